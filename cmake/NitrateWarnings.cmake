@@ -1,0 +1,15 @@
+# Warnings for every target of the project.
+function(nitrate_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wcast-align
+                                           -Wnon-virtual-dtor -Wold-style-cast)
+  if(NITRATE_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# True where the SSE2 and AVX2 twins of the row functions can be compiled.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i[3-6]86|x86)$")
+  set(NITRATE_X86 ON)
+else()
+  set(NITRATE_X86 OFF)
+endif()

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+// The host's own functions, called back with the C calling convention (the
+// caller removes the arguments). Their results are never read.
+#if defined(_WIN32) && !defined(_WIN64)
+#define NITRATE_HOST_CALL __cdecl
+#else
+#define NITRATE_HOST_CALL
+#endif
+
+namespace nitrate {
+
+using GetWindowSizeFn = void(NITRATE_HOST_CALL*)(int32_t* width, int32_t* height);
+using GetSpriteDataFn = void(NITRATE_HOST_CALL*)(int32_t sprite, int32_t* width, int32_t* height,
+                                                 int32_t* cells);
+using RenderSpriteFn = void(NITRATE_HOST_CALL*)(int32_t sprite, int32_t cell, int32_t x, int32_t y,
+                                                int32_t opacity);
+
+}  // namespace nitrate

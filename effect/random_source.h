@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace nitrate {
+
+// The one generator behind every random choice of the effect, with a copy of
+// its state at the start of the last new frame so a redraw can replay it.
+struct RandomSource {
+    uint32_t state = 0;
+    uint32_t frameStart = 0;
+};
+
+void Seed(RandomSource& source, uint32_t seed);
+
+// Advances one step and returns the new state mod n (n >= 1, unsigned).
+uint32_t NextBelow(RandomSource& source, uint32_t n);
+
+void MarkFrame(RandomSource& source);
+void ReplayFrame(RandomSource& source);
+
+// One step of the generator on its own, for callers that only need the state.
+uint32_t NextState(uint32_t state);
+
+}  // namespace nitrate

@@ -1,0 +1,94 @@
+#include "effect/scratches.h"
+
+#include <algorithm>
+
+namespace nitrate {
+
+namespace {
+
+void FreeOldest(Scratches& scratches) {
+    // Among equal ages the highest-numbered slot goes first.
+    int oldest = kScratchSlots - 1;
+    for (int slot = kScratchSlots - 2; slot >= 0; --slot) {
+        if (scratches.slot[slot].age > scratches.slot[oldest].age) oldest = slot;
+    }
+    scratches.slot[oldest].age = 0;
+}
+
+void StartScratches(Scratches& scratches, int32_t wanted, RandomSource& source,
+                    const ScreenGeometry& screen) {
+    for (int slot = kScratchSlots - 1; slot >= 0 && wanted > 0; --slot) {
+        ScratchSlot& scratch = scratches.slot[slot];
+        if (scratch.age != 0) continue;
+        scratch.age = 1;
+        scratch.column = static_cast<int32_t>(NextBelow(source, static_cast<uint32_t>(screen.width)));
+        scratch.drift = static_cast<int32_t>(NextBelow(source, 13)) - 6;
+        scratch.kind = static_cast<int32_t>(NextBelow(source, 2));
+        --wanted;
+    }
+}
+
+}  // namespace
+
+void UpdateScratchCount(Scratches& scratches, const CountTable& counts, RandomSource& source,
+                        const ScreenGeometry& screen) {
+    const int32_t count = SampleCount(counts, source);
+    const int32_t difference = scratches.target - count;
+    scratches.target = count;
+    for (int32_t i = 0; i < difference; ++i) FreeOldest(scratches);
+    if (difference < 0) StartScratches(scratches, -difference, source, screen);
+}
+
+void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess,
+                  const ScreenGeometry& screen, uint8_t* picture) {
+    const int32_t steps = scratch.drift < 0 ? -scratch.drift : scratch.drift;
+    const int32_t height = screen.height;
+    const int32_t runRows = steps > 0 ? height / steps : height;
+    const int32_t firstRunRows = steps > 0 ? runRows + height % steps : height;
+    const int32_t runs = std::max(steps + wrapExcess, 1);  // the first run is always drawn
+    const ptrdiff_t sideways = scratch.drift < 0 ? -3 : 3;
+    const bool light = scratch.kind == 1;
+
+    // Positions are byte offsets, so nothing points past the picture even after
+    // the last row.
+    ptrdiff_t position = 3 * static_cast<ptrdiff_t>(column);
+    int32_t rowsLeft = firstRunRows;
+    for (int32_t run = 0; run < runs; ++run) {
+        if (run > 0) {
+            position += sideways;
+            rowsLeft = runRows;
+        }
+        for (; rowsLeft > 0; --rowsLeft, position += screen.stride) {
+            uint8_t* pixel = picture + position;
+            for (int component = 0; component < 3; ++component) {
+                const int32_t value = pixel[component];
+                pixel[component] = static_cast<uint8_t>(light ? std::min(value + 64, 255)
+                                                              : std::max(value - 64, 0));
+            }
+        }
+    }
+}
+
+void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource& source,
+                   const ScreenGeometry& screen, uint8_t* picture, bool newFrame) {
+    UpdateScratchCount(scratches, counts, source, screen);
+    for (ScratchSlot& scratch : scratches.slot) {
+        if (scratch.age == 0) continue;
+        scratch.age = static_cast<int32_t>(static_cast<uint32_t>(scratch.age) + 1u);
+        // The part of the move past an edge, 0 or negative, shortens the line.
+        int32_t moved = scratch.column + scratch.drift;
+        int32_t wrapExcess = 0;
+        if (moved < 0) {
+            wrapExcess = moved;
+            moved += screen.width;
+        }
+        if (moved >= screen.width) {
+            moved -= screen.width;
+            wrapExcess = -moved;
+        }
+        PaintScratch(scratch, scratch.column, wrapExcess, screen, picture);
+        if (newFrame) scratch.column = moved;
+    }
+}
+
+}  // namespace nitrate

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "effect/count_table.h"
+#include "effect/random_source.h"
+#include "effect/screen.h"
+
+namespace nitrate {
+
+struct ScratchSlot {
+    int32_t age = 0;     // 0: free; a new scratch starts at 1
+    int32_t column = 0;  // where the line starts in the first row
+    int32_t drift = 0;   // -6..6 columns per new frame
+    int32_t kind = 0;    // 1 light, 0 dark
+};
+
+inline constexpr int kScratchSlots = 8;
+
+struct Scratches {
+    ScratchSlot slot[kScratchSlots];
+    int32_t target = 0;  // count drawn at the last update; slots in use
+};
+
+// Draws a new count: frees the oldest scratches or starts new ones to match.
+void UpdateScratchCount(Scratches& scratches, const CountTable& counts, RandomSource& source,
+                        const ScreenGeometry& screen);
+
+// Updates the count, then paints every scratch at its current column; on a new
+// frame each one then moves on by its drift.
+void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource& source,
+                   const ScreenGeometry& screen, uint8_t* picture, bool newFrame);
+
+// Paints one scratch line starting in row 0 at `column`. Exposed for tests.
+void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess,
+                  const ScreenGeometry& screen, uint8_t* picture);
+
+}  // namespace nitrate

@@ -1,0 +1,102 @@
+#include "effect/weave_grain.h"
+
+#include <algorithm>
+
+namespace nitrate {
+
+void BuildAveragingTable(WeaveTables& tables) {
+    for (int32_t sum = kAveragingLow; sum <= kAveragingHigh; ++sum) {
+        const int32_t half = sum <= 0 ? 0 : std::min((sum + 1) / 2, 255);
+        tables.averaging[sum - kAveragingLow] = static_cast<uint8_t>(half);
+    }
+}
+
+void BuildGrainTable(WeaveTables& tables, RandomSource& source, int32_t grainAmplitude) {
+    const uint32_t amplitude = static_cast<uint32_t>(grainAmplitude);
+    const uint32_t bound = 4u * amplitude + 1u;
+    for (int8_t& entry : tables.grain) {
+        entry = static_cast<int8_t>(NextBelow(source, bound) - 2u * amplitude);
+    }
+}
+
+void SetFlickerWave(WeaveTables& tables, int32_t flickerAmplitude) {
+    const uint32_t f = static_cast<uint32_t>(flickerAmplitude);
+    const uint32_t wave[8] = {0, f, 2u * f, f, 0, 0u - f, 0u - 2u * f, 0u - f};
+    for (int step = 0; step < 8; ++step) tables.flickerWave[step] = static_cast<int32_t>(wave[step]);
+}
+
+void BuildOffsetTable(WeaveTables& tables, int32_t frameCounter) {
+    const uint32_t flicker = static_cast<uint32_t>(tables.flickerWave[frameCounter & 7]);
+    for (int i = 0; i < 256; ++i) {
+        tables.offset[i] = static_cast<int8_t>(static_cast<uint32_t>(tables.grain[i]) + flicker);
+    }
+    FrameOffsets& frame = tables.frame;
+    for (int byte = 0; byte < kOffsetSpanBytes; ++byte) {
+        const int32_t o = tables.offset[(byte / 3) % 256];
+        const int32_t half = (o + 1) >> 1;  // floor((o + 1) / 2), arithmetic shift
+        frame.offset[byte] = static_cast<int8_t>(o);
+        frame.raise[byte] = static_cast<uint8_t>(std::max(half, 0));
+        frame.lower[byte] = static_cast<uint8_t>(std::max(-half, 0));
+        frame.oddMask[byte] = static_cast<uint8_t>(o & 1);
+    }
+}
+
+namespace {
+
+// Runs `row` over `pixels` pixels from grain index `grain`, one offset period
+// at a time so each call's offsets are contiguous. Returns the next index.
+uint32_t BlendRun(const WeaveTables& tables, WeaveRowFn row, uint8_t* dst, const uint8_t* src,
+                  uint32_t grain, size_t pixels) {
+    const FrameOffsets& frame = tables.frame;
+    while (pixels > 0) {
+        const size_t chunk = std::min<size_t>(pixels, 256);
+        const size_t start = 3 * size_t{grain};
+        const WeaveRowOffsets offsets{frame.offset + start, frame.raise + start, frame.lower + start,
+                                      frame.oddMask + start,
+                                      tables.averaging - kAveragingLow};
+        row(dst, src, offsets, 3 * chunk);
+        dst += 3 * chunk;
+        src += 3 * chunk;
+        grain = (grain + static_cast<uint32_t>(chunk)) & 255u;
+        pixels -= chunk;
+    }
+    return grain;
+}
+
+}  // namespace
+
+void WeavePass(const WeaveTables& tables, RandomSource& source, int32_t weaveLevel,
+               const ScreenGeometry& screen, uint8_t* picture, WeaveRowFn row) {
+    const uint32_t level = static_cast<uint32_t>(weaveLevel);
+    const uint32_t rowShift = NextBelow(source, level);
+    const uint32_t columnShift = NextBelow(source, level);
+    WeaveShifted(tables, source, rowShift, columnShift, screen, picture, row);
+}
+
+void WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowShift,
+                  uint32_t columnShift, const ScreenGeometry& screen, uint8_t* picture,
+                  WeaveRowFn row) {
+    const uint32_t width = static_cast<uint32_t>(screen.width);
+    const uint32_t height = static_cast<uint32_t>(screen.height);
+    const size_t stride = static_cast<size_t>(screen.stride);
+    // The shifts were drawn as they are; only their use is limited to the picture.
+    rowShift = std::min(rowShift, height);
+    columnShift = std::min(columnShift, width);
+    const size_t sourceDistance = rowShift * stride + 3 * size_t{columnShift};
+    const size_t blendedPixels = width - columnShift;
+
+    // With every row shifted out, no index is drawn and the grain starts at 0.
+    uint32_t grain = 0;
+    uint8_t* line = picture;
+    for (uint32_t y = 0; y < height - rowShift; ++y, line += stride) {
+        grain = NextBelow(source, 256);
+        grain = BlendRun(tables, row, line, line + sourceDistance, grain, blendedPixels);
+        uint8_t* rest = line + 3 * blendedPixels;
+        grain = BlendRun(tables, row, rest, rest, grain, columnShift);
+    }
+    // The last rows have nothing below them: grain only, the index running on
+    // across row ends, which makes them one contiguous run.
+    BlendRun(tables, row, line, line, grain, size_t{rowShift} * width);
+}
+
+}  // namespace nitrate

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+
+#include "effect/random_source.h"
+#include "effect/screen.h"
+#include "effect/weave_row.h"
+
+namespace nitrate {
+
+inline constexpr int32_t kAveragingLow = -128;   // smallest sum looked up
+inline constexpr int32_t kAveragingHigh = 639;   // largest entry of the table
+// Offsets repeat every 256 pixels, 3 bytes each. Two periods back to back let
+// any run of up to one period start anywhere in the first and stay contiguous;
+// the padding covers a vector's read past the run's last byte.
+inline constexpr int32_t kOffsetPeriodBytes = 256 * 3;
+inline constexpr int32_t kOffsetSpanBytes = 2 * kOffsetPeriodBytes + 64;
+
+// The frame's OffsetTable spread to one entry per byte, in the forms the
+// row functions read (see WeaveRowOffsets).
+struct FrameOffsets {
+    int8_t offset[kOffsetSpanBytes];
+    uint8_t raise[kOffsetSpanBytes];
+    uint8_t lower[kOffsetSpanBytes];
+    uint8_t oddMask[kOffsetSpanBytes];
+};
+
+struct WeaveTables {
+    uint8_t averaging[kAveragingHigh - kAveragingLow + 1];  // entry j at [j + 128]
+    int8_t grain[256];
+    int32_t flickerWave[8];
+    int8_t offset[256];
+    FrameOffsets frame;
+};
+
+void BuildAveragingTable(WeaveTables& tables);
+void BuildGrainTable(WeaveTables& tables, RandomSource& source, int32_t grainAmplitude);
+void SetFlickerWave(WeaveTables& tables, int32_t flickerAmplitude);
+// Folds grain and the frame's flicker step into the offsets, once per frame.
+void BuildOffsetTable(WeaveTables& tables, int32_t frameCounter);
+
+// Blends every pixel with the one a random number of rows below and columns to
+// the right, with grain and flicker. weaveLevel >= 1; shifts beyond the picture
+// are limited to it. Rows go through `row` (any of the bit-identical twins).
+void WeavePass(const WeaveTables& tables, RandomSource& source, int32_t weaveLevel,
+               const ScreenGeometry& screen, uint8_t* picture, WeaveRowFn row);
+
+// The pass after its two shift draws: the grain index draws, the blend and
+// the grain-only rows.
+void WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowShift,
+                  uint32_t columnShift, const ScreenGeometry& screen, uint8_t* picture,
+                  WeaveRowFn row);
+
+}  // namespace nitrate

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nitrate {
+
+// A row's view of the frame's offsets, one entry per byte, already advanced
+// to the row's first byte. The reference reads `offset` through the averaging
+// table; the vector twins read the same offsets pre-split into the parts that
+// saturating byte arithmetic needs.
+struct WeaveRowOffsets {
+    const int8_t* offset;     // o, the grain-and-flicker offset
+    const uint8_t* raise;     // max(h, 0) with h = floor((o + 1) / 2)
+    const uint8_t* lower;     // max(-h, 0)
+    const uint8_t* oddMask;   // o & 1
+    const uint8_t* averaging; // averaging table, indexed from -128 to 639
+};
+
+// dst[k] = L[dst[k] + src[k] + o[k]] for k < count, in increasing k. src may
+// be dst itself or lie any distance after it: each byte of src is read before
+// the same position of dst is written, so the blend is correct in place.
+using WeaveRowFn = void (*)(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets,
+                            size_t count);
+
+void WeaveRow_C(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count);
+#if defined(NITRATE_X86_SIMD)
+void WeaveRow_SSE2(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count);
+void WeaveRow_AVX2(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count);
+#endif
+
+enum class SimdLevel { Reference, Sse2, Avx2 };
+
+// Highest level this CPU runs, lowered to NITRATE_SIMD ("c", "sse2", "avx2")
+// when that variable is set at start-up.
+SimdLevel DetectSimdLevel();
+bool CpuSupports(SimdLevel level);
+WeaveRowFn WeaveRowFor(SimdLevel level);
+const char* SimdLevelName(SimdLevel level);
+
+}  // namespace nitrate

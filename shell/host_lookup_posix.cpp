@@ -1,0 +1,13 @@
+#include <dlfcn.h>
+
+#include "shell/host_binding.h"
+
+namespace nitrate {
+
+void* FindHostFunction(const char* name) {
+    // The handle of the main program stays valid for the life of the process.
+    void* program = dlopen(nullptr, RTLD_LAZY);
+    return program != nullptr ? dlsym(program, name) : nullptr;
+}
+
+}  // namespace nitrate

@@ -1,0 +1,13 @@
+#include <windows.h>
+
+#include "shell/host_binding.h"
+
+namespace nitrate {
+
+void* FindHostFunction(const char* name) {
+    HMODULE program = GetModuleHandleA(nullptr);
+    if (program == nullptr) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(program, name));
+}
+
+}  // namespace nitrate

@@ -1,0 +1,166 @@
+#include "effect/scratches.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace nitrate {
+namespace {
+
+// Rows painted per column by one scratch on a mid-grey picture.
+std::map<int32_t, int32_t> PaintedRuns(int32_t width, int32_t height, int32_t column, int32_t drift,
+                                       int32_t* movedTo = nullptr) {
+    ScreenGeometry screen{width, height, 3 * width};
+    std::vector<uint8_t> picture(static_cast<size_t>(3 * width * height), 128);
+    Scratches scratches;
+    scratches.slot[0] = {1, column, drift, 1};
+    scratches.target = 1;
+    CountTable one;  // mean 1 exactly: always one scratch
+    for (int32_t& t : one.threshold) t = 512;
+    one.threshold[0] = 0;
+    RandomSource source;
+    Seed(source, 3);
+    DrawScratches(scratches, one, source, screen, picture.data(), true);
+    if (movedTo != nullptr) *movedTo = scratches.slot[0].column;
+    std::map<int32_t, int32_t> runs;
+    int32_t lastRow = -1;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t* pixel = &picture[static_cast<size_t>(3 * (y * width + x))];
+            if (pixel[0] == 128) continue;
+            EXPECT_EQ(pixel[0], 192);
+            EXPECT_GT(y, lastRow) << "one painted pixel per row";
+            lastRow = y;
+            ++runs[x];
+        }
+    }
+    return runs;
+}
+
+struct RunCase {
+    int32_t width, height, column, drift;
+    std::map<int32_t, int32_t> runs;
+    int32_t movedTo;
+};
+
+class ScratchRuns : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(ScratchRuns, PaintAndMove) {
+    const RunCase& c = GetParam();
+    int32_t movedTo = -1;
+    EXPECT_EQ(PaintedRuns(c.width, c.height, c.column, c.drift, &movedTo), c.runs);
+    EXPECT_EQ(movedTo, c.movedTo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScratchRuns,
+    ::testing::Values(
+        RunCase{640, 480, 100, 4, {{100, 120}, {101, 120}, {102, 120}, {103, 120}}, 104},
+        RunCase{640, 479, 100, 4, {{100, 122}, {101, 119}, {102, 119}, {103, 119}}, 104},
+        RunCase{640, 480, 50, 0, {{50, 480}}, 50}, RunCase{640, 480, 50, 1, {{50, 480}}, 51},
+        RunCase{640, 480, 50, -1, {{50, 480}}, 49},
+        RunCase{640, 480, 300, -3, {{300, 160}, {299, 160}, {298, 160}}, 297},
+        // Past the right edge: stops at the last column.
+        RunCase{640, 480, 638, 5, {{638, 96 + 0}, {639, 96}}, 3},
+        // Past the left edge: stops at column 1.
+        RunCase{640, 480, 2, -5, {{2, 96}, {1, 96}}, 637},
+        // From column 0 only the first run is painted.
+        RunCase{640, 480, 0, -3, {{0, 160}}, 637},
+        RunCase{6, 6, 5, 6, {{5, 1}}, 5}, RunCase{6, 6, 0, -6, {{0, 1}}, 0},
+        RunCase{6, 7, 3, 6, {{3, 2}, {4, 1}, {5, 1}}, 3}));
+
+TEST(Scratches, LightAndDarkSaturate) {
+    ScreenGeometry screen{6, 6, 18};
+    std::vector<uint8_t> picture(6 * 6 * 3, 200);
+    PaintScratch({1, 0, 0, 1}, 2, 0, screen, picture.data());
+    EXPECT_EQ(picture[6], 255);
+    std::fill(picture.begin(), picture.end(), 50);
+    PaintScratch({1, 0, 0, 0}, 2, 0, screen, picture.data());
+    EXPECT_EQ(picture[6], 0);
+    EXPECT_EQ(picture[8], 0);
+    EXPECT_EQ(picture[9], 50);
+}
+
+TEST(Scratches, RepeatedFramesPaintTheMovedLineAndOnlyAge) {
+    // W = 20, H = 8, column 5, drift 4: the new frame paints 5..8, then the
+    // repeated frames paint 9..12.
+    ScreenGeometry screen{20, 8, 60};
+    Scratches scratches;
+    scratches.slot[3] = {1, 5, 4, 1};
+    scratches.target = 1;
+    CountTable one;
+    for (int32_t& t : one.threshold) t = 512;
+    one.threshold[0] = 0;
+    RandomSource source;
+    Seed(source, 3);
+    auto paintedColumns = [&](bool newFrame) {
+        std::vector<uint8_t> picture(20 * 8 * 3, 0);
+        DrawScratches(scratches, one, source, screen, picture.data(), newFrame);
+        std::vector<int32_t> columns;
+        for (int32_t x = 0; x < 20; ++x) {
+            for (int32_t y = 0; y < 8; ++y) {
+                if (picture[static_cast<size_t>(3 * (y * 20 + x))] != 0) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    EXPECT_EQ(paintedColumns(true), (std::vector<int32_t>{5, 6, 7, 8}));
+    EXPECT_EQ(scratches.slot[3].age, 2);
+    EXPECT_EQ(paintedColumns(false), (std::vector<int32_t>{9, 10, 11, 12}));
+    EXPECT_EQ(paintedColumns(false), (std::vector<int32_t>{9, 10, 11, 12}));
+    EXPECT_EQ(scratches.slot[3].age, 4);
+    EXPECT_EQ(scratches.slot[3].column, 9);
+}
+
+TEST(UpdateScratchCount, FreesTheOldestWithTheHighestSlotWinningTies) {
+    ScreenGeometry screen{640, 480, 1920};
+    Scratches scratches;
+    scratches.slot[2] = {9, 10, 1, 1};
+    scratches.slot[5] = {9, 20, 1, 1};
+    scratches.slot[6] = {4, 30, 1, 1};
+    scratches.target = 3;
+    CountTable one;
+    for (int32_t& t : one.threshold) t = 512;
+    one.threshold[0] = 0;
+    RandomSource source;
+    Seed(source, 8);
+    UpdateScratchCount(scratches, one, source, screen);
+    EXPECT_EQ(scratches.target, 1);
+    EXPECT_EQ(scratches.slot[5].age, 0);
+    EXPECT_EQ(scratches.slot[2].age, 0);
+    EXPECT_EQ(scratches.slot[6].age, 4);
+    EXPECT_EQ(source.state, NextState(8)) << "freeing draws nothing beyond the count";
+}
+
+TEST(UpdateScratchCount, FillsFreeSlotsFromTheTopWithFourDrawsInOrder) {
+    ScreenGeometry screen{640, 480, 1920};
+    Scratches scratches;
+    scratches.slot[7] = {3, 1, 1, 1};
+    scratches.target = 1;
+    CountTable three;
+    for (int32_t& t : three.threshold) t = 512;
+    three.threshold[0] = three.threshold[1] = three.threshold[2] = 0;
+    RandomSource source;
+    Seed(source, 8);
+    UpdateScratchCount(scratches, three, source, screen);
+    RandomSource expected;
+    Seed(expected, 8);
+    NextBelow(expected, 512);
+    for (int slot : {6, 5}) {
+        const ScratchSlot& s = scratches.slot[slot];
+        EXPECT_EQ(s.age, 1);
+        EXPECT_EQ(s.column, static_cast<int32_t>(NextBelow(expected, 640)));
+        EXPECT_EQ(s.drift, static_cast<int32_t>(NextBelow(expected, 13)) - 6);
+        EXPECT_EQ(s.kind, static_cast<int32_t>(NextBelow(expected, 2)));
+    }
+    EXPECT_EQ(scratches.slot[4].age, 0);
+    EXPECT_EQ(scratches.target, 3);
+    EXPECT_EQ(source.state, expected.state);
+}
+
+}  // namespace
+}  // namespace nitrate

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/plugin.h"
+
+namespace nitrate::testing {
+
+// Drives the effect library as the module's exports would, with a given seed
+// and the fake host.
+class LibraryDriver {
+public:
+    explicit LibraryDriver(uint32_t seed) : seed_(seed), plugin_(std::make_unique<Plugin>()) {}
+    int32_t Initialize(const char* text);
+    int32_t Message(const char* text) { return PluginMessage(*plugin_, text); }
+    int32_t Timer() { return PluginTimer(*plugin_); }
+    void Draw(uint8_t* picture) { PluginDraw(*plugin_, picture); }
+
+private:
+    uint32_t seed_;
+    std::unique_ptr<Plugin> plugin_;
+};
+
+// Every result, picture and host call of a session, in order.
+struct Transcript {
+    std::vector<uint8_t> bytes;
+    uint64_t Digest() const;  // FNV-1a
+};
+
+// The first steps of every compared session, right after Initialize: a set
+// command whose wide grain shows most of the generator state in the picture,
+// one tick, one Draw of a grey picture. Returns that picture.
+template <typename Driver>
+std::vector<uint8_t> RunProbe(Driver& driver, int32_t width, int32_t height);
+
+// Random set commands of every shape, ticks and new and repeated frames.
+template <typename Driver>
+Transcript RunScript(Driver& driver, int32_t width, int32_t height, uint32_t scriptSeed, int steps);
+
+// Finds the seed of a module started with `startText` on a screen of the
+// given size whose probe gave `probe`. The seed is a stack address near
+// `stackHint`.
+std::optional<uint32_t> RecoverSeed(const std::vector<uint8_t>& probe, int32_t width, int32_t height,
+                                    const char* startText, uintptr_t stackHint);
+
+}  // namespace nitrate::testing
+
+#include "tests/support/session_impl.h"

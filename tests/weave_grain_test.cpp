@@ -1,0 +1,168 @@
+#include "effect/weave_grain.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace nitrate {
+namespace {
+
+struct WeaveFixture {
+    WeaveTables tables{};
+    RandomSource source;
+    ScreenGeometry screen;
+
+    WeaveFixture(int32_t width, int32_t height, int32_t grain = 0, int32_t flicker = 0) {
+        screen = {width, height, 3 * width};
+        BuildAveragingTable(tables);
+        Seed(source, 777);
+        BuildGrainTable(tables, source, grain);
+        SetFlickerWave(tables, flicker);
+        BuildOffsetTable(tables, 1);
+    }
+
+    int8_t AveragingAt(int32_t sum) const { return static_cast<int8_t>(tables.averaging[sum + 128]); }
+};
+
+// A seed whose first two draws below `level` give the wanted shifts.
+uint32_t SeedForShifts(uint32_t level, uint32_t rowShift, uint32_t columnShift) {
+    for (uint32_t seed = 1;; ++seed) {
+        const uint32_t first = NextState(seed);
+        if (first % level == rowShift && NextState(first) % level == columnShift) return seed;
+    }
+}
+
+TEST(AveragingTable, HalvesRoundsUpAndClamps) {
+    WeaveFixture f(8, 8);
+    for (int32_t sum = -128; sum <= 639; ++sum) {
+        const int32_t expected = sum <= 0 ? 0 : sum >= 510 ? 255 : (sum + 1) / 2;
+        ASSERT_EQ(f.tables.averaging[sum + 128], expected) << sum;
+    }
+}
+
+TEST(GrainTable, DrawsWithinTheAmplitudeAndWrapsWideOnes) {
+    WeaveTables tables{};
+    RandomSource source;
+    Seed(source, 5);
+    BuildGrainTable(tables, source, 3);
+    for (int8_t entry : tables.grain) {
+        EXPECT_GE(entry, -6);
+        EXPECT_LE(entry, 6);
+    }
+    RandomSource replay;
+    Seed(replay, 5);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(tables.grain[i], static_cast<int8_t>(NextBelow(replay, 13) - 6));
+    }
+    // Grain 0 is all zero but still makes 256 draws.
+    const RandomSource before = source;
+    BuildGrainTable(tables, source, 0);
+    for (int8_t entry : tables.grain) EXPECT_EQ(entry, 0);
+    RandomSource expected = before;
+    for (int i = 0; i < 256; ++i) NextBelow(expected, 1);
+    EXPECT_EQ(source.state, expected.state);
+}
+
+TEST(OffsetTable, FlickerStepFollowsTheLowBitsAndWrapsInEightBits) {
+    WeaveTables tables{};
+    RandomSource source;
+    Seed(source, 5);
+    BuildGrainTable(tables, source, 0);
+    SetFlickerWave(tables, 64);
+    const struct {
+        int32_t frame;
+        int8_t offset;
+    } cases[] = {{1, 64}, {2, -128}, {3, 64}, {8, 0}, {5, -64}, {6, -128}, {-2, -128}, {INT32_MIN + 1, 64}};
+    for (auto c : cases) {
+        BuildOffsetTable(tables, c.frame);
+        EXPECT_EQ(tables.offset[0], c.offset) << "frame " << c.frame;
+        EXPECT_EQ(tables.offset[255], c.offset) << "frame " << c.frame;
+    }
+}
+
+TEST(WeavePass, LevelOneWithoutGrainLeavesThePictureAlone) {
+    WeaveFixture f(7, 6);
+    std::vector<uint8_t> picture(7 * 6 * 3);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 37);
+    const auto before = picture;
+    WeavePass(f.tables, f.source, 1, f.screen, picture.data(), WeaveRow_C);
+    EXPECT_EQ(picture, before);
+}
+
+TEST(WeavePass, RowShiftOneAveragesWithThePixelBelowAndSparesTheLastRow) {
+    WeaveFixture f(6, 6);
+    f.source.state = SeedForShifts(2, 1, 0);
+    std::vector<uint8_t> picture(6 * 6 * 3);
+    for (size_t row = 0; row < 6; ++row) {
+        std::fill_n(picture.begin() + row * 18, 18, row % 2 == 0 ? 10 : 13);
+    }
+    const auto before = picture;
+    WeavePass(f.tables, f.source, 2, f.screen, picture.data(), WeaveRow_C);
+    for (size_t i = 0; i < 5 * 18; ++i) ASSERT_EQ(picture[i], 12) << i;
+    for (size_t i = 5 * 18; i < picture.size(); ++i) ASSERT_EQ(picture[i], before[i]) << i;
+}
+
+TEST(WeavePass, ColumnShiftOfTheWholeWidthOnlyGrainsEveryRow) {
+    // Level 7 on a 6-wide screen: a column shift of 6 blends nothing.
+    WeaveFixture f(6, 6, 0, 10);  // flicker step 1 adds 10 to every offset
+    f.source.state = SeedForShifts(7, 0, 6);
+    std::vector<uint8_t> picture(6 * 6 * 3);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7);
+    auto expected = picture;
+    for (uint8_t& v : expected) v = static_cast<uint8_t>(std::min(v + 5, 255));
+    WeavePass(f.tables, f.source, 7, f.screen, picture.data(), WeaveRow_C);
+    EXPECT_EQ(picture, expected);
+}
+
+TEST(WeavePass, SumsAtTheTableEndsClamp) {
+    WeaveFixture f(8, 8);
+    EXPECT_EQ(f.tables.averaging[255 + 255 + 127 + 128], 255);
+    EXPECT_EQ(f.tables.averaging[0 + 0 - 128 + 128], 0);
+}
+
+TEST(WeavePass, GrainIndexRunsOnAcrossTheRowAndIntoTheLastRows) {
+    // Each blended row starts at a fresh index; the last rows continue the
+    // index of the row before them, across row ends.
+    const int32_t width = 9, height = 7;
+    WeaveFixture f(width, height, 40);  // wide grain so every index differs
+    const uint32_t seed = SeedForShifts(3, 2, 1);
+    f.source.state = seed;
+    std::vector<uint8_t> picture(width * height * 3, 128);
+    WeavePass(f.tables, f.source, 3, f.screen, picture.data(), WeaveRow_C);
+
+    RandomSource draws;
+    Seed(draws, seed);
+    NextBelow(draws, 3);
+    NextBelow(draws, 3);
+    uint32_t grain = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        if (y < height - 2) grain = NextBelow(draws, 256);
+        for (int32_t x = 0; x < width; ++x, grain = (grain + 1) & 255) {
+            const int32_t expected = f.tables.averaging[128 + 128 + 128 + f.tables.offset[grain]];
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(picture[(y * width + x) * 3 + c], expected) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(f.source.state, draws.state);
+}
+
+TEST(WeavePass, ShiftsBeyondThePictureAreLimitedToIt) {
+    // Level 1000 on a 6 x 6 picture against guard pages elsewhere; here only
+    // that the draws stay two per pass plus one per blended row.
+    for (uint32_t seed = 1; seed < 200; ++seed) {
+        WeaveFixture f(6, 6);
+        f.source.state = seed;
+        std::vector<uint8_t> picture(6 * 6 * 3, 100);
+        WeavePass(f.tables, f.source, 1000, f.screen, picture.data(), WeaveRow_C);
+        RandomSource expected;
+        Seed(expected, seed);
+        const uint32_t rowShift = std::min(NextBelow(expected, 1000), 6u);
+        NextBelow(expected, 1000);
+        for (uint32_t y = 0; y < 6 - rowShift; ++y) NextBelow(expected, 256);
+        ASSERT_EQ(f.source.state, expected.state) << seed;
+    }
+}
+
+}  // namespace
+}  // namespace nitrate

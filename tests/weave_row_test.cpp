@@ -1,0 +1,121 @@
+#include "effect/weave_row.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "effect/weave_grain.h"
+#include "tests/support/guarded_buffer.h"
+
+namespace nitrate {
+namespace {
+
+using testing::GuardedBuffer;
+
+std::vector<SimdLevel> TwinsOnThisCpu() {
+    std::vector<SimdLevel> twins;
+    for (SimdLevel level : {SimdLevel::Sse2, SimdLevel::Avx2}) {
+        if (level != SimdLevel::Reference && WeaveRowFor(level) != WeaveRow_C && CpuSupports(level)) {
+            twins.push_back(level);
+        }
+    }
+    return twins;
+}
+
+uint32_t Dice(uint32_t& state) { return state = NextState(state ^ 0xA5A5A5A5u); }
+
+void Fill(uint8_t* bytes, size_t count, uint32_t& dice) {
+    for (size_t i = 0; i < count; ++i) {
+        // Many extremes, so that both clamps and the odd-sum case are hit.
+        const uint32_t r = Dice(dice);
+        bytes[i] = static_cast<uint8_t>(r % 4 == 0 ? (r & 256 ? 255 : 0) : r >> 8);
+    }
+}
+
+WeaveTables RandomTables(uint32_t& dice) {
+    WeaveTables tables{};
+    BuildAveragingTable(tables);
+    for (int8_t& grain : tables.grain) grain = static_cast<int8_t>(Dice(dice));
+    SetFlickerWave(tables, static_cast<int32_t>(Dice(dice) % 100));
+    BuildOffsetTable(tables, static_cast<int32_t>(Dice(dice)));
+    return tables;
+}
+
+TEST(WeaveRowTwins, MatchTheReferenceOnEveryPictureAndShift) {
+    const auto twins = TwinsOnThisCpu();
+    if (twins.empty()) GTEST_SKIP() << "no vector twin runs on this CPU";
+    const int32_t widths[] = {6, 7, 15, 16, 17, 31, 33, 255, 256, 257, 641, 1920};
+    constexpr int32_t kHeight = 7;
+    uint32_t dice = 17;
+    for (int32_t width : widths) {
+        const uint32_t columnShifts[] = {0, 1, 2, 5, 10, 11, 32, static_cast<uint32_t>(width) / 2,
+                                         static_cast<uint32_t>(width) - 1,
+                                         static_cast<uint32_t>(width), 5000};
+        const uint32_t rowShifts[] = {0, 1, 3, kHeight - 1, kHeight, 99};
+        const ScreenGeometry screen{width, kHeight, 3 * width};
+        const size_t bytes = PictureBytes(screen);
+        for (uint32_t rowShift : rowShifts) {
+            for (uint32_t columnShift : columnShifts) {
+                const WeaveTables tables = RandomTables(dice);
+                std::vector<uint8_t> input(bytes);
+                Fill(input.data(), bytes, dice);
+                std::vector<uint8_t> expected = input;
+                RandomSource reference;
+                Seed(reference, Dice(dice));
+                RandomSource twinSource = reference;
+                WeaveShifted(tables, reference, rowShift, columnShift, screen, expected.data(),
+                             WeaveRow_C);
+                for (SimdLevel twin : twins) {
+                    for (auto flush : {GuardedBuffer::Flush::AgainstEnd, GuardedBuffer::Flush::AgainstStart}) {
+                        GuardedBuffer picture(bytes, flush);
+                        std::memcpy(picture.data(), input.data(), bytes);
+                        RandomSource source = twinSource;
+                        WeaveShifted(tables, source, rowShift, columnShift, screen, picture.data(),
+                                     WeaveRowFor(twin));
+                        ASSERT_EQ(std::memcmp(picture.data(), expected.data(), bytes), 0)
+                            << SimdLevelName(twin) << " width " << width << " shifts " << rowShift
+                            << "," << columnShift;
+                        ASSERT_EQ(source.state, reference.state);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(WeaveRowTwins, MatchTheReferenceOnUnalignedRowsOfEveryLength) {
+    const auto twins = TwinsOnThisCpu();
+    if (twins.empty()) GTEST_SKIP() << "no vector twin runs on this CPU";
+    uint32_t dice = 5;
+    const WeaveTables tables = RandomTables(dice);
+    for (size_t count = 0; count <= 100; ++count) {
+        for (size_t distance : {size_t{0}, size_t{1}, size_t{3}, size_t{31}, size_t{40}}) {
+            for (size_t start = 0; start < 3; ++start) {
+                const WeaveRowOffsets offsets{tables.frame.offset + start, tables.frame.raise + start,
+                                              tables.frame.lower + start,
+                                              tables.frame.oddMask + start,
+                                              tables.averaging + 128};
+                std::vector<uint8_t> input(count + distance);
+                Fill(input.data(), input.size(), dice);
+                std::vector<uint8_t> expected = input;
+                WeaveRow_C(expected.data(), expected.data() + distance, offsets, count);
+                for (SimdLevel twin : twins) {
+                    GuardedBuffer row(input.size());
+                    std::memcpy(row.data(), input.data(), input.size());
+                    WeaveRowFor(twin)(row.data(), row.data() + distance, offsets, count);
+                    ASSERT_EQ(std::memcmp(row.data(), expected.data(), input.size()), 0)
+                        << SimdLevelName(twin) << " count " << count << " distance " << distance;
+                }
+            }
+        }
+    }
+}
+
+TEST(SimdLevel, ForcedLevelsNeverExceedTheCpu) {
+    EXPECT_TRUE(CpuSupports(DetectSimdLevel()));
+    EXPECT_EQ(WeaveRowFor(SimdLevel::Reference), WeaveRow_C);
+}
+
+}  // namespace
+}  // namespace nitrate
