@@ -1,6 +1,7 @@
 #include "effect/weave_grain.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace nitrate {
 
@@ -30,33 +31,42 @@ void BuildOffsetTable(WeaveTables& tables, int32_t frameCounter) {
     for (int i = 0; i < 256; ++i) {
         tables.offset[i] = static_cast<int8_t>(static_cast<uint32_t>(tables.grain[i]) + flicker);
     }
+    // One period, three bytes per pixel, then copies of it.
     FrameOffsets& frame = tables.frame;
-    for (int byte = 0; byte < kOffsetSpanBytes; ++byte) {
-        const int32_t o = tables.offset[(byte / 3) % 256];
-        const int32_t half = (o + 1) >> 1;  // floor((o + 1) / 2), arithmetic shift
-        frame.offset[byte] = static_cast<int8_t>(o);
-        frame.raise[byte] = static_cast<uint8_t>(std::max(half, 0));
-        frame.lower[byte] = static_cast<uint8_t>(std::max(-half, 0));
-        frame.oddMask[byte] = static_cast<uint8_t>(o & 1);
+    for (int pixel = 0; pixel < 256; ++pixel) {
+        const int32_t o = tables.offset[pixel];
+        const int8_t half = static_cast<int8_t>((o + 1) >> 1);  // floor((o + 1) / 2)
+        for (int byte = 3 * pixel; byte < 3 * pixel + 3; ++byte) {
+            frame.offset[byte] = static_cast<int8_t>(o);
+            frame.half[byte] = half;
+            frame.oddMask[byte] = static_cast<uint8_t>(o & 1);
+        }
+    }
+    for (int start = kOffsetPeriodBytes; start < kOffsetSpanBytes; start += kOffsetPeriodBytes) {
+        const size_t bytes = std::min(kOffsetPeriodBytes, kOffsetSpanBytes - start);
+        std::memcpy(frame.offset + start, frame.offset, bytes);
+        std::memcpy(frame.half + start, frame.half, bytes);
+        std::memcpy(frame.oddMask + start, frame.oddMask, bytes);
     }
 }
 
 namespace {
 
-// Runs `row` over `pixels` pixels from grain index `grain`, one offset period
-// at a time so each call's offsets are contiguous. Returns the next index.
+// Runs `row` over `pixels` pixels from grain index `grain`, in pieces whose
+// offsets are contiguous in the frame's tables. Returns the next index.
 uint32_t BlendRun(const WeaveTables& tables, WeaveRowFn row, uint8_t* dst, const uint8_t* src,
-                  uint32_t grain, size_t pixels) {
+                  const uint8_t* pictureEnd, uint32_t grain, size_t pixels) {
     const FrameOffsets& frame = tables.frame;
     while (pixels > 0) {
-        const size_t chunk = std::min<size_t>(pixels, 256);
+        const size_t chunk = std::min<size_t>(pixels, kOffsetRunPixels);
         const size_t start = 3 * size_t{grain};
-        const WeaveRowOffsets offsets{frame.offset + start, frame.raise + start, frame.lower + start,
+        const WeaveRowOffsets offsets{frame.offset + start, frame.half + start,
                                       frame.oddMask + start,
                                       tables.averaging - kAveragingLow};
-        row(dst, src, offsets, 3 * chunk);
-        dst += 3 * chunk;
-        src += 3 * chunk;
+        const size_t bytes = 3 * chunk;
+        row(dst, src, offsets, bytes, static_cast<size_t>(pictureEnd - (src + bytes)));
+        dst += bytes;
+        src += bytes;
         grain = (grain + static_cast<uint32_t>(chunk)) & 255u;
         pixels -= chunk;
     }
@@ -84,19 +94,20 @@ void WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowS
     columnShift = std::min(columnShift, width);
     const size_t sourceDistance = rowShift * stride + 3 * size_t{columnShift};
     const size_t blendedPixels = width - columnShift;
+    const uint8_t* const end = picture + PictureBytes(screen);
 
     // With every row shifted out, no index is drawn and the grain starts at 0.
     uint32_t grain = 0;
     uint8_t* line = picture;
     for (uint32_t y = 0; y < height - rowShift; ++y, line += stride) {
         grain = NextBelow(source, 256);
-        grain = BlendRun(tables, row, line, line + sourceDistance, grain, blendedPixels);
+        grain = BlendRun(tables, row, line, line + sourceDistance, end, grain, blendedPixels);
         uint8_t* rest = line + 3 * blendedPixels;
-        grain = BlendRun(tables, row, rest, rest, grain, columnShift);
+        grain = BlendRun(tables, row, rest, rest, end, grain, columnShift);
     }
     // The last rows have nothing below them: grain only, the index running on
     // across row ends, which makes them one contiguous run.
-    BlendRun(tables, row, line, line, grain, size_t{rowShift} * width);
+    BlendRun(tables, row, line, line, end, grain, size_t{rowShift} * width);
 }
 
 }  // namespace nitrate

@@ -10,18 +10,19 @@ namespace nitrate {
 
 inline constexpr int32_t kAveragingLow = -128;   // smallest sum looked up
 inline constexpr int32_t kAveragingHigh = 639;   // largest entry of the table
-// Offsets repeat every 256 pixels, 3 bytes each. Two periods back to back let
-// any run of up to one period start anywhere in the first and stay contiguous;
-// the padding covers a vector's read past the run's last byte.
+// Offsets repeat every 256 pixels, 3 bytes each. Laid out for several periods
+// back to back, a run of up to kOffsetRunPixels can start anywhere in the
+// first period and still read its offsets contiguously, so a whole row of a
+// usual screen is one call; the padding covers a vector's read past the end.
 inline constexpr int32_t kOffsetPeriodBytes = 256 * 3;
-inline constexpr int32_t kOffsetSpanBytes = 2 * kOffsetPeriodBytes + 64;
+inline constexpr int32_t kOffsetRunPixels = 256 * 9;
+inline constexpr int32_t kOffsetSpanBytes = kOffsetPeriodBytes + 3 * kOffsetRunPixels + 64;
 
 // The frame's OffsetTable spread to one entry per byte, in the forms the
 // row functions read (see WeaveRowOffsets).
 struct FrameOffsets {
     int8_t offset[kOffsetSpanBytes];
-    uint8_t raise[kOffsetSpanBytes];
-    uint8_t lower[kOffsetSpanBytes];
+    int8_t half[kOffsetSpanBytes];
     uint8_t oddMask[kOffsetSpanBytes];
 };
 

@@ -6,7 +6,8 @@
 
 namespace nitrate {
 
-void WeaveRow_C(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count) {
+void WeaveRow_C(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
+                size_t /*slack*/) {
     for (size_t k = 0; k < count; ++k) {
         dst[k] = offsets.averaging[dst[k] + src[k] + offsets.offset[k]];
     }

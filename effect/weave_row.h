@@ -11,8 +11,7 @@ namespace nitrate {
 // saturating byte arithmetic needs.
 struct WeaveRowOffsets {
     const int8_t* offset;     // o, the grain-and-flicker offset
-    const uint8_t* raise;     // max(h, 0) with h = floor((o + 1) / 2)
-    const uint8_t* lower;     // max(-h, 0)
+    const int8_t* half;       // h = floor((o + 1) / 2)
     const uint8_t* oddMask;   // o & 1
     const uint8_t* averaging; // averaging table, indexed from -128 to 639
 };
@@ -20,13 +19,19 @@ struct WeaveRowOffsets {
 // dst[k] = L[dst[k] + src[k] + o[k]] for k < count, in increasing k. src may
 // be dst itself or lie any distance after it: each byte of src is read before
 // the same position of dst is written, so the blend is correct in place.
+// `slack` is how many bytes after src + count (and so after dst + count) still
+// belong to the picture: a twin may read them and write them back unchanged,
+// and never touches anything beyond.
 using WeaveRowFn = void (*)(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets,
-                            size_t count);
+                            size_t count, size_t slack);
 
-void WeaveRow_C(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count);
+void WeaveRow_C(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
+                size_t slack);
 #if defined(NITRATE_X86_SIMD)
-void WeaveRow_SSE2(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count);
-void WeaveRow_AVX2(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count);
+void WeaveRow_SSE2(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
+                   size_t slack);
+void WeaveRow_AVX2(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
+                   size_t slack);
 #endif
 
 enum class SimdLevel { Reference, Sse2, Avx2 };

@@ -4,6 +4,7 @@
 // each twin gets its own copy compiled with its own instruction set and no
 // shared inline instance can leak wider instructions into another path.
 
+#include <cstdint>
 #include <cstring>
 
 #include "effect/weave_row.h"
@@ -12,27 +13,51 @@ namespace nitrate {
 namespace {
 
 WeaveRowOffsets AdvancedBy(const WeaveRowOffsets& offsets, size_t bytes) {
-    return {offsets.offset + bytes, offsets.raise + bytes, offsets.lower + bytes,
-            offsets.oddMask + bytes, offsets.averaging};
+    return {offsets.offset + bytes, offsets.half + bytes, offsets.oddMask + bytes, offsets.averaging};
 }
 
-// Runs a whole-vector kernel over count bytes. The last partial vector goes
-// through small copies so that no load or store passes the end of dst or src.
-// The offset tables are padded by at least one vector, so they need no copy.
-template <size_t kVectorBytes, void (*Whole)(uint8_t*, const uint8_t*, const WeaveRowOffsets&,
-                                             size_t)>
-void RunWithTail(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count) {
+// 0xFF for the first `count` bytes of a vector read at kKeepFirst + 32 - count.
+alignas(64) constexpr uint8_t kKeepFirst[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// Runs a twin over count bytes: `Whole` takes any multiple of kVectorBytes;
+// `Partial` treats one vector but changes only its first `rest` bytes, for
+// where the picture goes on past them. At the picture's very end the last
+// partial vector goes through small copies, so nothing beyond it is touched.
+// The offset tables are padded by at least one vector and need no copy.
+template <size_t kVectorBytes,
+          void (*Whole)(uint8_t*, const uint8_t*, const WeaveRowOffsets&, size_t),
+          void (*Partial)(uint8_t*, const uint8_t*, const WeaveRowOffsets&, size_t)>
+void RunWithTail(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& rowOffsets, size_t count,
+                 size_t slack) {
+    WeaveRowOffsets offsets = rowOffsets;
+    // Whole vectors stored on vector boundaries run faster. The head up to the
+    // first boundary is a partial vector whose other lanes are this run's own.
+    const size_t head = (0u - reinterpret_cast<uintptr_t>(dst)) & (kVectorBytes - 1);
+    if (head != 0 && count >= 2 * kVectorBytes) {
+        Partial(dst, src, offsets, head);
+        dst += head;
+        src += head;
+        count -= head;
+        offsets = AdvancedBy(offsets, head);
+    }
     const size_t whole = count & ~(kVectorBytes - 1);
     Whole(dst, src, offsets, whole);
     const size_t rest = count - whole;
     if (rest == 0) return;
+    const WeaveRowOffsets tailOffsets = AdvancedBy(offsets, whole);
+    if (slack >= kVectorBytes - rest) {
+        Partial(dst + whole, src + whole, tailOffsets, rest);
+        return;
+    }
     // src may overlap dst's tail; both copies are taken before anything is
     // written, as the in-place blend requires.
     uint8_t dstTail[kVectorBytes] = {};
     uint8_t srcTail[kVectorBytes] = {};
     std::memcpy(dstTail, dst + whole, rest);
     std::memcpy(srcTail, src + whole, rest);
-    Whole(dstTail, srcTail, AdvancedBy(offsets, whole), kVectorBytes);
+    Whole(dstTail, srcTail, tailOffsets, kVectorBytes);
     std::memcpy(dst + whole, dstTail, rest);
 }
 

@@ -91,21 +91,24 @@ TEST(WeaveRowTwins, MatchTheReferenceOnUnalignedRowsOfEveryLength) {
     const WeaveTables tables = RandomTables(dice);
     for (size_t count = 0; count <= 100; ++count) {
         for (size_t distance : {size_t{0}, size_t{1}, size_t{3}, size_t{31}, size_t{40}}) {
-            for (size_t start = 0; start < 3; ++start) {
-                const WeaveRowOffsets offsets{tables.frame.offset + start, tables.frame.raise + start,
-                                              tables.frame.lower + start,
+            for (size_t slack : {size_t{0}, size_t{7}, size_t{64}}) {
+                const size_t start = (count + distance + slack) % 3;
+                const WeaveRowOffsets offsets{tables.frame.offset + start, tables.frame.half + start,
                                               tables.frame.oddMask + start,
                                               tables.averaging + 128};
-                std::vector<uint8_t> input(count + distance);
+                // The bytes after the source's end stand for the rest of the
+                // picture: a twin may look at them but must leave them as they are.
+                std::vector<uint8_t> input(count + distance + slack);
                 Fill(input.data(), input.size(), dice);
                 std::vector<uint8_t> expected = input;
-                WeaveRow_C(expected.data(), expected.data() + distance, offsets, count);
+                WeaveRow_C(expected.data(), expected.data() + distance, offsets, count, slack);
                 for (SimdLevel twin : twins) {
                     GuardedBuffer row(input.size());
                     std::memcpy(row.data(), input.data(), input.size());
-                    WeaveRowFor(twin)(row.data(), row.data() + distance, offsets, count);
+                    WeaveRowFor(twin)(row.data(), row.data() + distance, offsets, count, slack);
                     ASSERT_EQ(std::memcmp(row.data(), expected.data(), input.size()), 0)
-                        << SimdLevelName(twin) << " count " << count << " distance " << distance;
+                        << SimdLevelName(twin) << " count " << count << " distance " << distance
+                        << " slack " << slack;
                 }
             }
         }
