@@ -1,10 +1,28 @@
-# Fails unless the module's dynamic exports are exactly the four entry points.
+# Fails unless the module's dynamic exports are exactly the four entry points
+# (and, for Windows, unless it imports system DLLs only).
 if(WINDOWS)
   execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
-  # The export name table lists "[ordinal] name" lines after its heading.
-  string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table[^\n]*\n(([ \t]+\\[[ 0-9]+\\] [^\n]+\n)+)" table "${dump}")
-  string(REGEX MATCHALL "\\] [A-Za-z_@0-9]+" names "${CMAKE_MATCH_1}")
-  list(TRANSFORM names REPLACE "^\\] " "")
+  # The export name table lists "[ordinal] name" lines after its heading;
+  # brackets would upset list handling, so they become angle brackets first.
+  string(REPLACE "[" "<" dump "${dump}")
+  string(REPLACE "]" ">" dump "${dump}")
+  string(REGEX MATCH "<Ordinal/Name Pointer> Table[^\n]*\n(([ \t]+<[ 0-9]+> [^\n]+\n)+)" table "${dump}")
+  string(REGEX MATCHALL "> [A-Za-z_@0-9]+" entries "${CMAKE_MATCH_1}")
+  set(names "")
+  foreach(entry IN LISTS entries)
+    string(SUBSTRING "${entry}" 2 -1 name)
+    list(APPEND names "${name}")
+  endforeach()
+  # Self-contained: nothing but system DLLs may be imported.
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
+  foreach(import IN LISTS imports)
+    string(SUBSTRING "${import}" 10 -1 dll)
+    string(TOLOWER "${dll}" dll)
+    if(NOT dll MATCHES "^(kernel32|msvcrt|user32|advapi32|ntdll|api-ms-win-[a-z0-9-]+)\\.dll$")
+      message(FATAL_ERROR "${MODULE} imports ${dll}, which is not a system DLL")
+    endif()
+  endforeach()
+  message(STATUS "imports: ${imports}")
 else()
   execute_process(COMMAND ${NM} -D --defined-only ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
   string(REGEX MATCHALL "[0-9a-fA-F]+ [A-Za-z] [^\n]+" lines "${dump}")

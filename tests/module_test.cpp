@@ -77,8 +77,9 @@ TEST_P(ModuleSessions, MatchTheLibraryCallForCall) {
     library.Initialize(c.startText);
     RunProbe(library, c.width, c.height);
     const Transcript fromLibrary = RunScript(library, c.width, c.height, 77, 600);
-    ASSERT_EQ(fromModule.bytes.size(), fromLibrary.bytes.size());
-    EXPECT_TRUE(fromModule.bytes == fromLibrary.bytes);
+    EXPECT_GT(fromModule.bytes, 0u);
+    EXPECT_EQ(fromModule.bytes, fromLibrary.bytes);
+    EXPECT_EQ(fromModule.digest, fromLibrary.digest);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ModuleSessions,

@@ -34,7 +34,7 @@ std::string PrivateCopy(const std::string& path) {
 template <typename Function>
 Function Export(void* handle, const char* name) {
 #if defined(_WIN32)
-    auto address = GetProcAddress(static_cast<HMODULE>(handle), name);
+    void* address = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
 #else
     void* address = dlsym(handle, name);
 #endif

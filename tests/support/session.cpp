@@ -8,16 +8,15 @@ int32_t LibraryDriver::Initialize(const char* text) {
     return PluginInitialize(*plugin_, text, seed_, FakeHostServices(), DetectSimdLevel());
 }
 
-uint64_t Transcript::Digest() const {
-    uint64_t hash = 14695981039346656037ull;
-    for (uint8_t byte : bytes) hash = (hash ^ byte) * 1099511628211ull;
-    return hash;
+void Transcript::Add(const uint8_t* data, size_t count) {
+    for (size_t i = 0; i < count; ++i) digest = (digest ^ data[i]) * 1099511628211ull;
+    bytes += count;
 }
 
 void AppendValue(Transcript& transcript, int32_t value) {
     uint8_t raw[4];
     std::memcpy(raw, &value, 4);
-    transcript.bytes.insert(transcript.bytes.end(), raw, raw + 4);
+    transcript.Add(raw, 4);
 }
 
 void AppendRecordedCalls(Transcript& transcript) {

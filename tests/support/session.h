@@ -25,10 +25,13 @@ private:
     std::unique_ptr<Plugin> plugin_;
 };
 
-// Every result, picture and host call of a session, in order.
+// Every result, picture and host call of a session, in order, folded into
+// a digest (64-bit FNV-1a) as they come.
 struct Transcript {
-    std::vector<uint8_t> bytes;
-    uint64_t Digest() const;  // FNV-1a
+    uint64_t digest = 14695981039346656037ull;
+    uint64_t bytes = 0;
+    void Add(const uint8_t* data, size_t count);
+    bool operator==(const Transcript&) const = default;
 };
 
 // The first steps of every compared session, right after Initialize: a set

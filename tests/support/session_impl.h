@@ -42,7 +42,7 @@ Transcript RunScript(Driver& driver, int32_t width, int32_t height, uint32_t scr
                     for (uint8_t& byte : picture) byte = static_cast<uint8_t>(RollDice(dice) >> 13);
                 }
                 driver.Draw(picture.data());
-                transcript.bytes.insert(transcript.bytes.end(), picture.begin(), picture.end());
+                transcript.Add(picture.data(), picture.size());
         }
         AppendRecordedCalls(transcript);
     }
