@@ -8,9 +8,9 @@ namespace nitrate {
 
 void WeaveRow_C(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
                 size_t /*slack*/) {
-    for (size_t k = 0; k < count; ++k) {
-        dst[k] = offsets.averaging[dst[k] + src[k] + offsets.offset[k]];
-    }
+    const uint8_t* const averaging = offsets.averaging;
+    const int8_t* const offset = offsets.offset;
+    for (size_t k = 0; k < count; ++k) dst[k] = averaging[dst[k] + src[k] + offset[k]];
 }
 
 bool CpuSupports(SimdLevel level) {

@@ -104,9 +104,9 @@ TEST(WeaveRowTwins, MatchTheReferenceOnUnalignedRowsOfEveryLength) {
                 WeaveRow_C(expected.data(), expected.data() + distance, offsets, count, slack);
                 for (SimdLevel twin : twins) {
                     GuardedBuffer row(input.size());
-                    std::memcpy(row.data(), input.data(), input.size());
+                    std::copy(input.begin(), input.end(), row.data());
                     WeaveRowFor(twin)(row.data(), row.data() + distance, offsets, count, slack);
-                    ASSERT_EQ(std::memcmp(row.data(), expected.data(), input.size()), 0)
+                    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), row.data()))
                         << SimdLevelName(twin) << " count " << count << " distance " << distance
                         << " slack " << slack;
                 }

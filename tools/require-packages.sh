@@ -28,3 +28,9 @@ require_packages() {
 # What the native build, its tests, the tool and the benchmark need.
 NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                  libcli11-dev libpng-dev libwebp-dev)
+
+# The 32-bit Windows cross-build and Wine to run its tests.
+WINDOWS_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 googletest)
+
+# The sanitizer and fuzzing builds.
+SANITIZER_PACKAGES=(clang libclang-rt-14-dev)

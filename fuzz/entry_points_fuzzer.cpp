@@ -1,0 +1,138 @@
+// Turns its input into a host (screen size, sprite data, which host functions
+// exist) and a sequence of calls into the plug-in: set command texts of any
+// bytes, ticks and Draws of pictures flush against protected pages. Checks
+// the fixed results, that the host is only asked for valid cells, and that
+// nothing outside the picture changes; with the effect off, nothing at all.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/plugin.h"
+#include "tests/support/guarded_buffer.h"
+
+namespace {
+
+using nitrate::HostServices;
+using nitrate::Plugin;
+
+struct FuzzHost {
+    int32_t width, height;
+    int32_t spriteWidth, spriteHeight, spriteCells;
+    bool fillSpriteData;
+    int32_t cellsReported;  // what the last GetSpriteData told the plug-in
+};
+FuzzHost gHost;
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "entry point check failed: %s\n", what);
+    std::abort();
+}
+
+void NITRATE_HOST_CALL WindowSize(int32_t* width, int32_t* height) {
+    *width = gHost.width;
+    *height = gHost.height;
+}
+
+void NITRATE_HOST_CALL SpriteData(int32_t, int32_t* width, int32_t* height, int32_t* cells) {
+    gHost.cellsReported = gHost.fillSpriteData ? gHost.spriteCells : 0;
+    if (!gHost.fillSpriteData) return;
+    *width = gHost.spriteWidth;
+    *height = gHost.spriteHeight;
+    *cells = gHost.spriteCells;
+}
+
+void NITRATE_HOST_CALL RenderSprite(int32_t, int32_t cell, int32_t, int32_t, int32_t opacity) {
+    if (cell < 0 || cell >= gHost.cellsReported) Fail("RenderSprite with a cell the sprite lacks");
+    if (opacity != 192) Fail("RenderSprite opacity is not 192");
+}
+
+int32_t PickSide(FuzzedDataProvider& input) {
+    static constexpr int32_t kSides[] = {0, -1, 1, 5, 6, 7, 8, 13, 31, 64, 255, 256, 257, 640,
+                                         32641, 32642, 100000, INT32_MAX, INT32_MIN};
+    if (input.ConsumeBool()) return input.PickValueInArray(kSides);
+    return input.ConsumeIntegralInRange<int32_t>(-8, 700);
+}
+
+int32_t PickHostile(FuzzedDataProvider& input) {
+    static constexpr int32_t kValues[] = {0, 1, -1, 2, 16, 255, INT32_MAX, INT32_MIN, 1 << 30};
+    if (input.ConsumeBool()) return input.PickValueInArray(kValues);
+    return input.ConsumeIntegral<int32_t>();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    gHost = {PickSide(input), PickSide(input), PickHostile(input), PickHostile(input),
+             PickHostile(input), input.ConsumeBool(), 0};
+    const uint8_t present = input.ConsumeIntegral<uint8_t>();
+    HostServices host;
+    if (present & 1) host.getSpriteData = SpriteData;
+    if (present & 2) host.renderSprite = RenderSprite;
+    if (present & 4) host.getWindowSize = WindowSize;
+
+    auto plugin = std::make_unique<Plugin>();
+    const std::string startText = input.ConsumeRandomLengthString(16);
+    const uint32_t seed = input.ConsumeIntegral<uint32_t>() | 1u;
+    if (nitrate::PluginInitialize(*plugin, input.ConsumeBool() ? nullptr : startText.c_str(), seed, host,
+                                  nitrate::DetectSimdLevel()) != 256) {
+        Fail("Initialize did not return 256");
+    }
+
+    // Pictures the host would really hand over: the full screen when the
+    // screen is usable and not too large to fuzz, a small one otherwise.
+    const int64_t pixels = int64_t{gHost.width} * gHost.height;
+    const bool screenDrawn = plugin->screenUsable && pixels <= (1 << 20);
+    const size_t bytes = screenDrawn ? static_cast<size_t>(pixels) * 3 : 96;
+    const bool againstEnd = input.ConsumeBool();
+    nitrate::testing::GuardedBuffer picture(bytes, againstEnd ? nitrate::testing::GuardedBuffer::Flush::AgainstEnd
+                                                              : nitrate::testing::GuardedBuffer::Flush::AgainstStart);
+    std::vector<uint8_t> before(bytes);
+
+    while (input.remaining_bytes() > 0) {
+        switch (input.ConsumeIntegralInRange<int>(0, 4)) {
+            case 0: {
+                const std::string text = input.ConsumeRandomLengthString(64);
+                if (nitrate::PluginMessage(*plugin, text.c_str()) != 0) Fail("Message did not return 0");
+                break;
+            }
+            case 1: {
+                // A well-formed set command with hostile values.
+                std::string text = "s,";
+                for (int value = 0; value < 6; ++value) {
+                    text += std::to_string(value == 0 ? input.ConsumeIntegralInRange<int32_t>(-2, 40)
+                                                      : PickHostile(input)) + ",";
+                }
+                nitrate::PluginMessage(*plugin, text.c_str());
+                break;
+            }
+            case 2:
+                if (nitrate::PluginTimer(*plugin) != 1) Fail("Timer did not return 1");
+                break;
+            case 3:
+                nitrate::PluginDraw(*plugin, nullptr);
+                if (plugin->clock.pendingTicks != 0) Fail("Draw kept the pending ticks");
+                break;
+            default: {
+                const uint8_t fill = input.ConsumeIntegral<uint8_t>();
+                for (size_t i = 0; i < bytes; ++i) picture.data()[i] = static_cast<uint8_t>(fill + i * 7);
+                std::memcpy(before.data(), picture.data(), bytes);
+                const bool running = nitrate::EffectRunning(*plugin);
+                if (running && !screenDrawn) {
+                    if (!plugin->screenUsable) Fail("the effect runs on a screen outside the design");
+                    break;  // a usable screen too large to hand over here
+                }
+                nitrate::PluginDraw(*plugin, picture.data());
+                if (!running && std::memcmp(before.data(), picture.data(), bytes) != 0) {
+                    Fail("Draw changed the picture with the effect off");
+                }
+            }
+        }
+    }
+    return 0;
+}

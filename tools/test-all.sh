@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the native build, the 32-bit Windows DLL under
+# Wine (compared with the native library), the sanitizer build, and a bounded
+# fuzz run. Run as root to have the missing Debian packages installed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/require-packages.sh
+require_packages "${NATIVE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
+
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+step() { printf '\n== %s\n' "$*"; }
+
+step "native build and tests"
+cmake --preset native
+cmake --build --preset native
+ctest --preset native
+
+step "32-bit Windows DLL and its tests under Wine"
+export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineboot -i >/dev/null 2>&1 || true  # make the prefix once, before tests run in parallel
+cmake --preset windows
+cmake --build --preset windows
+ctest --preset windows
+
+step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset asan
+cmake --build --preset asan
+ctest --preset asan
+
+step "fuzzing the entry points for ${FUZZ_SECONDS}s"
+cmake --preset fuzz
+cmake --build --preset fuzz
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+cp fuzz/corpus/* "$corpus"/
+build/fuzz/fuzz/entry_points_fuzzer -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
+    -artifact_prefix=build/fuzz/ "$corpus" 2>&1 | tail -n 12
+
+step "all tests passed"
