@@ -148,5 +148,41 @@ TEST(Module, OutOfSizeScreensLeaveThePictureUntouched) {
     for (size_t i = 0; i < 48; ++i) ASSERT_EQ(picture.data()[i], 33);
 }
 
+#if defined(_WIN32) && !defined(_WIN64)
+// Calls a one-argument C function with the stack pointer `skew` bytes off the
+// 16-byte alignment, as a 32-bit host that keeps only 4-byte alignment may.
+int32_t CallWithSkewedStack(void* function, const void* argument, uint32_t skew) {
+    int32_t result;
+    asm volatile(
+        "movl %%esp, %%esi\n\t"
+        "andl $-16, %%esp\n\t"
+        "subl %[skew], %%esp\n\t"
+        "subl $12, %%esp\n\t"
+        "pushl %[argument]\n\t"
+        "call *%[function]\n\t"
+        "movl %%esi, %%esp\n\t"
+        : "=a"(result)
+        : [function] "r"(function), [argument] "r"(argument), [skew] "r"(skew)
+        : "esi", "ecx", "edx", "memory", "cc");
+    return result;
+}
+
+TEST(Module, RunsWithAStackAlignedToOnlyFourBytes) {
+    ResetHost(97, 61);
+    PluginModule module(NITRATE_MODULE_PATH);
+    std::vector<uint8_t> reference(97 * 61 * 3, 120);
+    std::vector<uint8_t> skewed = reference;
+    for (uint32_t skew : {4u, 8u, 12u, 0u}) {
+        EXPECT_EQ(CallWithSkewedStack(reinterpret_cast<void*>(module.Initialize), "0", skew), 256);
+        EXPECT_EQ(CallWithSkewedStack(reinterpret_cast<void*>(module.Message), "s,5,20,3,400,400,1", skew), 0);
+        for (int frame = 0; frame < 5; ++frame) {
+            module.Timer();
+            CallWithSkewedStack(reinterpret_cast<void*>(module.Draw), skewed.data(), skew);
+        }
+    }
+    EXPECT_NE(skewed, reference);
+}
+#endif
+
 }  // namespace
 }  // namespace nitrate::testing
