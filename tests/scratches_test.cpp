@@ -8,6 +8,13 @@
 namespace nitrate {
 namespace {
 
+// A table that always gives `count`.
+CountTable FixedCount(int32_t count) {
+    CountTable table;
+    for (int32_t i = 0; i < 8; ++i) table.threshold[i] = i < count ? 0 : 512;
+    return table;
+}
+
 // Rows painted per column by one scratch on a mid-grey picture.
 std::map<int32_t, int32_t> PaintedRuns(int32_t width, int32_t height, int32_t column, int32_t drift,
                                        int32_t* movedTo = nullptr) {
@@ -16,9 +23,7 @@ std::map<int32_t, int32_t> PaintedRuns(int32_t width, int32_t height, int32_t co
     Scratches scratches;
     scratches.slot[0] = {1, column, drift, 1};
     scratches.target = 1;
-    CountTable one;  // mean 1 exactly: always one scratch
-    for (int32_t& t : one.threshold) t = 512;
-    one.threshold[0] = 0;
+    const CountTable one = FixedCount(1);
     RandomSource source;
     Seed(source, 3);
     DrawScratches(scratches, one, source, screen, picture.data(), true);
@@ -89,9 +94,7 @@ TEST(Scratches, RepeatedFramesPaintTheMovedLineAndOnlyAge) {
     Scratches scratches;
     scratches.slot[3] = {1, 5, 4, 1};
     scratches.target = 1;
-    CountTable one;
-    for (int32_t& t : one.threshold) t = 512;
-    one.threshold[0] = 0;
+    const CountTable one = FixedCount(1);
     RandomSource source;
     Seed(source, 3);
     auto paintedColumns = [&](bool newFrame) {
@@ -123,9 +126,7 @@ TEST(UpdateScratchCount, FreesTheOldestWithTheHighestSlotWinningTies) {
     scratches.slot[5] = {9, 20, 1, 1};
     scratches.slot[6] = {4, 30, 1, 1};
     scratches.target = 3;
-    CountTable one;
-    for (int32_t& t : one.threshold) t = 512;
-    one.threshold[0] = 0;
+    const CountTable one = FixedCount(1);
     RandomSource source;
     Seed(source, 8);
     UpdateScratchCount(scratches, one, source, screen);
@@ -141,9 +142,7 @@ TEST(UpdateScratchCount, FillsFreeSlotsFromTheTopWithFourDrawsInOrder) {
     Scratches scratches;
     scratches.slot[7] = {3, 1, 1, 1};
     scratches.target = 1;
-    CountTable three;
-    for (int32_t& t : three.threshold) t = 512;
-    three.threshold[0] = three.threshold[1] = three.threshold[2] = 0;
+    const CountTable three = FixedCount(3);
     RandomSource source;
     Seed(source, 8);
     UpdateScratchCount(scratches, three, source, screen);
