@@ -16,7 +16,7 @@ using testing::GuardedBuffer;
 std::vector<SimdLevel> TwinsOnThisCpu() {
     std::vector<SimdLevel> twins;
     for (SimdLevel level : {SimdLevel::Sse2, SimdLevel::Avx2}) {
-        if (level != SimdLevel::Reference && WeaveRowFor(level) != WeaveRow_C && CpuSupports(level)) {
+        if (WeaveRowFor(level) != WeaveRow_C && CpuSupports(level)) {
             twins.push_back(level);
         }
     }
