@@ -17,11 +17,14 @@ ctest --preset native
 
 step "32-bit Windows DLL and its tests under Wine"
 export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-wineboot -i >/dev/null 2>&1 || true  # make the prefix once, before tests run in parallel
-# One wineserver for the whole run: one that exits between two tests can
-# drop the connection of the next one as it starts.
+mkdir -p "$WINEPREFIX"
+# One wineserver for the whole run (one that exits between two tests can drop
+# the connection of the next one as it starts), then the prefix, made once
+# before the tests run in parallel.
+wineserver -k 2>/dev/null || true
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wineboot -i >/dev/null 2>&1
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
