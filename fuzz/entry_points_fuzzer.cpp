@@ -1,8 +1,9 @@
 // Turns its input into a host (screen size, sprite data, which host functions
-// exist) and a sequence of calls into the plug-in: set command texts of any
-// bytes, ticks and Draws of pictures flush against protected pages. Checks
-// the fixed results, that the host is only asked for valid cells, and that
-// nothing outside the picture changes; with the effect off, nothing at all.
+// exist, whether they call back into the plug-in) and a sequence of calls:
+// set command texts of any bytes, ticks and Draws of pictures flush against
+// protected pages. Checks the fixed results, that the host is only asked for
+// valid cells, and that nothing outside the picture changes; with the effect
+// off, nothing at all.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -25,8 +26,22 @@ struct FuzzHost {
     int32_t spriteWidth, spriteHeight, spriteCells;
     bool fillSpriteData;
     int32_t cellsReported;  // what the last GetSpriteData told the plug-in
+    bool reenters;          // each callback calls into the plug-in again
 };
 FuzzHost gHost;
+Plugin* gPlugin = nullptr;
+uint8_t* gPicture = nullptr;
+
+void Fail(const char* what);
+
+void Reenter() {
+    if (!gHost.reenters || gPlugin == nullptr) return;
+    if (nitrate::PluginInitialize(*gPlugin, "1", 5, HostServices{}, nitrate::SimdLevel::Reference) != 256 ||
+        nitrate::PluginMessage(*gPlugin, "s,99,99,99,800,800,1") != 0 || nitrate::PluginTimer(*gPlugin) != 1) {
+        Fail("an entry point called from a callback gave the wrong result");
+    }
+    nitrate::PluginDraw(*gPlugin, gPicture);
+}
 
 void Fail(const char* what) {
     std::fprintf(stderr, "entry point check failed: %s\n", what);
@@ -34,11 +49,13 @@ void Fail(const char* what) {
 }
 
 void NITRATE_HOST_CALL WindowSize(int32_t* width, int32_t* height) {
+    Reenter();
     *width = gHost.width;
     *height = gHost.height;
 }
 
 void NITRATE_HOST_CALL SpriteData(int32_t, int32_t* width, int32_t* height, int32_t* cells) {
+    Reenter();
     gHost.cellsReported = gHost.fillSpriteData ? gHost.spriteCells : 0;
     if (!gHost.fillSpriteData) return;
     *width = gHost.spriteWidth;
@@ -47,6 +64,7 @@ void NITRATE_HOST_CALL SpriteData(int32_t, int32_t* width, int32_t* height, int3
 }
 
 void NITRATE_HOST_CALL RenderSprite(int32_t, int32_t cell, int32_t, int32_t, int32_t opacity) {
+    Reenter();
     if (cell < 0 || cell >= gHost.cellsReported) Fail("RenderSprite with a cell the sprite lacks");
     if (opacity != 192) Fail("RenderSprite opacity is not 192");
 }
@@ -69,7 +87,7 @@ int32_t PickHostile(FuzzedDataProvider& input) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
     gHost = {PickSide(input), PickSide(input), PickHostile(input), PickHostile(input),
-             PickHostile(input), input.ConsumeBool(), 0};
+             PickHostile(input), input.ConsumeBool(), 0, input.ConsumeBool()};
     const uint8_t present = input.ConsumeIntegral<uint8_t>();
     HostServices host;
     if (present & 1) host.getSpriteData = SpriteData;
@@ -77,6 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (present & 4) host.getWindowSize = WindowSize;
 
     auto plugin = std::make_unique<Plugin>();
+    gPlugin = plugin.get();
+    gPicture = nullptr;
     const std::string startText = input.ConsumeRandomLengthString(16);
     const uint32_t seed = input.ConsumeIntegral<uint32_t>() | 1u;
     if (nitrate::PluginInitialize(*plugin, input.ConsumeBool() ? nullptr : startText.c_str(), seed, host,
@@ -93,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nitrate::testing::GuardedBuffer picture(bytes, againstEnd ? nitrate::testing::GuardedBuffer::Flush::AgainstEnd
                                                               : nitrate::testing::GuardedBuffer::Flush::AgainstStart);
     std::vector<uint8_t> before(bytes);
+    gPicture = picture.data();
 
     while (input.remaining_bytes() > 0) {
         switch (input.ConsumeIntegralInRange<int>(0, 4)) {
@@ -134,5 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    gPlugin = nullptr;
     return 0;
 }

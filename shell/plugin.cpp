@@ -4,10 +4,27 @@
 
 namespace nitrate {
 
+namespace {
+
+class BusyWhile {
+public:
+    explicit BusyWhile(Plugin& plugin) : plugin_(plugin) { plugin_.busy = true; }
+    ~BusyWhile() { plugin_.busy = false; }
+    BusyWhile(const BusyWhile&) = delete;
+    BusyWhile& operator=(const BusyWhile&) = delete;
+
+private:
+    Plugin& plugin_;
+};
+
+}  // namespace
+
 int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, const HostServices& host,
                          SimdLevel simd) {
+    if (plugin.busy) return kInitializeResult;
     // A second start-up begins afresh rather than mixing two screens' state.
     plugin = Plugin{};
+    const BusyWhile busy(plugin);
     const char* cursor = text != nullptr ? text : "";
     plugin.clock.everyDraw = ReadNumber(cursor);
     Seed(plugin.random, seed);
@@ -29,6 +46,8 @@ int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, const 
 }
 
 int32_t PluginMessage(Plugin& plugin, const char* text) {
+    if (plugin.busy) return kMessageResult;
+    const BusyWhile busy(plugin);
     ApplyMessage(plugin, text);
     return kMessageResult;
 }
@@ -41,6 +60,8 @@ int32_t PluginTimer(Plugin& plugin) {
 bool EffectRunning(const Plugin& plugin) { return plugin.screenUsable && plugin.weaveLevel > 0; }
 
 void PluginDraw(Plugin& plugin, uint8_t* picture) {
+    if (plugin.busy) return;
+    const BusyWhile busy(plugin);
     if (EffectRunning(plugin) && picture != nullptr) {
         const bool newFrame = BeginFrame(plugin.clock, plugin.random);
         BuildOffsetTable(plugin.weave, plugin.clock.frameCounter);

@@ -30,6 +30,11 @@ struct Plugin {
     SpeckSprite speckSprite;
     Scratches scratches;
     EdgeTable edges;
+
+    // Set while an entry point calls back into the host. A host that calls
+    // in again from its callback finds Initialize, Message and Draw doing
+    // nothing, so no pass sees its state change under it.
+    bool busy = false;
 };
 
 inline constexpr int32_t kInitializeResult = 256;

@@ -207,5 +207,56 @@ TEST(Draw, WithoutHostFunctionsNothingIsCalledAndTheEffectStaysOff) {
     EXPECT_TRUE(CurrentHost().requests.empty());
 }
 
+// A host that calls back into the plug-in from each of its callbacks.
+Plugin* gReentered = nullptr;
+std::vector<uint8_t>* gReenteredPicture = nullptr;
+int gReentries = 0;
+
+void ReenterEverything() {
+    ++gReentries;
+    EXPECT_EQ(PluginInitialize(*gReentered, "1", 9, HostServices{}, SimdLevel::Reference), kInitializeResult);
+    EXPECT_EQ(PluginMessage(*gReentered, "s,40,99,99,800,800,1"), kMessageResult);
+    PluginDraw(*gReentered, gReenteredPicture->data());
+}
+
+void NITRATE_HOST_CALL ReenteringWindowSize(int32_t* width, int32_t* height) {
+    ReenterEverything();
+    *width = 64;
+    *height = 48;
+}
+void NITRATE_HOST_CALL ReenteringSpriteData(int32_t, int32_t* width, int32_t* height, int32_t* cells) {
+    ReenterEverything();
+    *width = 16;
+    *height = 10;
+    *cells = 4;
+}
+void NITRATE_HOST_CALL ReenteringRenderSprite(int32_t, int32_t, int32_t, int32_t, int32_t) {
+    ReenterEverything();
+}
+
+TEST(Plugin, CallsFromInsideHostCallbacksChangeNothing) {
+    // The same session on a well-behaved host and on one that calls back in.
+    auto quiet = StartPlugin(64, 48, 77);
+    CurrentHost().spriteWidth = 16;
+    auto reentered = std::make_unique<Plugin>();
+    std::vector<uint8_t> scratchPicture(64 * 48 * 3, 0);
+    gReentered = reentered.get();
+    gReenteredPicture = &scratchPicture;
+    PluginInitialize(*reentered, "", 77, {ReenteringSpriteData, ReenteringRenderSprite, ReenteringWindowSize},
+                     SimdLevel::Reference);
+    for (Plugin* plugin : {quiet.get(), reentered.get()}) PluginMessage(*plugin, "s,3,2,1,100,800,5");
+    for (int frame = 0; frame < 10; ++frame) {
+        auto expected = TestPicture(64, 48, static_cast<uint32_t>(frame));
+        auto picture = expected;
+        PluginTimer(*quiet);
+        PluginTimer(*reentered);
+        PluginDraw(*quiet, expected.data());
+        PluginDraw(*reentered, picture.data());
+        ASSERT_EQ(picture, expected) << "frame " << frame;
+    }
+    EXPECT_GT(gReentries, 10);
+    EXPECT_EQ(scratchPicture, std::vector<uint8_t>(64 * 48 * 3, 0));
+}
+
 }  // namespace
 }  // namespace nitrate
