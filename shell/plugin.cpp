@@ -1,5 +1,8 @@
 #include "shell/plugin.h"
 
+#include <memory>
+#include <type_traits>
+
 #include "shell/set_command.h"
 
 namespace nitrate {
@@ -23,7 +26,10 @@ int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, const 
                          SimdLevel simd) {
     if (plugin.busy) return kInitializeResult;
     // A second start-up begins afresh rather than mixing two screens' state.
-    plugin = Plugin{};
+    // Rebuilt where it stands: a temporary of this size would sit on the
+    // host's stack.
+    static_assert(std::is_trivially_destructible_v<Plugin>);
+    std::construct_at(&plugin);
     const BusyWhile busy(plugin);
     const char* cursor = text != nullptr ? text : "";
     plugin.clock.everyDraw = ReadNumber(cursor);
