@@ -5,8 +5,8 @@
 // The four entry points the host calls, by undecorated name with the C
 // calling convention.
 #if defined(_WIN32) && !defined(_WIN64)
-// A 32-bit host may call with a stack aligned to only 4 bytes; the vector code
-// below needs 16.
+// A 32-bit host may call with a stack aligned to only 4 bytes; realigning at
+// the entry keeps everything below from depending on the caller.
 #define NITRATE_ENTRY __cdecl __attribute__((force_align_arg_pointer))
 #else
 #define NITRATE_ENTRY

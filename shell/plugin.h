@@ -37,6 +37,11 @@ struct Plugin {
     bool busy = false;
 };
 
+// The module seeds from a stack address. On a 64-bit build its low 32 bits
+// can in principle all be 0, which would freeze the generator at 0; this
+// value stands in then.
+inline constexpr uint32_t kSeedForZeroAddress = 0x2545F491u;
+
 inline constexpr int32_t kInitializeResult = 256;
 inline constexpr int32_t kMessageResult = 0;
 inline constexpr int32_t kTimerResult = 1;

@@ -92,7 +92,6 @@ std::optional<uint32_t> RecoverSeed(const std::vector<uint8_t>& probe, int32_t w
         SilentDriver driver(candidate, startText);
         return RunProbe(driver, width, height) == probe;
     };
-    constexpr uint32_t kSeedForZeroAddress = 0x2545F491u;
     if (matches(kSeedForZeroAddress)) return kSeedForZeroAddress;
     for (uint32_t distance = 0; distance < kWindow; ++distance) {
         for (uint32_t candidate : {hint - distance, hint + distance}) {
