@@ -5,7 +5,7 @@
 namespace nitrate::testing {
 
 int32_t LibraryDriver::Initialize(const char* text) {
-    return PluginInitialize(*plugin_, text, seed_, FakeHostServices(), DetectSimdLevel());
+    return PluginInitialize(*plugin_, text, seed_, host_, DetectSimdLevel());
 }
 
 void Transcript::Add(const uint8_t* data, size_t count) {
@@ -63,22 +63,6 @@ void NITRATE_HOST_CALL ProbeWindowSize(int32_t* width, int32_t* height) {
     *height = gProbeHeight;
 }
 
-// A library run of the probe without touching the recorder.
-class SilentDriver {
-public:
-    explicit SilentDriver(uint32_t seed, const char* startText) : plugin_(std::make_unique<Plugin>()) {
-        HostServices host;
-        host.getWindowSize = ProbeWindowSize;
-        PluginInitialize(*plugin_, startText, seed, host, SimdLevel::Reference);
-    }
-    int32_t Message(const char* text) { return PluginMessage(*plugin_, text); }
-    int32_t Timer() { return PluginTimer(*plugin_); }
-    void Draw(uint8_t* picture) { PluginDraw(*plugin_, picture); }
-
-private:
-    std::unique_ptr<Plugin> plugin_;
-};
-
 }  // namespace
 
 std::optional<uint32_t> RecoverSeed(const std::vector<uint8_t>& probe, int32_t width, int32_t height,
@@ -88,8 +72,12 @@ std::optional<uint32_t> RecoverSeed(const std::vector<uint8_t>& probe, int32_t w
     const uint32_t hint = static_cast<uint32_t>(stackHint);
     // The module's own frame lies below the caller's, a little way down.
     constexpr uint32_t kWindow = 1u << 16;
+    // Library runs of the probe that leave the recorder alone.
+    HostServices sizeOnly;
+    sizeOnly.getWindowSize = ProbeWindowSize;
     auto matches = [&](uint32_t candidate) {
-        SilentDriver driver(candidate, startText);
+        LibraryDriver driver(candidate, sizeOnly);
+        driver.Initialize(startText);
         return RunProbe(driver, width, height) == probe;
     };
     if (matches(kSeedForZeroAddress)) return kSeedForZeroAddress;

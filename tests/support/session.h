@@ -7,14 +7,16 @@
 #include <vector>
 
 #include "shell/plugin.h"
+#include "tests/support/fake_host.h"
 
 namespace nitrate::testing {
 
 // Drives the effect library as the module's exports would, with a given seed
-// and the fake host.
+// and host (by default the fake host, which records every call).
 class LibraryDriver {
 public:
-    explicit LibraryDriver(uint32_t seed) : seed_(seed), plugin_(std::make_unique<Plugin>()) {}
+    explicit LibraryDriver(uint32_t seed, const HostServices& host = FakeHostServices())
+        : seed_(seed), host_(host), plugin_(std::make_unique<Plugin>()) {}
     int32_t Initialize(const char* text);
     int32_t Message(const char* text) { return PluginMessage(*plugin_, text); }
     int32_t Timer() { return PluginTimer(*plugin_); }
@@ -22,6 +24,7 @@ public:
 
 private:
     uint32_t seed_;
+    HostServices host_;
     std::unique_ptr<Plugin> plugin_;
 };
 
