@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -115,8 +117,29 @@ TEST(WeaveRowTwins, MatchTheReferenceOnUnalignedRowsOfEveryLength) {
     }
 }
 
-TEST(SimdLevel, ForcedLevelsNeverExceedTheCpu) {
-    EXPECT_TRUE(CpuSupports(DetectSimdLevel()));
+void SetForcedLevel(const char* value) {
+#if defined(_WIN32)
+    _putenv_s("NITRATE_SIMD", value);
+#else
+    if (*value == '\0') {
+        unsetenv("NITRATE_SIMD");
+    } else {
+        setenv("NITRATE_SIMD", value, 1);
+    }
+#endif
+}
+
+TEST(SimdLevel, TheSettingLowersTheLevelButNeverRaisesItPastTheCpu) {
+    SetForcedLevel("");
+    const SimdLevel best = DetectSimdLevel();
+    EXPECT_TRUE(CpuSupports(best));
+    SetForcedLevel("c");
+    EXPECT_EQ(DetectSimdLevel(), SimdLevel::Reference);
+    SetForcedLevel("sse2");
+    EXPECT_EQ(DetectSimdLevel(), std::min(best, SimdLevel::Sse2));
+    SetForcedLevel("avx2");
+    EXPECT_EQ(DetectSimdLevel(), best);
+    SetForcedLevel("");
     EXPECT_EQ(WeaveRowFor(SimdLevel::Reference), WeaveRow_C);
 }
 
