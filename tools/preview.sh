@@ -5,6 +5,6 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 source "$root/tools/require-packages.sh"
-require_packages "${NATIVE_PACKAGES[@]}"
+require_packages "${TOOL_PACKAGES[@]}"
 (cd "$root" && cmake --preset native >/dev/null && cmake --build --preset native --target nitrate_tool >/dev/null)
 exec "$root/build/native/tools/nitrate" preview "$@"

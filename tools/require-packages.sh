@@ -25,9 +25,9 @@ require_packages() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >&2
 }
 
-# What the native build, its tests, the tool and the benchmark need.
-NATIVE_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-                 libcli11-dev libpng-dev libwebp-dev)
+# What the nitrate tool needs, and on top of it the native tests and benchmark.
+TOOL_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libpng-dev libwebp-dev)
+NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev)
 
 # The 32-bit Windows cross-build and Wine to run its tests.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 googletest)
