@@ -1,6 +1,7 @@
 #include "effect/specks.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace nitrate {
 
@@ -40,7 +41,7 @@ namespace {
 // byte measures from the far edge.
 int32_t EdgeDistance(const EdgeTable& table, uint32_t index, int32_t side) {
     const int32_t distance = table.distance[index];
-    const bool farEdge = (__builtin_popcount(index & 0xFFu) & 1) != 0;
+    const bool farEdge = (std::popcount(index & 0xFFu) & 1) != 0;
     return farEdge ? side - distance : distance;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <set>
 
 #include "tests/support/fake_host.h"
@@ -102,9 +103,9 @@ TEST(DrawSpecks, DrawsInOrderRowColumnCell) {
     NextBelow(expected, 512);
     for (const auto& draw : CurrentHost().draws) {
         const uint32_t j = NextBelow(expected, 61);
-        const int32_t y = (__builtin_popcount(j & 255) & 1) ? 480 - table.distance[j] : table.distance[j];
+        const int32_t y = (std::popcount(j & 255u) & 1) ? 480 - table.distance[j] : table.distance[j];
         const uint32_t i = NextBelow(expected, 71);
-        const int32_t x = (__builtin_popcount(i & 255) & 1) ? 640 - table.distance[i] : table.distance[i];
+        const int32_t x = (std::popcount(i & 255u) & 1) ? 640 - table.distance[i] : table.distance[i];
         EXPECT_EQ(draw, (testing::SpriteDraw{7, static_cast<int32_t>(NextBelow(expected, 5)), x - 2,
                                              y - 3, 192}));
     }

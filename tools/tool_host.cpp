@@ -31,24 +31,21 @@ struct ToolHostCalls {
     }
 };
 
-bool ScreenSizeSupported(int32_t width, int32_t height) {
-    if (width < kMinimumScreenSide || height < kMinimumScreenSide) return false;
-    EdgeTable table;
-    return BuildEdgeTable(table, width, height);
-}
-
 ToolHost::ToolHost(int32_t width, int32_t height, SpeckSheet sheet, const EffectOptions& options)
     : width_(width), height_(height), sheet_(std::move(sheet)), plugin_(std::make_unique<Plugin>()) {
-    if (!ScreenSizeSupported(width, height)) {
-        throw ToolError("a " + std::to_string(width) + "x" + std::to_string(height) +
-                        " picture is outside what the effect supports (6x6 up to 32641 on a side)");
-    }
     if (gActiveHost != nullptr) throw ToolError("only one effect host can run at a time");
     gActiveHost = this;
     const HostServices services{ToolHostCalls::GetSpriteData, ToolHostCalls::RenderSprite,
                                 ToolHostCalls::GetWindowSize};
     PluginInitialize(*plugin_, options.everyDraw ? "1" : "0", options.seed, services,
                      DetectSimdLevel());
+    // The plug-in's own judgement of the screen, so the tool accepts exactly
+    // the sizes on which the effect runs.
+    if (!plugin_->screenUsable) {
+        gActiveHost = nullptr;
+        throw ToolError("a " + std::to_string(width) + "x" + std::to_string(height) +
+                        " picture is outside what the effect supports (6x6 up to 32641 on a side)");
+    }
     PluginMessage(*plugin_, options.setCommand.c_str());
 }
 

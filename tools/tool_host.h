@@ -40,7 +40,4 @@ private:
     std::unique_ptr<Plugin> plugin_;
 };
 
-// Whether the effect runs on a screen of this size.
-bool ScreenSizeSupported(int32_t width, int32_t height);
-
 }  // namespace nitrate::tool
