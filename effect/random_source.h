@@ -22,4 +22,9 @@ void ReplayFrame(RandomSource& source);
 // One step of the generator on its own, for callers that only need the state.
 uint32_t NextState(uint32_t state);
 
+// 0 stays 0 for ever and 1630217319 steps to 0: from either seed every draw
+// is 0, so the grain stands still and the picture never weaves.
+inline constexpr uint32_t kStateBeforeZero = 1630217319u;
+constexpr bool SeedStandsStill(uint32_t seed) { return seed == 0 || seed == kStateBeforeZero; }
+
 }  // namespace nitrate

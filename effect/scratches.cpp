@@ -51,6 +51,7 @@ void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess
 
     // Positions are byte offsets, so nothing points past the picture even after
     // the last row.
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(RowBytes(screen));
     ptrdiff_t position = 3 * static_cast<ptrdiff_t>(column);
     int32_t rowsLeft = firstRunRows;
     for (int32_t run = 0; run < runs; ++run) {
@@ -58,7 +59,7 @@ void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess
             position += sideways;
             rowsLeft = runRows;
         }
-        for (; rowsLeft > 0; --rowsLeft, position += screen.stride) {
+        for (; rowsLeft > 0; --rowsLeft, position += stride) {
             uint8_t* pixel = picture + position;
             for (int component = 0; component < 3; ++component) {
                 const int32_t value = pixel[component];

@@ -24,15 +24,11 @@ bool BuildEdgeTable(EdgeTable& table, int32_t width, int32_t height) {
     return false;
 }
 
-void LoadSpeckSprite(SpeckSprite& sprite, int32_t spriteNumber, GetSpriteDataFn getSpriteData) {
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t cells = 0;
-    if (getSpriteData != nullptr) getSpriteData(spriteNumber, &width, &height, &cells);
+void LoadSpeckSprite(SpeckSprite& sprite, int32_t spriteNumber, const SpriteData& reported) {
     sprite.sprite = spriteNumber;
-    sprite.halfWidth = static_cast<int32_t>(static_cast<uint32_t>(width) >> 1);
-    sprite.halfHeight = static_cast<int32_t>(static_cast<uint32_t>(height) >> 1);
-    sprite.cells = cells;
+    sprite.halfWidth = static_cast<int32_t>(static_cast<uint32_t>(reported.width) >> 1);
+    sprite.halfHeight = static_cast<int32_t>(static_cast<uint32_t>(reported.height) >> 1);
+    sprite.cells = reported.cells;
 }
 
 namespace {
@@ -51,10 +47,12 @@ int32_t Minus(int32_t a, int32_t b) {
 
 }  // namespace
 
-void DrawSpecks(const EdgeTable& table, const SpeckSprite& sprite, const CountTable& counts,
-                RandomSource& source, const ScreenGeometry& screen, RenderSpriteFn renderSprite) {
+SpeckPlacements PlaceSpecks(const EdgeTable& table, const SpeckSprite& sprite,
+                            const CountTable& counts, RandomSource& source,
+                            const ScreenGeometry& screen) {
+    SpeckPlacements placements;
     const int32_t count = SampleCount(counts, source);
-    if (sprite.cells < 1) return;
+    if (sprite.cells < 1) return placements;
     for (int32_t speck = 0; speck < count; ++speck) {
         const uint32_t row = NextBelow(source, static_cast<uint32_t>(table.rowRange));
         const int32_t y = Minus(EdgeDistance(table, row, screen.height), sprite.halfHeight);
@@ -62,8 +60,9 @@ void DrawSpecks(const EdgeTable& table, const SpeckSprite& sprite, const CountTa
         const int32_t x = Minus(EdgeDistance(table, column, screen.width), sprite.halfWidth);
         const int32_t cell =
             static_cast<int32_t>(NextBelow(source, static_cast<uint32_t>(sprite.cells)));
-        if (renderSprite != nullptr) renderSprite(sprite.sprite, cell, x, y, kSpeckOpacity);
+        placements.speck[placements.count++] = {cell, x, y};
     }
+    return placements;
 }
 
 }  // namespace nitrate

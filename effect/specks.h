@@ -3,14 +3,13 @@
 #include <cstdint>
 
 #include "effect/count_table.h"
-#include "effect/host_calls.h"
 #include "effect/random_source.h"
 #include "effect/screen.h"
 
 namespace nitrate {
 
 inline constexpr int32_t kEdgeTableEntries = 512;
-inline constexpr int32_t kSpeckOpacity = 192;
+inline constexpr int32_t kMostSpecks = 8;
 
 // Distances from an edge that grow with the square of the index, so specks
 // crowd towards the edges.
@@ -20,6 +19,13 @@ struct EdgeTable {
     int32_t rowRange = 0;     // Ky: row indices are drawn below it
 };
 
+// What the host reports of a sprite; values it leaves unset stay 0.
+struct SpriteData {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t cells = 0;
+};
+
 struct SpeckSprite {
     int32_t sprite = 0;
     int32_t halfWidth = 0;
@@ -27,18 +33,32 @@ struct SpeckSprite {
     int32_t cells = 0;
 };
 
+// Where the host is to draw one speck: a cell of the speck sprite with its
+// top-left corner at (x, y).
+struct SpeckPlacement {
+    int32_t cell = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const SpeckPlacement&) const = default;
+};
+
+struct SpeckPlacements {
+    int32_t count = 0;
+    SpeckPlacement speck[kMostSpecks];
+};
+
 // False when the screen needs more entries than the table has; the table is
 // then never written past its end and both ranges stay 0.
 bool BuildEdgeTable(EdgeTable& table, int32_t width, int32_t height);
 
-// Asks the host for the sprite's size and cell count. Values the host leaves
-// unset read as 0; without the host function the sprite has no cells.
-void LoadSpeckSprite(SpeckSprite& sprite, int32_t spriteNumber, GetSpriteDataFn getSpriteData);
+// The speck sprite from what the host reported for sprite `spriteNumber`;
+// the half sizes are unsigned shifts of the reported ones.
+void LoadSpeckSprite(SpeckSprite& sprite, int32_t spriteNumber, const SpriteData& reported);
 
-// Draws this frame's speck count and has the host draw each speck. A sprite
-// without cells draws no specks (the count is still drawn); without
-// RenderSprite the draws are made but nothing is shown.
-void DrawSpecks(const EdgeTable& table, const SpeckSprite& sprite, const CountTable& counts,
-                RandomSource& source, const ScreenGeometry& screen, RenderSpriteFn renderSprite);
+// Draws this frame's speck count and places each speck, in draw order. A
+// sprite without cells places none (the count is still drawn).
+SpeckPlacements PlaceSpecks(const EdgeTable& table, const SpeckSprite& sprite,
+                            const CountTable& counts, RandomSource& source,
+                            const ScreenGeometry& screen);
 
 }  // namespace nitrate

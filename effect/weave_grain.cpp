@@ -88,7 +88,7 @@ void WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowS
                   WeaveRowFn row) {
     const uint32_t width = static_cast<uint32_t>(screen.width);
     const uint32_t height = static_cast<uint32_t>(screen.height);
-    const size_t stride = static_cast<size_t>(screen.stride);
+    const size_t stride = RowBytes(screen);
     // The shifts were drawn as they are; only their use is limited to the picture.
     rowShift = std::min(rowShift, height);
     columnShift = std::min(columnShift, width);

@@ -26,8 +26,9 @@ void WholeVectors(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offse
     const int8_t* const half = offsets.half;
     size_t k = 0;
     for (; k + 32 <= count; k += 32) {
-        // Both vectors are loaded before either is stored: in place, the
-        // second one's source may lie under the first one's destination.
+        // Both vectors are loaded before either is stored. Correctness does
+        // not need it (src >= dst, so no store reaches a byte still to be
+        // read); it lets the loads of the second vector start early.
         __m128i own0 = Load(dst + k), shifted0 = Load(src + k);
         __m128i own1 = Load(dst + k + 16), shifted1 = Load(src + k + 16);
         // Keep them in registers rather than loading each twice as operands.

@@ -17,8 +17,7 @@ extern "C" {
 int32_t NITRATE_ENTRY Initialize(const char* text) {
     // The seed is where this call's stack stands.
     volatile char stackMarker = 0;
-    uint32_t seed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&stackMarker));
-    if (seed == 0) seed = nitrate::kSeedForZeroAddress;
+    const uint32_t seed = nitrate::SeedFromAddress(reinterpret_cast<uintptr_t>(&stackMarker));
     return nitrate::PluginInitialize(gPlugin, text, seed, nitrate::BindHostServices(),
                                      nitrate::DetectSimdLevel());
 }

@@ -2,11 +2,11 @@
 
 namespace nitrate {
 
-void CountTick(FrameClock& clock) { ++clock.pendingTicks; }
+void CountTick(FrameClock& clock) { clock.pendingTicks.fetch_add(1, std::memory_order_relaxed); }
 
 bool BeginFrame(FrameClock& clock, RandomSource& source) {
     if (clock.everyDraw != 0) CountTick(clock);
-    if (clock.pendingTicks == 0) {
+    if (clock.pendingTicks.load(std::memory_order_relaxed) == 0) {
         ReplayFrame(source);
         return false;
     }
@@ -15,6 +15,6 @@ bool BeginFrame(FrameClock& clock, RandomSource& source) {
     return true;
 }
 
-void EndFrame(FrameClock& clock) { clock.pendingTicks = 0; }
+void EndFrame(FrameClock& clock) { clock.pendingTicks.store(0, std::memory_order_relaxed); }
 
 }  // namespace nitrate

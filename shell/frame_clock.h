@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "effect/random_source.h"
@@ -7,8 +8,11 @@
 namespace nitrate {
 
 struct FrameClock {
-    int32_t everyDraw = 0;     // non-zero: every Draw counts as a tick
-    uint32_t pendingTicks = 0; // since the last Draw
+    int32_t everyDraw = 0;  // non-zero: every Draw counts as a tick
+    // Since the last Draw. A host may tick from its timer thread while Draw
+    // runs on another, so the count is atomic; ordering is not needed, as
+    // nothing else is handed over with a tick.
+    std::atomic<uint32_t> pendingTicks = 0;
     int32_t frameCounter = 0;  // raised for every new frame
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effect/host_calls.h"
+#include "shell/host_calls.h"
 
 namespace nitrate {
 

@@ -1,5 +1,6 @@
 #include "shell/plugin.h"
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 
@@ -20,10 +21,10 @@ private:
     Plugin& plugin_;
 };
 
-}  // namespace
-
-int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, const HostServices& host,
-                         SimdLevel simd) {
+// Start-up with the screen size from `askScreen`, called once the host is
+// bound and the generator seeded.
+template <typename AskScreen>
+int32_t Start(Plugin& plugin, const char* text, uint32_t seed, SimdLevel simd, AskScreen askScreen) {
     if (plugin.busy) return kInitializeResult;
     // A second start-up begins afresh rather than mixing two screens' state.
     // Rebuilt where it stands: a temporary of this size would sit on the
@@ -34,38 +35,39 @@ int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, const 
     const char* cursor = text != nullptr ? text : "";
     plugin.clock.everyDraw = ReadNumber(cursor);
     Seed(plugin.random, seed);
-
-    plugin.host = host;
-    int32_t width = 0;
-    int32_t height = 0;
-    if (host.getWindowSize != nullptr) host.getWindowSize(&width, &height);
-    plugin.host.getWindowSize = nullptr;  // asked once, not kept
-    plugin.screen.width = width;
-    plugin.screen.height = height;
-    plugin.screen.stride = static_cast<int32_t>(3u * static_cast<uint32_t>(width));
-
-    const bool bigEnough = width >= kMinimumScreenSide && height >= kMinimumScreenSide;
-    plugin.screenUsable = BuildEdgeTable(plugin.edges, width, height) && bigEnough;
+    plugin.screen = askScreen();
+    const bool edgesFit = BuildEdgeTable(plugin.edges, plugin.screen.width, plugin.screen.height);
+    plugin.screenUsable = edgesFit && ScreenInRange(plugin.screen);
     BuildAveragingTable(plugin.weave);
     plugin.weaveRow = WeaveRowFor(simd);
     return kInitializeResult;
 }
 
-int32_t PluginMessage(Plugin& plugin, const char* text) {
+// A set command, with the speck sprite's data from `askSprite`.
+template <typename AskSprite>
+int32_t Apply(Plugin& plugin, const char* text, AskSprite askSprite) {
     if (plugin.busy) return kMessageResult;
+    const std::optional<SetCommand> command = ReadSetCommand(text);
+    if (!command) return kMessageResult;
     const BusyWhile busy(plugin);
-    ApplyMessage(plugin, text);
+    plugin.weaveLevel = static_cast<int32_t>(static_cast<uint32_t>(command->weave) + 1u);
+    BuildGrainTable(plugin.weave, plugin.random, command->grain);
+    SetFlickerWave(plugin.weave, command->flicker);
+    BuildCountTable(plugin.scratchCounts, command->scratchesTimes100);
+    BuildCountTable(plugin.speckCounts, command->specksTimes100);
+    LoadSpeckSprite(plugin.speckSprite, command->sprite, askSprite(command->sprite));
+    // Scratch columns are drawn below the width, so they need a usable screen;
+    // without one the effect never runs and the scratches never show.
+    if (plugin.screenUsable) {
+        UpdateScratchCount(plugin.scratches, plugin.scratchCounts, plugin.random, plugin.screen);
+    }
     return kMessageResult;
 }
 
-int32_t PluginTimer(Plugin& plugin) {
-    CountTick(plugin.clock);
-    return kTimerResult;
-}
-
-bool EffectRunning(const Plugin& plugin) { return plugin.screenUsable && plugin.weaveLevel > 0; }
-
-void PluginDraw(Plugin& plugin, uint8_t* picture) {
+// One Draw, with each placed speck handed to `render` between the weave and
+// the scratches.
+template <typename Render>
+void DrawFrame(Plugin& plugin, uint8_t* picture, Render render) {
     if (plugin.busy) return;
     const BusyWhile busy(plugin);
     if (EffectRunning(plugin) && picture != nullptr) {
@@ -73,12 +75,77 @@ void PluginDraw(Plugin& plugin, uint8_t* picture) {
         BuildOffsetTable(plugin.weave, plugin.clock.frameCounter);
         WeavePass(plugin.weave, plugin.random, plugin.weaveLevel, plugin.screen, picture,
                   plugin.weaveRow);
-        DrawSpecks(plugin.edges, plugin.speckSprite, plugin.speckCounts, plugin.random,
-                   plugin.screen, plugin.host.renderSprite);
+        const SpeckPlacements specks = PlaceSpecks(plugin.edges, plugin.speckSprite,
+                                                   plugin.speckCounts, plugin.random, plugin.screen);
+        for (int32_t i = 0; i < specks.count; ++i) render(plugin.speckSprite.sprite, specks.speck[i]);
         DrawScratches(plugin.scratches, plugin.scratchCounts, plugin.random, plugin.screen, picture,
                       newFrame);
     }
     EndFrame(plugin.clock);
+}
+
+}  // namespace
+
+bool ScreenInRange(const ScreenGeometry& screen) {
+    if (screen.width < kMinimumScreenSide || screen.height < kMinimumScreenSide) return false;
+    const uint64_t bytes = uint64_t{kBytesPerPixel} * static_cast<uint64_t>(screen.width) *
+                           static_cast<uint64_t>(screen.height);
+    return bytes <= static_cast<uint64_t>(PTRDIFF_MAX);
+}
+
+uint32_t SeedFromAddress(uintptr_t address) {
+    const uint32_t seed = static_cast<uint32_t>(address);
+    return SeedStandsStill(seed) ? kStandInSeed : seed;
+}
+
+bool EffectRunning(const Plugin& plugin) { return plugin.screenUsable && plugin.weaveLevel > 0; }
+
+int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, const HostServices& host,
+                         SimdLevel simd) {
+    return Start(plugin, text, seed, simd, [&plugin, &host] {
+        plugin.host = host;
+        plugin.host.getWindowSize = nullptr;  // asked once, not kept
+        ScreenGeometry screen;
+        if (host.getWindowSize != nullptr) host.getWindowSize(&screen.width, &screen.height);
+        return screen;
+    });
+}
+
+int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, ScreenGeometry screen,
+                         SimdLevel simd) {
+    return Start(plugin, text, seed, simd, [screen] { return screen; });
+}
+
+int32_t PluginMessage(Plugin& plugin, const char* text) {
+    return Apply(plugin, text, [&plugin](int32_t sprite) {
+        SpriteData reported;
+        if (plugin.host.getSpriteData != nullptr) {
+            plugin.host.getSpriteData(sprite, &reported.width, &reported.height, &reported.cells);
+        }
+        return reported;
+    });
+}
+
+int32_t PluginMessage(Plugin& plugin, const char* text, const SpriteData& everySprite) {
+    return Apply(plugin, text, [&everySprite](int32_t) { return everySprite; });
+}
+
+int32_t PluginTimer(Plugin& plugin) {
+    CountTick(plugin.clock);
+    return kTimerResult;
+}
+
+void PluginDraw(Plugin& plugin, uint8_t* picture) {
+    const RenderSpriteFn renderSprite = plugin.host.renderSprite;
+    DrawFrame(plugin, picture, [renderSprite](int32_t sprite, const SpeckPlacement& speck) {
+        if (renderSprite != nullptr) renderSprite(sprite, speck.cell, speck.x, speck.y, kSpeckOpacity);
+    });
+}
+
+void PluginDraw(Plugin& plugin, uint8_t* picture, const SpeckDrawer& drawer) {
+    DrawFrame(plugin, picture, [&drawer](int32_t sprite, const SpeckPlacement& speck) {
+        if (drawer.draw != nullptr) drawer.draw(drawer.context, sprite, speck);
+    });
 }
 
 }  // namespace nitrate

@@ -19,7 +19,7 @@ struct Plugin {
     RandomSource random;
     FrameClock clock;
     ScreenGeometry screen;
-    bool screenUsable = false;  // size known, at least 6 x 6, fits the edge table
+    bool screenUsable = false;  // in range and covered by the edge table
     HostServices host;
     WeaveRowFn weaveRow = WeaveRow_C;
 
@@ -37,23 +37,41 @@ struct Plugin {
     bool busy = false;
 };
 
-// The module seeds from a stack address. On a 64-bit build its low 32 bits
-// can in principle all be 0, which would freeze the generator at 0; this
-// value stands in then.
-inline constexpr uint32_t kSeedForZeroAddress = 0x2545F491u;
+// The module seeds from where its stack stands: the address's low 32 bits,
+// or a fixed stand-in where those would freeze the generator (see
+// SeedStandsStill).
+inline constexpr uint32_t kStandInSeed = 0x2545F491u;
+uint32_t SeedFromAddress(uintptr_t address);
 
 inline constexpr int32_t kInitializeResult = 256;
 inline constexpr int32_t kMessageResult = 0;
 inline constexpr int32_t kTimerResult = 1;
 
-// Starts from a clean state, seeds the generator and learns the screen size
-// through host.getWindowSize (if present). A null text reads as empty.
+// The module's entry points, with the host reached through `host`.
+// Initialize starts from a clean state, seeds the generator and learns the
+// screen size through host.getWindowSize (if present). Null texts read as
+// empty; Draw leaves a null picture alone.
 int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, const HostServices& host,
                          SimdLevel simd);
 int32_t PluginMessage(Plugin& plugin, const char* text);
 int32_t PluginTimer(Plugin& plugin);
-// Changes the picture in place; a null picture is left alone.
 void PluginDraw(Plugin& plugin, uint8_t* picture);
+
+// The same entry points for a host built on this library, which answers
+// the host calls directly: its screen size at start-up, the same sprite for
+// every sprite number, and a drawer for each frame's specks.
+struct SpeckDrawer {
+    void (*draw)(void* context, int32_t sprite, const SpeckPlacement& speck) = nullptr;
+    void* context = nullptr;
+};
+int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, ScreenGeometry screen,
+                         SimdLevel simd);
+int32_t PluginMessage(Plugin& plugin, const char* text, const SpriteData& everySprite);
+void PluginDraw(Plugin& plugin, uint8_t* picture, const SpeckDrawer& drawer);
+
+// At least 6 x 6, and a picture small enough for this build's pointer
+// arithmetic. The effect runs where the edge table covers the screen too.
+bool ScreenInRange(const ScreenGeometry& screen);
 
 // Whether Draw would change the picture now.
 bool EffectRunning(const Plugin& plugin);

@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{640, 480, 1 << 30, 5, -3, true, 640 * 480 * 3},
                       HostileCase{33, 7, 8, 8, 1, false, 33 * 7 * 3},
                       HostileCase{7, 33, INT32_MIN, INT32_MAX, INT32_MAX, true, 7 * 33 * 3},
-                      // Sizes outside the design: the picture handed over is left alone.
+                      // Sizes the effect does not support: the picture handed over is left alone.
                       HostileCase{0, 0, 8, 8, 2, true, 64}, HostileCase{-5, 100, 8, 8, 2, true, 64},
                       HostileCase{5, 5, 8, 8, 2, true, 75}, HostileCase{100000, 3, 8, 8, 2, true, 64},
                       HostileCase{INT32_MAX, INT32_MAX, 8, 8, 2, true, 64}));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/support/guarded_buffer.h"
 #include "tests/support/plugin_fixture.h"
 
@@ -16,7 +18,8 @@ using testing::TestPicture;
 TEST(Initialize, ReadsTheStartNumberAndLearnsTheScreen) {
     auto plugin = StartPlugin(640, 480, 5, "1");
     EXPECT_EQ(plugin->clock.everyDraw, 1);
-    EXPECT_EQ(plugin->screen.stride, 1920);
+    EXPECT_EQ(plugin->screen.width, 640);
+    EXPECT_EQ(plugin->screen.height, 480);
     EXPECT_TRUE(plugin->screenUsable);
     EXPECT_FALSE(EffectRunning(*plugin)) << "off until the first set command";
     EXPECT_EQ(plugin->random.state, 5u);
@@ -26,6 +29,73 @@ TEST(Initialize, ReadsTheStartNumberAndLearnsTheScreen) {
               kInitializeResult);
     EXPECT_EQ(second.clock.everyDraw, 0);
     EXPECT_EQ(PluginTimer(second), kTimerResult);
+}
+
+TEST(Initialize, AgainOntoASmallerScreenForgetsTheWiderScreensScratches) {
+    auto plugin = StartPlugin(640, 480, 31);
+    PluginMessage(*plugin, "s,0,0,0,800,0,0");
+    auto wide = TestPicture(640, 480);
+    for (int frame = 0; frame < 5; ++frame) {
+        PluginTimer(*plugin);
+        PluginDraw(*plugin, wide.data());
+    }
+    int32_t widest = 0;
+    for (const ScratchSlot& slot : plugin->scratches.slot) {
+        if (slot.age != 0) widest = std::max(widest, slot.column);
+    }
+    ASSERT_GE(widest, 8) << "a scratch in flight beyond the smaller screen";
+
+    testing::ResetHost(8, 6);
+    PluginInitialize(*plugin, "", 31, testing::FakeHostServices(), SimdLevel::Reference);
+    for (const ScratchSlot& slot : plugin->scratches.slot) EXPECT_EQ(slot.age, 0);
+    PluginMessage(*plugin, "s,0,0,0,800,0,0");
+    GuardedBuffer small(8 * 6 * 3);
+    for (int frame = 0; frame < 20; ++frame) {
+        std::fill_n(small.data(), small.size(), 100);
+        PluginTimer(*plugin);
+        PluginDraw(*plugin, small.data());
+    }
+    for (const ScratchSlot& slot : plugin->scratches.slot) EXPECT_LT(slot.column, 8);
+}
+
+TEST(Initialize, ScreensTooLargeForThisBuildsPointersStayOff) {
+    // 3 x 32641 x 21930 bytes fit in a 32-bit ptrdiff_t, one more row does not.
+    for (const auto& [height, fitsEverywhere] : {std::pair{21930, true}, std::pair{21931, false}}) {
+        auto plugin = StartPlugin(32641, height);
+        const bool wideAddresses = sizeof(void*) > 4;
+        EXPECT_EQ(plugin->screenUsable, fitsEverywhere || wideAddresses) << height;
+    }
+}
+
+TEST(Initialize, SeedsThatFreezeTheGeneratorAreReplaced) {
+    const struct {
+        uintptr_t address;
+        uint32_t seed;
+    } cases[] = {{0, kStandInSeed},
+                 {kStateBeforeZero, kStandInSeed},
+                 {1, 1},
+                 {0xBFFFF37Cu, 0xBFFFF37Cu},
+                 {kStateBeforeZero + 1, kStateBeforeZero + 1}};
+    for (auto c : cases) EXPECT_EQ(SeedFromAddress(c.address), c.seed) << c.address;
+    if constexpr (sizeof(uintptr_t) > 4) {
+        // Only the low 32 bits count.
+        EXPECT_EQ(SeedFromAddress(static_cast<uintptr_t>(0x7FFDull << 32)), kStandInSeed);
+        EXPECT_EQ(SeedFromAddress(static_cast<uintptr_t>((0x7FFDull << 32) | kStateBeforeZero)), kStandInSeed);
+    }
+    EXPECT_EQ(NextState(kStateBeforeZero), 0u);
+    EXPECT_NE(NextState(kStandInSeed), 0u);
+}
+
+TEST(FrameClock, TicksFromOtherThreadsAreAllCounted) {
+    auto plugin = StartPlugin(64, 48);
+    std::vector<std::thread> timers;
+    for (int t = 0; t < 4; ++t) {
+        timers.emplace_back([&plugin] {
+            for (int i = 0; i < 20000; ++i) PluginTimer(*plugin);
+        });
+    }
+    for (std::thread& timer : timers) timer.join();
+    EXPECT_EQ(plugin->clock.pendingTicks, 80000u);
 }
 
 TEST(FrameClock, SeveralTicksMakeOneNewFrameAndNoTickRepeatsIt) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <vector>
 
@@ -18,7 +19,7 @@ CountTable FixedCount(int32_t count) {
 // Rows painted per column by one scratch on a mid-grey picture.
 std::map<int32_t, int32_t> PaintedRuns(int32_t width, int32_t height, int32_t column, int32_t drift,
                                        int32_t* movedTo = nullptr) {
-    ScreenGeometry screen{width, height, 3 * width};
+    ScreenGeometry screen{width, height};
     std::vector<uint8_t> picture(static_cast<size_t>(3 * width * height), 128);
     Scratches scratches;
     scratches.slot[0] = {1, column, drift, 1};
@@ -76,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{6, 7, 3, 6, {{3, 2}, {4, 1}, {5, 1}}, 3}));
 
 TEST(Scratches, LightAndDarkSaturate) {
-    ScreenGeometry screen{6, 6, 18};
+    ScreenGeometry screen{6, 6};
     std::vector<uint8_t> picture(6 * 6 * 3, 200);
     PaintScratch({1, 0, 0, 1}, 2, 0, screen, picture.data());
     EXPECT_EQ(picture[6], 255);
@@ -90,7 +91,7 @@ TEST(Scratches, LightAndDarkSaturate) {
 TEST(Scratches, RepeatedFramesPaintTheMovedLineAndOnlyAge) {
     // W = 20, H = 8, column 5, drift 4: the new frame paints 5..8, then the
     // repeated frames paint 9..12.
-    ScreenGeometry screen{20, 8, 60};
+    ScreenGeometry screen{20, 8};
     Scratches scratches;
     scratches.slot[3] = {1, 5, 4, 1};
     scratches.target = 1;
@@ -119,26 +120,45 @@ TEST(Scratches, RepeatedFramesPaintTheMovedLineAndOnlyAge) {
     EXPECT_EQ(scratches.slot[3].column, 9);
 }
 
-TEST(UpdateScratchCount, FreesTheOldestWithTheHighestSlotWinningTies) {
-    ScreenGeometry screen{640, 480, 1920};
+struct FreeCase {
+    std::array<int32_t, kScratchSlots> ages;  // before; 0 is a free slot
+    int32_t count;                            // the newly drawn count
+    std::array<int32_t, kScratchSlots> left;  // ages after the update
+};
+
+class FreeingScratches : public ::testing::TestWithParam<FreeCase> {};
+
+TEST_P(FreeingScratches, FreeTheOldestWithTheHighestSlotWinningTies) {
+    const FreeCase& c = GetParam();
+    ScreenGeometry screen{640, 480};
     Scratches scratches;
-    scratches.slot[2] = {9, 10, 1, 1};
-    scratches.slot[5] = {9, 20, 1, 1};
-    scratches.slot[6] = {4, 30, 1, 1};
-    scratches.target = 3;
-    const CountTable one = FixedCount(1);
+    for (int slot = 0; slot < kScratchSlots; ++slot) {
+        scratches.slot[slot] = {c.ages[slot], 10 * slot, 1, 1};
+        scratches.target += c.ages[slot] != 0;
+    }
     RandomSource source;
     Seed(source, 8);
-    UpdateScratchCount(scratches, one, source, screen);
-    EXPECT_EQ(scratches.target, 1);
-    EXPECT_EQ(scratches.slot[5].age, 0);
-    EXPECT_EQ(scratches.slot[2].age, 0);
-    EXPECT_EQ(scratches.slot[6].age, 4);
+    UpdateScratchCount(scratches, FixedCount(c.count), source, screen);
+    std::array<int32_t, kScratchSlots> left;
+    for (int slot = 0; slot < kScratchSlots; ++slot) left[slot] = scratches.slot[slot].age;
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(scratches.target, c.count);
     EXPECT_EQ(source.state, NextState(8)) << "freeing draws nothing beyond the count";
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Ages, FreeingScratches,
+    ::testing::Values(
+        // Slots 2 and 5 tie for the oldest: 5 goes first, then 2.
+        FreeCase{{0, 0, 9, 0, 0, 9, 4, 0}, 1, {0, 0, 0, 0, 0, 0, 4, 0}},
+        FreeCase{{0, 0, 9, 0, 0, 9, 4, 0}, 2, {0, 0, 9, 0, 0, 0, 4, 0}},
+        FreeCase{{3, 0, 0, 0, 0, 0, 0, 3}, 1, {3, 0, 0, 0, 0, 0, 0, 0}},
+        FreeCase{{0, 5, 0, 7, 7, 0, 0, 0}, 2, {0, 5, 0, 7, 0, 0, 0, 0}},
+        // The oldest goes whatever its slot.
+        FreeCase{{8, 2, 2, 0, 0, 0, 0, 2}, 3, {0, 2, 2, 0, 0, 0, 0, 2}}));
+
 TEST(UpdateScratchCount, FillsFreeSlotsFromTheTopWithFourDrawsInOrder) {
-    ScreenGeometry screen{640, 480, 1920};
+    ScreenGeometry screen{640, 480};
     Scratches scratches;
     scratches.slot[7] = {3, 1, 1, 1};
     scratches.target = 1;

@@ -105,6 +105,16 @@ INSTANTIATE_TEST_SUITE_P(
                       MessageCase{"s,2147483647,0,0,0,0,0", INT32_MIN, 0},
                       MessageCase{"s,1,2,3,4,5,6,7,8", 2, 6}));
 
+TEST(SetCommand, SpriteDataTheHostLeavesUnsetReadsAsZero) {
+    auto plugin = StartPlugin(64, 48);
+    CurrentHost().fillSpriteData = false;
+    PluginMessage(*plugin, "s,1,0,0,0,800,4");
+    EXPECT_EQ(plugin->speckSprite.sprite, 4);
+    EXPECT_EQ(plugin->speckSprite.halfWidth, 0);
+    EXPECT_EQ(plugin->speckSprite.halfHeight, 0);
+    EXPECT_EQ(plugin->speckSprite.cells, 0);
+}
+
 TEST(SetCommand, OtherTextsAreIgnored) {
     for (const char* text : {"S,3,2,1,100,150,5", "x", "", " s,1", "t,1,2"}) {
         auto plugin = StartPlugin(64, 48);

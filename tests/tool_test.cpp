@@ -121,6 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NotAPng", "preview DIR/not-a-picture.png --out DIR/out", 0, 1, "not a readable PNG", 0},
         BadInput{"MissingPicture", "preview DIR/missing.png --out DIR/out", 0, 2, "missing.png", 0},
         BadInput{"ZeroSeed", "preview --seed 0 --out DIR/out", 0, 1, "seed", 0},
+        BadInput{"SeedBeforeZero", "preview --seed 1630217319 --out DIR/out", 0, 1, "seed", 0},
         BadInput{"SpriteWithoutCells", "preview --sprite DIR/not-a-picture.png --out DIR/out", 0, 2, "--cells", 0},
         BadInput{"TooFewFrames", "preview --frames 0 --out DIR/out", 0, 1, "--frames", 0}),
     [](const ::testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });

@@ -13,15 +13,13 @@ struct WeaveFixture {
     ScreenGeometry screen;
 
     WeaveFixture(int32_t width, int32_t height, int32_t grain = 0, int32_t flicker = 0) {
-        screen = {width, height, 3 * width};
+        screen = {width, height};
         BuildAveragingTable(tables);
         Seed(source, 777);
         BuildGrainTable(tables, source, grain);
         SetFlickerWave(tables, flicker);
         BuildOffsetTable(tables, 1);
     }
-
-    int8_t AveragingAt(int32_t sum) const { return static_cast<int8_t>(tables.averaging[sum + 128]); }
 };
 
 // A seed whose first two draws below `level` give the wanted shifts.
@@ -114,10 +112,53 @@ TEST(WeavePass, ColumnShiftOfTheWholeWidthOnlyGrainsEveryRow) {
     EXPECT_EQ(picture, expected);
 }
 
-TEST(WeavePass, SumsAtTheTableEndsClamp) {
-    WeaveFixture f(8, 8);
-    EXPECT_EQ(f.tables.averaging[255 + 255 + 127 + 128], 255);
-    EXPECT_EQ(f.tables.averaging[0 + 0 - 128 + 128], 0);
+struct BlendCase {
+    uint8_t own, below;
+    int8_t offset;
+    uint8_t blended;  // the first rows: half the sum, rounded up, clamped
+    uint8_t last;     // the last row, grained only: own + offset / 2, rounded up, clamped
+};
+
+class WeaveBlends : public ::testing::TestWithParam<BlendCase> {};
+
+TEST_P(WeaveBlends, HalveTheSumWithTheOffsetAndClamp) {
+    const BlendCase& c = GetParam();
+    WeaveFixture f(6, 6);
+    for (int8_t& grain : f.tables.grain) grain = c.offset;
+    BuildOffsetTable(f.tables, 1);
+    std::vector<uint8_t> picture(6 * 6 * 3);
+    for (size_t row = 0; row < 6; ++row) {
+        std::fill_n(picture.begin() + row * 18, 18, row % 2 == 0 ? c.own : c.below);
+    }
+    WeaveShifted(f.tables, f.source, 1, 0, f.screen, picture.data(), WeaveRow_C);
+    EXPECT_EQ(picture[0], c.blended);
+    EXPECT_EQ(picture[17], c.blended);
+    EXPECT_EQ(picture[5 * 18], c.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sums, WeaveBlends,
+    ::testing::Values(BlendCase{255, 255, 127, 255, 255},  // the largest sum, 637
+                      BlendCase{0, 0, -128, 0, 0},         // the smallest, -128
+                      BlendCase{10, 13, 0, 12, 13}, BlendCase{0, 1, 0, 1, 1},
+                      BlendCase{254, 255, -1, 254, 255}, BlendCase{100, 100, -1, 100, 100},
+                      BlendCase{0, 0, 1, 1, 1}, BlendCase{1, 0, -2, 0, 0},
+                      BlendCase{255, 255, -128, 191, 191}, BlendCase{200, 60, 100, 180, 110}));
+
+TEST(WeavePass, EveryRowShiftedOutGrainsFromIndexZero) {
+    // A row shift of the whole height (or more, limited to it) blends no row
+    // and draws no grain index: pixel p takes offset p mod 256.
+    for (uint32_t rowShift : {6u, 7u, 1000u}) {
+        WeaveFixture f(50, 6, 40);
+        std::vector<uint8_t> picture(50 * 6 * 3, 128);
+        const uint32_t state = f.source.state;
+        WeaveShifted(f.tables, f.source, rowShift, 3, f.screen, picture.data(), WeaveRow_C);
+        for (size_t pixel = 0; pixel < 50 * 6; ++pixel) {
+            const int32_t expected = (257 + f.tables.offset[pixel % 256]) / 2;
+            ASSERT_EQ(picture[3 * pixel], expected) << "pixel " << pixel << " shift " << rowShift;
+        }
+        EXPECT_EQ(f.source.state, state);
+    }
 }
 
 TEST(WeavePass, GrainIndexRunsOnAcrossTheRowAndIntoTheLastRows) {

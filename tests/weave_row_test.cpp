@@ -55,7 +55,7 @@ TEST(WeaveRowTwins, MatchTheReferenceOnEveryPictureAndShift) {
                                          static_cast<uint32_t>(width) - 1,
                                          static_cast<uint32_t>(width), 5000};
         const uint32_t rowShifts[] = {0, 1, 3, kHeight - 1, kHeight, 99};
-        const ScreenGeometry screen{width, kHeight, 3 * width};
+        const ScreenGeometry screen{width, kHeight};
         const size_t bytes = PictureBytes(screen);
         for (uint32_t rowShift : rowShifts) {
             for (uint32_t columnShift : columnShifts) {

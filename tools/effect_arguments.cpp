@@ -16,7 +16,10 @@ EffectOptions ResolveEffect(const EffectArguments& arguments) {
     }
     if (!arguments.setCommand.empty()) options.setCommand = arguments.setCommand;
     if (const auto problem = SetCommandProblem(options.setCommand)) throw ToolError(*problem);
-    if (arguments.seed == 0) throw ToolError("the seed must not be 0: the generator would stand still");
+    if (SeedStandsStill(arguments.seed)) {
+        throw ToolError("the seed must not be " + std::to_string(arguments.seed) +
+                        ": the generator would stand still");
+    }
     options.everyDraw = arguments.everyDraw;
     options.seed = arguments.seed;
     return options;

@@ -16,13 +16,11 @@ struct EffectOptions {
     uint32_t seed = 1;
 };
 
-// The tool's own host: it answers the plug-in's three host calls, drawing
-// specks itself, and drives the same effect code as the plug-in. The host
-// calls carry no context, so one host is active in the process at a time.
+// The tool's own host: it answers the plug-in's host calls, drawing specks
+// itself, and drives the same effect code as the plug-in.
 class ToolHost {
 public:
     ToolHost(int32_t width, int32_t height, SpeckSheet sheet, const EffectOptions& options);
-    ~ToolHost();
     ToolHost(const ToolHost&) = delete;
     ToolHost& operator=(const ToolHost&) = delete;
 
@@ -32,9 +30,6 @@ public:
     void Draw(RgbImage& picture);
 
 private:
-    friend struct ToolHostCalls;
-    int32_t width_;
-    int32_t height_;
     SpeckSheet sheet_;
     RgbImage* drawing_ = nullptr;  // the picture of the Draw call in progress
     std::unique_ptr<Plugin> plugin_;

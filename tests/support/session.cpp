@@ -1,6 +1,13 @@
 #include "tests/support/session.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#endif
+#endif
 
 namespace nitrate::testing {
 
@@ -63,6 +70,46 @@ void NITRATE_HOST_CALL ProbeWindowSize(int32_t* width, int32_t* height) {
     *height = gProbeHeight;
 }
 
+// Whether the probe's first pixels are those a module seeded with `seed`
+// shows, on a usable screen. The probe's set command draws the 256 grain
+// entries (each its draw plus 2) and the scratch count; the frame draws two
+// zero shifts and the first row's grain index. Level 1 blends no pixel, so
+// each first-row component is (256 + 1 + offset) / 2. A cheap test that
+// rules out nearly every wrong seed before the whole probe is replayed.
+bool ProbeStartsAs(uint32_t seed, const std::vector<uint8_t>& probe, int32_t width) {
+    int8_t grain[256];
+    uint32_t state = seed;
+    for (int8_t& entry : grain) {
+        state = NextState(state);
+        entry = static_cast<int8_t>(state % 0xFFFFFFFDu + 2u);
+    }
+    for (int draw = 0; draw < 4; ++draw) state = NextState(state);
+    uint32_t index = state % 256u;
+    const int32_t checked = std::min(width, 24);
+    for (int32_t x = 0; x < checked; ++x, index = (index + 1) & 255u) {
+        if (probe[3 * static_cast<size_t>(x)] != (257 + grain[index]) / 2) return false;
+    }
+    return true;
+}
+
+// Where to look for the seed besides near the hint: AddressSanitizer's
+// detect_stack_use_after_return moves frames with addressed locals to a
+// per-thread fake stack of some ten 1 MB regions, the module's and the
+// caller's alike. There locals sit at least 16-byte aligned.
+struct SearchWindow {
+    uint32_t radius, step;
+};
+
+std::vector<SearchWindow> SearchWindows() {
+    std::vector<SearchWindow> windows{{1u << 16, 1}};
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    if (__asan_get_current_fake_stack() != nullptr) windows.push_back({32u << 20, 16});
+#endif
+#endif
+    return windows;
+}
+
 }  // namespace
 
 std::optional<uint32_t> RecoverSeed(const std::vector<uint8_t>& probe, int32_t width, int32_t height,
@@ -70,20 +117,22 @@ std::optional<uint32_t> RecoverSeed(const std::vector<uint8_t>& probe, int32_t w
     gProbeWidth = width;
     gProbeHeight = height;
     const uint32_t hint = static_cast<uint32_t>(stackHint);
-    // The module's own frame lies below the caller's, a little way down.
-    constexpr uint32_t kWindow = 1u << 16;
     // Library runs of the probe that leave the recorder alone.
     HostServices sizeOnly;
     sizeOnly.getWindowSize = ProbeWindowSize;
     auto matches = [&](uint32_t candidate) {
+        if (!ProbeStartsAs(candidate, probe, width)) return false;
         LibraryDriver driver(candidate, sizeOnly);
         driver.Initialize(startText);
         return RunProbe(driver, width, height) == probe;
     };
-    if (matches(kSeedForZeroAddress)) return kSeedForZeroAddress;
-    for (uint32_t distance = 0; distance < kWindow; ++distance) {
-        for (uint32_t candidate : {hint - distance, hint + distance}) {
-            if (matches(candidate)) return candidate;
+    if (matches(kStandInSeed)) return kStandInSeed;
+    for (const SearchWindow window : SearchWindows()) {
+        const uint32_t aligned = hint & ~(window.step - 1);
+        for (uint32_t distance = 0; distance < window.radius; distance += window.step) {
+            for (uint32_t candidate : {aligned - distance, aligned + distance}) {
+                if (matches(candidate)) return candidate;
+            }
         }
     }
     return std::nullopt;

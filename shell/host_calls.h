@@ -18,4 +18,7 @@ using GetSpriteDataFn = void(NITRATE_HOST_CALL*)(int32_t sprite, int32_t* width,
 using RenderSpriteFn = void(NITRATE_HOST_CALL*)(int32_t sprite, int32_t cell, int32_t x, int32_t y,
                                                 int32_t opacity);
 
+// The fifth argument of every RenderSprite call.
+inline constexpr int32_t kSpeckOpacity = 192;
+
 }  // namespace nitrate
