@@ -15,10 +15,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests and tools run under Wine.
+# Tests and tools run under Wine, retried only when Wine fails to start.
 find_program(NITRATE_WINE wine)
 if(NITRATE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${NITRATE_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run)
 endif()
 
 # Every program and module carries the compiler's runtime, so nothing but

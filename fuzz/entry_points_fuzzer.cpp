@@ -145,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::memcpy(before.data(), picture.data(), bytes);
                 const bool running = nitrate::EffectRunning(*plugin);
                 if (running && !screenDrawn) {
-                    if (!plugin->screenUsable) Fail("the effect runs on a screen outside the design");
+                    if (!plugin->screenUsable) Fail("the effect runs on a screen it does not support");
                     break;  // a usable screen too large to hand over here
                 }
                 nitrate::PluginDraw(*plugin, picture.data());

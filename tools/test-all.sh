@@ -40,9 +40,17 @@ step "fuzzing the entry points for ${FUZZ_SECONDS}s"
 cmake --preset fuzz
 cmake --build --preset fuzz
 corpus=$(mktemp -d)
+log=build/fuzz/fuzz.log
 trap 'rm -rf "$corpus"' EXIT
 cp fuzz/corpus/* "$corpus"/
-build/fuzz/fuzz/entry_points_fuzzer -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/ "$corpus" 2>&1 | tail -n 12
+if build/fuzz/fuzz/entry_points_fuzzer -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
+    -artifact_prefix=build/fuzz/ "$corpus" >"$log" 2>&1; then
+    tail -n 12 "$log"
+else
+    # The whole report: the crash, its stack and the input that made it.
+    cat "$log"
+    echo "fuzzing found a failure; the input is in build/fuzz/" >&2
+    exit 1
+fi
 
 step "all tests passed"
