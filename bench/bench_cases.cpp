@@ -12,37 +12,48 @@ namespace {
 struct Screen {
     int32_t width, height;
 };
-constexpr Screen kScreens[] = {{640, 480}, {1280, 720}, {1920, 1080}};
-
-int32_t gWidth = 0;
-int32_t gHeight = 0;
-void NITRATE_HOST_CALL BenchWindowSize(int32_t* width, int32_t* height) {
-    *width = gWidth;
-    *height = gHeight;
-}
-void NITRATE_HOST_CALL BenchSpriteData(int32_t, int32_t* width, int32_t* height, int32_t* cells) {
-    *width = 16;
-    *height = 16;
-    *cells = 4;
-}
-void NITRATE_HOST_CALL BenchRenderSprite(int32_t, int32_t, int32_t, int32_t, int32_t) {}
+constexpr Screen kScreens[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+constexpr size_t kColdBytes = size_t{100} << 20;
 
 std::shared_ptr<Plugin> StartedPlugin(Screen screen, SimdLevel level) {
-    gWidth = screen.width;
-    gHeight = screen.height;
     auto plugin = std::make_shared<Plugin>();
-    PluginInitialize(*plugin, "", 0x1234567u, {BenchSpriteData, BenchRenderSprite, BenchWindowSize},
-                     level);
-    PluginMessage(*plugin, kSettings);
+    PluginInitialize(*plugin, "", 0x1234567u, ScreenGeometry{screen.width, screen.height}, level);
+    PluginMessage(*plugin, kSettings, SpriteData{16, 16, 4});
     BuildOffsetTable(plugin->weave, 1);
     return plugin;
 }
 
-std::shared_ptr<std::vector<uint8_t>> Picture(Screen screen) {
-    auto picture = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(screen.width) * screen.height * 3);
-    for (size_t i = 0; i < picture->size(); ++i) (*picture)[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
-    return picture;
-}
+// Pictures handed out in turn: one for the hot cases, enough for about
+// 100 MB for the cold ones. Each starts 16 bytes past a page, where a large
+// allocation of the host's starts, so that every case sees the same
+// alignment whatever the allocator did before.
+class Pictures {
+public:
+    static constexpr size_t kPage = 4096, kPastPage = 16;
+
+    Pictures(Screen screen, size_t count)
+        : bytes_(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height) * 3) {
+        for (size_t i = 0; i < count; ++i) {
+            std::vector<uint8_t>& storage = storage_.emplace_back(bytes_ + kPage + kPastPage);
+            const size_t start = (0u - reinterpret_cast<uintptr_t>(storage.data())) % kPage + kPastPage;
+            uint8_t* picture = storage.data() + start;
+            for (size_t k = 0; k < bytes_; ++k) picture[k] = static_cast<uint8_t>(k * 2654435761u >> 24);
+            pictures_.push_back(picture);
+        }
+    }
+    uint8_t* Next() {
+        uint8_t* picture = pictures_[next_];
+        next_ = (next_ + 1) % pictures_.size();
+        return picture;
+    }
+    size_t bytes() const { return bytes_; }
+
+private:
+    size_t bytes_;
+    std::vector<std::vector<uint8_t>> storage_;
+    std::vector<uint8_t*> pictures_;
+    size_t next_ = 0;
+};
 
 std::string ScreenName(Screen screen) {
     return std::to_string(screen.width) + "x" + std::to_string(screen.height);
@@ -53,14 +64,14 @@ double Fastest(const std::map<std::string, double>& fastest, const std::string& 
     return found == fastest.end() ? 0.0 : found->second;
 }
 
+constexpr const char* kTemperatures[] = {"hot", "cold"};
+
 }  // namespace
 
 std::vector<SimdLevel> LevelsOnThisCpu() {
     std::vector<SimdLevel> levels;
-    for (SimdLevel level : {SimdLevel::Reference, SimdLevel::Sse2, SimdLevel::Avx2}) {
-        if (CpuSupports(level) && (level == SimdLevel::Reference || WeaveRowFor(level) != WeaveRow_C)) {
-            levels.push_back(level);
-        }
+    for (SimdLevel level : kSimdLevels) {
+        if (CpuSupports(level)) levels.push_back(level);
     }
     return levels;
 }
@@ -69,43 +80,63 @@ std::vector<BenchCase> AllCases(const std::vector<SimdLevel>& levels) {
     std::vector<BenchCase> cases;
     for (Screen screen : kScreens) {
         const std::string size = ScreenName(screen);
-        auto addPicture = Picture(screen);
-        cases.push_back({"InPlaceAdd/" + size, addPicture->size(),
-                         [addPicture] { InPlaceAdd(addPicture->data(), addPicture->size(), 1); }});
-        for (SimdLevel level : levels) {
-            const std::string suffix = size + "/" + SimdLevelName(level);
-            auto drawPlugin = StartedPlugin(screen, level);
-            auto drawPicture = Picture(screen);
-            cases.push_back({"Draw/" + suffix, drawPicture->size(), [drawPlugin, drawPicture] {
-                                 PluginTimer(*drawPlugin);
-                                 PluginDraw(*drawPlugin, drawPicture->data());
-                             }});
-            auto passPlugin = StartedPlugin(screen, level);
-            auto passPicture = Picture(screen);
-            const WeaveRowFn row = WeaveRowFor(level);
-            cases.push_back({"WeavePass/" + suffix, passPicture->size(), [passPlugin, passPicture, row] {
-                                 Plugin& p = *passPlugin;
-                                 WeavePass(p.weave, p.random, p.weaveLevel, p.screen, passPicture->data(), row);
-                             }});
+        const size_t pictureBytes = static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height) * 3;
+        // Every cold case of a screen draws from the same pool, in turn.
+        auto hot = [screen] { return std::make_shared<Pictures>(screen, 1); };
+        auto cold = std::make_shared<Pictures>(screen, (kColdBytes + pictureBytes - 1) / pictureBytes);
+        for (const std::string temperature : kTemperatures) {
+            const bool isHot = temperature == "hot";
+            std::string suffix = "/";
+            suffix += temperature;
+            auto pool = isHot ? hot() : cold;
+            cases.push_back({"Floor/" + size + suffix, pool->bytes(),
+                             [pool] { AlignedInPlaceAdd(pool->Next(), pool->bytes(), 1); }});
+            cases.push_back({"OldAdd/" + size + suffix, pool->bytes(),
+                             [pool] { InPlaceAdd(pool->Next(), pool->bytes(), 1); }});
+            for (SimdLevel level : levels) {
+                const std::string name = size + "/" + SimdLevelName(level) + suffix;
+                auto drawPlugin = StartedPlugin(screen, level);
+                auto drawPool = isHot ? hot() : cold;
+                cases.push_back({"Draw/" + name, pool->bytes(), [drawPlugin, drawPool] {
+                                     PluginTimer(*drawPlugin);
+                                     PluginDraw(*drawPlugin, drawPool->Next(), SpeckDrawer{});
+                                 }});
+                auto passPlugin = StartedPlugin(screen, level);
+                auto passPool = isHot ? hot() : cold;
+                const WeaveRowFn row = WeaveRowFor(level);
+                cases.push_back({"WeavePass/" + name, pool->bytes(), [passPlugin, passPool, row] {
+                                     Plugin& p = *passPlugin;
+                                     WeavePass(p.weave, p.random, p.weaveLevel, p.screen, passPool->Next(), row);
+                                 }});
+            }
         }
     }
     return cases;
 }
 
 void PrintRatios(const std::map<std::string, double>& fastest, const std::vector<SimdLevel>& levels) {
-    std::printf("\nRatios of the fastest runs of each case (settings \"%s\"):\n", kSettings);
-    std::printf("%-10s %-6s %12s %12s %12s %14s\n", "screen", "level", "Draw ms", "Draw/add",
-                "ref/Draw", "weave/add");
+    std::printf("\nFastest runs, settings \"%s\". floor: in-place add, aligned %s stores; "
+                "old: the first benchmark's add.\n", kSettings, AlignedInPlaceAddWidth());
+    std::printf("%-10s %-7s %9s %9s %10s %10s %9s %9s %9s %11s\n", "screen", "level", "hot ms", "cold ms",
+                "hot/floor", "cold/floor", "hot/old", "cold/old", "ref/Draw", "weave/floor");
     for (Screen screen : kScreens) {
         const std::string size = ScreenName(screen);
-        const double add = Fastest(fastest, "InPlaceAdd/" + size);
-        const double reference = Fastest(fastest, "Draw/" + size + "/c");
+        const double floorHot = Fastest(fastest, "Floor/" + size + "/hot");
+        const double floorCold = Fastest(fastest, "Floor/" + size + "/cold");
+        const double oldHot = Fastest(fastest, "OldAdd/" + size + "/hot");
+        const double oldCold = Fastest(fastest, "OldAdd/" + size + "/cold");
+        const double reference = Fastest(fastest, "Draw/" + size + "/c/hot");
+        if (floorHot == 0.0) continue;  // filtered out
+        std::printf("%-10s %-7s %9.3f %9.3f %10s %10s %9.2f %9.2f\n", size.c_str(), "floor", floorHot * 1e3,
+                    floorCold * 1e3, "1.00", "1.00", floorHot / oldHot, floorCold / oldCold);
         for (SimdLevel level : levels) {
-            const std::string suffix = size + "/" + SimdLevelName(level);
-            const double draw = Fastest(fastest, "Draw/" + suffix);
-            const double weave = Fastest(fastest, "WeavePass/" + suffix);
-            std::printf("%-10s %-6s %12.3f %12.2f %12.2f %14.2f\n", size.c_str(), SimdLevelName(level),
-                        draw * 1e3, draw / add, reference / draw, weave / add);
+            const std::string name = size + "/" + SimdLevelName(level);
+            const double hot = Fastest(fastest, "Draw/" + name + "/hot");
+            const double cold = Fastest(fastest, "Draw/" + name + "/cold");
+            const double weave = Fastest(fastest, "WeavePass/" + name + "/hot");
+            std::printf("%-10s %-7s %9.3f %9.3f %10.2f %10.2f %9.2f %9.2f %9.2f %11.2f\n", size.c_str(),
+                        SimdLevelName(level), hot * 1e3, cold * 1e3, hot / floorHot, cold / floorCold,
+                        hot / oldHot, cold / oldCold, reference / hot, weave / floorHot);
         }
     }
 }

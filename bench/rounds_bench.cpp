@@ -1,6 +1,7 @@
 // The same cases and ratios for builds where Google Benchmark is not
-// available (the mingw cross-build run under Wine): every case once per
-// round, rounds repeated, the fastest run of each case kept.
+// available (the mingw cross-build run under Wine): every case a few times
+// in a row per round, so that a hot case runs hot after its first run,
+// rounds repeated, the fastest run of each case kept.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,11 +18,14 @@ int main(int argc, char** argv) {
     std::map<std::string, double> fastest;
     for (int round = 0; round < rounds; ++round) {
         for (const auto& c : cases) {
-            const auto start = std::chrono::steady_clock::now();
-            c.run();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            const auto known = fastest.find(c.name);
-            if (known == fastest.end() || seconds < known->second) fastest[c.name] = seconds;
+            for (int run = 0; run < 3; ++run) {
+                const auto start = std::chrono::steady_clock::now();
+                c.run();
+                const double seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const auto known = fastest.find(c.name);
+                if (known == fastest.end() || seconds < known->second) fastest[c.name] = seconds;
+            }
         }
     }
     std::printf("%d rounds of %zu cases\n", rounds, cases.size());

@@ -13,6 +13,26 @@ void WeaveRow_C(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets
     for (size_t k = 0; k < count; ++k) dst[k] = averaging[dst[k] + src[k] + offset[k]];
 }
 
+namespace {
+
+#if defined(NITRATE_X86_64_SIMD)
+// AVX-512 needs the OS to save the opmask and all of the ZMM registers on a
+// context switch: XCR0 bits 1-2 (SSE, AVX) and 5-7 (opmask, ZMM0-15 upper
+// halves, ZMM16-31), readable once CPUID reports OSXSAVE.
+bool OsSavesZmmState() {
+    uint32_t eax = 1, ebx = 0, ecx = 0, edx = 0;
+    asm("cpuid" : "+a"(eax), "=b"(ebx), "+c"(ecx), "=d"(edx));
+    constexpr uint32_t kOsxsave = 1u << 27;
+    if ((ecx & kOsxsave) == 0) return false;
+    uint32_t low = 0, high = 0;
+    asm("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+    constexpr uint32_t kZmmState = 0xE6;
+    return (low & kZmmState) == kZmmState;
+}
+#endif
+
+}  // namespace
+
 bool CpuSupports(SimdLevel level) {
 #if defined(NITRATE_X86_SIMD)
     __builtin_cpu_init();  // the feature bits may be read before constructors run
@@ -25,12 +45,14 @@ bool CpuSupports(SimdLevel level) {
             return __builtin_cpu_supports("sse2");
         case SimdLevel::Avx2:
             return __builtin_cpu_supports("avx2");
-#else
+#endif
+#if defined(NITRATE_X86_64_SIMD)
+        case SimdLevel::Avx512:
+            return __builtin_cpu_supports("avx512bw") && OsSavesZmmState();
+#endif
         default:
             return false;
-#endif
     }
-    return false;
 }
 
 const char* SimdLevelName(SimdLevel level) {
@@ -39,6 +61,8 @@ const char* SimdLevelName(SimdLevel level) {
             return "sse2";
         case SimdLevel::Avx2:
             return "avx2";
+        case SimdLevel::Avx512:
+            return "avx512";
         case SimdLevel::Reference:
             break;
     }
@@ -46,13 +70,13 @@ const char* SimdLevelName(SimdLevel level) {
 }
 
 SimdLevel DetectSimdLevel() {
-    SimdLevel ceiling = SimdLevel::Avx2;
+    SimdLevel ceiling = SimdLevel::Avx512;
     if (const char* forced = std::getenv("NITRATE_SIMD")) {
-        for (SimdLevel level : {SimdLevel::Reference, SimdLevel::Sse2, SimdLevel::Avx2}) {
+        for (SimdLevel level : kSimdLevels) {
             if (std::strcmp(forced, SimdLevelName(level)) == 0) ceiling = level;
         }
     }
-    for (SimdLevel level : {SimdLevel::Avx2, SimdLevel::Sse2}) {
+    for (SimdLevel level : {SimdLevel::Avx512, SimdLevel::Avx2, SimdLevel::Sse2}) {
         if (level <= ceiling && CpuSupports(level)) return level;
     }
     return SimdLevel::Reference;
@@ -65,6 +89,10 @@ WeaveRowFn WeaveRowFor(SimdLevel level) {
             return WeaveRow_SSE2;
         case SimdLevel::Avx2:
             return WeaveRow_AVX2;
+#endif
+#if defined(NITRATE_X86_64_SIMD)
+        case SimdLevel::Avx512:
+            return WeaveRow_AVX512;
 #endif
         default:
             return WeaveRow_C;

@@ -33,12 +33,20 @@ void WeaveRow_SSE2(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offs
 void WeaveRow_AVX2(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
                    size_t slack);
 #endif
+#if defined(NITRATE_X86_64_SIMD)
+// 64-bit builds only: it keeps 24 of the 32 vector registers for the offsets.
+void WeaveRow_AVX512(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
+                     size_t slack);
+#endif
 
-enum class SimdLevel { Reference, Sse2, Avx2 };
+enum class SimdLevel { Reference, Sse2, Avx2, Avx512 };
+inline constexpr SimdLevel kSimdLevels[] = {SimdLevel::Reference, SimdLevel::Sse2, SimdLevel::Avx2,
+                                            SimdLevel::Avx512};
 
-// Highest level this CPU runs, lowered to NITRATE_SIMD ("c", "sse2", "avx2")
-// when that variable is set at start-up.
+// Highest level this build and CPU run, lowered to NITRATE_SIMD ("c",
+// "sse2", "avx2", "avx512") when that variable is set at start-up.
 SimdLevel DetectSimdLevel();
+// Whether this build has the level's twin and this CPU (and its OS) runs it.
 bool CpuSupports(SimdLevel level);
 WeaveRowFn WeaveRowFor(SimdLevel level);
 const char* SimdLevelName(SimdLevel level);

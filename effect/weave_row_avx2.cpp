@@ -19,20 +19,19 @@ __m256i Blend(__m256i own, __m256i shifted, __m256i oddMask, __m256i half) {
 void WholeVectors(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count) {
     const uint8_t* const oddMask = offsets.oddMask;
     const int8_t* const half = offsets.half;
+    auto step = [&](size_t k) {
+        __m256i own = Load(dst + k), shifted = Load(src + k);
+        asm("" : "+x"(own), "+x"(shifted));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k),
+                            Blend(own, shifted, Load(oddMask + k), Load(half + k)));
+    };
+    // 64-byte steps of whole vectors, as in the SSE2 twin.
     size_t k = 0;
     for (; k + 64 <= count; k += 64) {
-        __m256i own0 = Load(dst + k), shifted0 = Load(src + k);
-        __m256i own1 = Load(dst + k + 32), shifted1 = Load(src + k + 32);
-        asm("" : "+x"(own0), "+x"(shifted0), "+x"(own1), "+x"(shifted1));
-        const __m256i out0 = Blend(own0, shifted0, Load(oddMask + k), Load(half + k));
-        const __m256i out1 = Blend(own1, shifted1, Load(oddMask + k + 32), Load(half + k + 32));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), out0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k + 32), out1);
+        step(k);
+        step(k + 32);
     }
-    if (k < count) {
-        const __m256i out = Blend(Load(dst + k), Load(src + k), Load(oddMask + k), Load(half + k));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + k), out);
-    }
+    if (k < count) step(k);
 }
 
 void PartialVector(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t rest) {

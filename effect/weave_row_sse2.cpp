@@ -24,24 +24,24 @@ void WholeVectors(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offse
     // the fields would be read again after every store.
     const uint8_t* const oddMask = offsets.oddMask;
     const int8_t* const half = offsets.half;
+    auto step = [&](size_t k) {
+        __m128i own = Load(dst + k), shifted = Load(src + k);
+        // Each is used twice; held in registers, it is not loaded twice.
+        asm("" : "+x"(own), "+x"(shifted));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k),
+                         Blend(own, shifted, Load(oddMask + k), Load(half + k)));
+    };
+    // 64-byte steps, each vector loaded, blended and stored before the next:
+    // the 32-bit build has only eight vector registers, and loading a step's
+    // vectors ahead of the blends measured slower here.
     size_t k = 0;
-    for (; k + 32 <= count; k += 32) {
-        // Both vectors are loaded before either is stored. Correctness does
-        // not need it (src >= dst, so no store reaches a byte still to be
-        // read); it lets the loads of the second vector start early.
-        __m128i own0 = Load(dst + k), shifted0 = Load(src + k);
-        __m128i own1 = Load(dst + k + 16), shifted1 = Load(src + k + 16);
-        // Keep them in registers rather than loading each twice as operands.
-        asm("" : "+x"(own0), "+x"(shifted0), "+x"(own1), "+x"(shifted1));
-        const __m128i out0 = Blend(own0, shifted0, Load(oddMask + k), Load(half + k));
-        const __m128i out1 = Blend(own1, shifted1, Load(oddMask + k + 16), Load(half + k + 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), out0);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k + 16), out1);
+    for (; k + 64 <= count; k += 64) {
+        step(k);
+        step(k + 16);
+        step(k + 32);
+        step(k + 48);
     }
-    if (k < count) {
-        const __m128i out = Blend(Load(dst + k), Load(src + k), Load(oddMask + k), Load(half + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), out);
-    }
+    for (; k < count; k += 16) step(k);
 }
 
 void PartialVector(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t rest) {

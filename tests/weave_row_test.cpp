@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -15,11 +16,17 @@ namespace {
 
 using testing::GuardedBuffer;
 
+// The twins this build has and this CPU runs; the ones it cannot run are
+// named once, so a skipped twin shows in the log.
 std::vector<SimdLevel> TwinsOnThisCpu() {
     std::vector<SimdLevel> twins;
-    for (SimdLevel level : {SimdLevel::Sse2, SimdLevel::Avx2}) {
-        if (WeaveRowFor(level) != WeaveRow_C && CpuSupports(level)) {
+    for (SimdLevel level : kSimdLevels) {
+        if (level == SimdLevel::Reference) continue;
+        if (CpuSupports(level)) {
             twins.push_back(level);
+        } else {
+            std::printf("not tested here: the %s twin (%s)\n", SimdLevelName(level),
+                        WeaveRowFor(level) == WeaveRow_C ? "not in this build" : "this CPU lacks it");
         }
     }
     return twins;
@@ -91,7 +98,14 @@ TEST(WeaveRowTwins, MatchTheReferenceOnUnalignedRowsOfEveryLength) {
     if (twins.empty()) GTEST_SKIP() << "no vector twin runs on this CPU";
     uint32_t dice = 5;
     const WeaveTables tables = RandomTables(dice);
-    for (size_t count = 0; count <= 100; ++count) {
+    std::vector<size_t> counts(101);
+    for (size_t count = 0; count <= 100; ++count) counts[count] = count;
+    // Around one and two periods of the offsets (768 bytes), where the
+    // widest twin keeps them in registers.
+    for (size_t count : {700, 767, 768, 769, 831, 832, 833, 1535, 1536, 1537, 1601, 2311, 6912}) {
+        counts.push_back(count);
+    }
+    for (size_t count : counts) {
         for (size_t distance : {size_t{0}, size_t{1}, size_t{3}, size_t{31}, size_t{40}}) {
             for (size_t slack : {size_t{0}, size_t{7}, size_t{64}}) {
                 const size_t start = (count + distance + slack) % 3;
@@ -138,7 +152,11 @@ TEST(SimdLevel, TheSettingLowersTheLevelButNeverRaisesItPastTheCpu) {
     SetForcedLevel("sse2");
     EXPECT_EQ(DetectSimdLevel(), std::min(best, SimdLevel::Sse2));
     SetForcedLevel("avx2");
+    EXPECT_EQ(DetectSimdLevel(), std::min(best, SimdLevel::Avx2));
+    SetForcedLevel("avx512");
     EXPECT_EQ(DetectSimdLevel(), best);
+    SetForcedLevel("sse9");
+    EXPECT_EQ(DetectSimdLevel(), best) << "an unknown name lowers nothing";
     SetForcedLevel("");
     EXPECT_EQ(WeaveRowFor(SimdLevel::Reference), WeaveRow_C);
 }
