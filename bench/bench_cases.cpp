@@ -59,14 +59,16 @@ std::string ScreenName(Screen screen) {
     return std::to_string(screen.width) + "x" + std::to_string(screen.height);
 }
 
-double Fastest(const std::map<std::string, double>& fastest, const std::string& name) {
+constexpr const char* kTemperatures[] = {"hot", "cold"};
+
+void PrintEffectRatios(const FastestRuns& fastest, const std::vector<SimdLevel>& levels);
+
+}  // namespace
+
+double FastestOf(const FastestRuns& fastest, const std::string& name) {
     const auto found = fastest.find(name);
     return found == fastest.end() ? 0.0 : found->second;
 }
-
-constexpr const char* kTemperatures[] = {"hot", "cold"};
-
-}  // namespace
 
 std::vector<SimdLevel> LevelsOnThisCpu() {
     std::vector<SimdLevel> levels;
@@ -76,7 +78,7 @@ std::vector<SimdLevel> LevelsOnThisCpu() {
     return levels;
 }
 
-std::vector<BenchCase> AllCases(const std::vector<SimdLevel>& levels) {
+BenchSuite EffectSuite(const std::vector<SimdLevel>& levels) {
     std::vector<BenchCase> cases;
     for (Screen screen : kScreens) {
         const std::string size = ScreenName(screen);
@@ -111,34 +113,38 @@ std::vector<BenchCase> AllCases(const std::vector<SimdLevel>& levels) {
             }
         }
     }
-    return cases;
+    return {cases, [levels](const FastestRuns& fastest) { PrintEffectRatios(fastest, levels); }};
 }
 
-void PrintRatios(const std::map<std::string, double>& fastest, const std::vector<SimdLevel>& levels) {
+namespace {
+
+void PrintEffectRatios(const FastestRuns& fastest, const std::vector<SimdLevel>& levels) {
     std::printf("\nFastest runs, settings \"%s\". floor: in-place add, aligned %s stores; "
                 "old: the first benchmark's add.\n", kSettings, AlignedInPlaceAddWidth());
     std::printf("%-10s %-7s %9s %9s %10s %10s %9s %9s %9s %11s\n", "screen", "level", "hot ms", "cold ms",
                 "hot/floor", "cold/floor", "hot/old", "cold/old", "ref/Draw", "weave/floor");
     for (Screen screen : kScreens) {
         const std::string size = ScreenName(screen);
-        const double floorHot = Fastest(fastest, "Floor/" + size + "/hot");
-        const double floorCold = Fastest(fastest, "Floor/" + size + "/cold");
-        const double oldHot = Fastest(fastest, "OldAdd/" + size + "/hot");
-        const double oldCold = Fastest(fastest, "OldAdd/" + size + "/cold");
-        const double reference = Fastest(fastest, "Draw/" + size + "/c/hot");
+        const double floorHot = FastestOf(fastest, "Floor/" + size + "/hot");
+        const double floorCold = FastestOf(fastest, "Floor/" + size + "/cold");
+        const double oldHot = FastestOf(fastest, "OldAdd/" + size + "/hot");
+        const double oldCold = FastestOf(fastest, "OldAdd/" + size + "/cold");
+        const double reference = FastestOf(fastest, "Draw/" + size + "/c/hot");
         if (floorHot == 0.0) continue;  // filtered out
         std::printf("%-10s %-7s %9.3f %9.3f %10s %10s %9.2f %9.2f\n", size.c_str(), "floor", floorHot * 1e3,
                     floorCold * 1e3, "1.00", "1.00", floorHot / oldHot, floorCold / oldCold);
         for (SimdLevel level : levels) {
             const std::string name = size + "/" + SimdLevelName(level);
-            const double hot = Fastest(fastest, "Draw/" + name + "/hot");
-            const double cold = Fastest(fastest, "Draw/" + name + "/cold");
-            const double weave = Fastest(fastest, "WeavePass/" + name + "/hot");
+            const double hot = FastestOf(fastest, "Draw/" + name + "/hot");
+            const double cold = FastestOf(fastest, "Draw/" + name + "/cold");
+            const double weave = FastestOf(fastest, "WeavePass/" + name + "/hot");
             std::printf("%-10s %-7s %9.3f %9.3f %10.2f %10.2f %9.2f %9.2f %9.2f %11.2f\n", size.c_str(),
                         SimdLevelName(level), hot * 1e3, cold * 1e3, hot / floorHot, cold / floorCold,
                         hot / oldHot, cold / oldCold, reference / hot, weave / floorHot);
         }
     }
 }
+
+}  // namespace
 
 }  // namespace nitrate::bench

@@ -24,15 +24,29 @@ struct BenchCase {
     std::function<void()> run;  // one Draw, pass or add
 };
 
+// The fastest time of each case, in seconds, by name.
+using FastestRuns = std::map<std::string, double>;
+double FastestOf(const FastestRuns& fastest, const std::string& name);
+
+// Cases that belong together, and the table of ratios they make. The cases
+// keep their state alive and must run one at a time.
+struct BenchSuite {
+    std::vector<BenchCase> cases;
+    std::function<void(const FastestRuns&)> printRatios;
+};
+
 // The vector levels this CPU runs, the scalar reference first.
 std::vector<SimdLevel> LevelsOnThisCpu();
 
-// Every case at 1280x720, 1920x1080 and 3840x2160. The cases keep their
-// state alive and must run one at a time.
-std::vector<BenchCase> AllCases(const std::vector<SimdLevel>& levels);
+// Draw and the weave pass at every level, hot and cold, at 1280x720,
+// 1920x1080 and 3840x2160, against both floors and the reference.
+BenchSuite EffectSuite(const std::vector<SimdLevel>& levels);
+// The passes our own hosts add (tone, vignette) beside Draw.
+BenchSuite FrontendSuite();
+// The tool's encoding of a frame beside the effect on it.
+BenchSuite ToolSuite();
 
-// Prints Draw and the pass against both floors and the reference, from the
-// fastest time of each case.
-void PrintRatios(const std::map<std::string, double>& fastest, const std::vector<SimdLevel>& levels);
+// Every suite this build has.
+std::vector<BenchSuite> AllSuites();
 
 }  // namespace nitrate::bench

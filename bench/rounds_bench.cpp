@@ -13,9 +13,10 @@
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
-    const auto levels = nitrate::bench::LevelsOnThisCpu();
-    const auto cases = nitrate::bench::AllCases(levels);
-    std::map<std::string, double> fastest;
+    const auto suites = nitrate::bench::AllSuites();
+    std::vector<nitrate::bench::BenchCase> cases;
+    for (const auto& suite : suites) cases.insert(cases.end(), suite.cases.begin(), suite.cases.end());
+    nitrate::bench::FastestRuns fastest;
     for (int round = 0; round < rounds; ++round) {
         for (const auto& c : cases) {
             for (int run = 0; run < 3; ++run) {
@@ -29,6 +30,6 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("%d rounds of %zu cases\n", rounds, cases.size());
-    nitrate::bench::PrintRatios(fastest, levels);
+    for (const auto& suite : suites) suite.printRatios(fastest);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Draw and the weave pass at every vector level, beside two baselines timed
 // in the same run: an in-place saturating add over the same picture (the
-// floor for any in-place pass) and the scalar table-lookup reference.
+// floor for any in-place pass) and the scalar table-lookup reference; then
+// the passes and the encoding of our own hosts beside the effect.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -43,13 +44,14 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto levels = nitrate::bench::LevelsOnThisCpu();
-    const std::vector<BenchCase> cases = nitrate::bench::AllCases(levels);
-    for (const BenchCase& c : cases) {
-        benchmark::RegisterBenchmark(c.name.c_str(), [&c](benchmark::State& state) {
-            for (auto _ : state) c.run();
-            state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
-        })->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
+    const std::vector<nitrate::bench::BenchSuite> suites = nitrate::bench::AllSuites();
+    for (const auto& suite : suites) {
+        for (const BenchCase& c : suite.cases) {
+            benchmark::RegisterBenchmark(c.name.c_str(), [&c](benchmark::State& state) {
+                for (auto _ : state) c.run();
+                state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * c.bytes));
+            })->ComputeStatistics("min", Fastest)->Unit(benchmark::kMicrosecond);
+        }
     }
     // Repetitions in random interleaved order, so that every ratio compares
     // runs spread over the same stretch of time. Flags given later win.
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    nitrate::bench::PrintRatios(reporter.fastest(), levels);
+    for (const auto& suite : suites) suite.printRatios(reporter.fastest());
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,11 @@
 function(nitrate_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wcast-align
                                            -Wnon-virtual-dtor -Wold-style-cast)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # GCC 12 reports "literal" + std::string inside libstdc++ as an
+    # overlapping memcpy at -O3 (GCC bug 105329); the code is fine.
+    target_compile_options(${target} PRIVATE -Wno-restrict)
+  endif()
   if(NITRATE_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

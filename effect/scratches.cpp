@@ -40,28 +40,30 @@ void UpdateScratchCount(Scratches& scratches, const CountTable& counts, RandomSo
 }
 
 void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess,
-                  const ScreenGeometry& screen, uint8_t* picture) {
+                  const ScreenGeometry& screen, uint8_t* picture, int32_t lineWidth) {
     const int32_t steps = scratch.drift < 0 ? -scratch.drift : scratch.drift;
     const int32_t height = screen.height;
     const int32_t runRows = steps > 0 ? height / steps : height;
     const int32_t firstRunRows = steps > 0 ? runRows + height % steps : height;
     const int32_t runs = std::max(steps + wrapExcess, 1);  // the first run is always drawn
-    const ptrdiff_t sideways = scratch.drift < 0 ? -3 : 3;
+    const int32_t sideways = scratch.drift < 0 ? -1 : 1;
     const bool light = scratch.kind == 1;
 
     // Positions are byte offsets, so nothing points past the picture even after
-    // the last row.
+    // the last row. A wider line runs on to the right, never past the row.
     const ptrdiff_t stride = static_cast<ptrdiff_t>(RowBytes(screen));
-    ptrdiff_t position = 3 * static_cast<ptrdiff_t>(column);
+    ptrdiff_t rowStart = 0;
+    int32_t x = column;
     int32_t rowsLeft = firstRunRows;
     for (int32_t run = 0; run < runs; ++run) {
         if (run > 0) {
-            position += sideways;
+            x += sideways;
             rowsLeft = runRows;
         }
-        for (; rowsLeft > 0; --rowsLeft, position += stride) {
-            uint8_t* pixel = picture + position;
-            for (int component = 0; component < 3; ++component) {
+        const int32_t pixels = std::min(lineWidth, screen.width - x);
+        for (; rowsLeft > 0; --rowsLeft, rowStart += stride) {
+            uint8_t* pixel = picture + rowStart + 3 * static_cast<ptrdiff_t>(x);
+            for (int32_t component = 0; component < 3 * pixels; ++component) {
                 const int32_t value = pixel[component];
                 pixel[component] = static_cast<uint8_t>(light ? std::min(value + 64, 255)
                                                               : std::max(value - 64, 0));
@@ -71,7 +73,7 @@ void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess
 }
 
 void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource& source,
-                   const ScreenGeometry& screen, uint8_t* picture, bool newFrame) {
+                   const ScreenGeometry& screen, uint8_t* picture, bool newFrame, int32_t lineWidth) {
     UpdateScratchCount(scratches, counts, source, screen);
     for (ScratchSlot& scratch : scratches.slot) {
         if (scratch.age == 0) continue;
@@ -87,7 +89,7 @@ void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource&
             moved -= screen.width;
             wrapExcess = -moved;
         }
-        PaintScratch(scratch, scratch.column, wrapExcess, screen, picture);
+        PaintScratch(scratch, scratch.column, wrapExcess, screen, picture, lineWidth);
         if (newFrame) scratch.column = moved;
     }
 }

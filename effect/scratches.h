@@ -27,12 +27,14 @@ void UpdateScratchCount(Scratches& scratches, const CountTable& counts, RandomSo
                         const ScreenGeometry& screen);
 
 // Updates the count, then paints every scratch at its current column; on a new
-// frame each one then moves on by its drift.
+// frame each one then moves on by its drift. Lines are `lineWidth` pixels
+// wide (1 in the plug-in; wider for hosts that scale the look).
 void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource& source,
-                   const ScreenGeometry& screen, uint8_t* picture, bool newFrame);
+                   const ScreenGeometry& screen, uint8_t* picture, bool newFrame,
+                   int32_t lineWidth = 1);
 
 // Paints one scratch line starting in row 0 at `column`. Exposed for tests.
 void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess,
-                  const ScreenGeometry& screen, uint8_t* picture);
+                  const ScreenGeometry& screen, uint8_t* picture, int32_t lineWidth = 1);
 
 }  // namespace nitrate

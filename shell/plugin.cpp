@@ -79,7 +79,7 @@ void DrawFrame(Plugin& plugin, uint8_t* picture, Render render) {
                                                    plugin.speckCounts, plugin.random, plugin.screen);
         for (int32_t i = 0; i < specks.count; ++i) render(plugin.speckSprite.sprite, specks.speck[i]);
         DrawScratches(plugin.scratches, plugin.scratchCounts, plugin.random, plugin.screen, picture,
-                      newFrame);
+                      newFrame, plugin.scratchWidth);
     }
     EndFrame(plugin.clock);
 }

@@ -30,6 +30,9 @@ struct Plugin {
     SpeckSprite speckSprite;
     Scratches scratches;
     EdgeTable edges;
+    // Always 1 in the plug-in; hosts built on the library that scale the
+    // look to larger pictures widen the scratches.
+    int32_t scratchWidth = 1;
 
     // Set while an entry point calls back into the host. A host that calls
     // in again from its callback finds Initialize, Message and Draw doing

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace nitrate {
@@ -86,6 +87,18 @@ TEST(Scratches, LightAndDarkSaturate) {
     EXPECT_EQ(picture[6], 0);
     EXPECT_EQ(picture[8], 0);
     EXPECT_EQ(picture[9], 50);
+}
+
+TEST(Scratches, WiderLinesRunOnToTheRightAndStopAtTheRowEnd) {
+    ScreenGeometry screen{8, 6};
+    std::vector<uint8_t> picture(8 * 6 * 3, 100);
+    // Drift 2 on 6 rows: 3 rows in column 5, then 3 in column 6, 3 pixels wide.
+    PaintScratch({1, 5, 2, 1}, 5, 0, screen, picture.data(), 3);
+    for (int32_t y = 0; y < 6; ++y) {
+        std::string row;
+        for (int32_t x = 0; x < 8; ++x) row += picture[static_cast<size_t>(3 * (y * 8 + x))] == 164 ? '#' : '.';
+        EXPECT_EQ(row, y < 3 ? ".....###" : "......##") << "row " << y;
+    }
 }
 
 TEST(Scratches, RepeatedFramesPaintTheMovedLineAndOnlyAge) {

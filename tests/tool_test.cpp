@@ -1,6 +1,7 @@
 // Runs the nitrate tool as a user would, on small pictures and streams.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/image.h"
+#include "shell/plugin.h"
+#include "tools/png_io.h"
 
 namespace nitrate::tool {
 namespace {
@@ -23,11 +25,23 @@ struct ToolRun {
     std::string errors;
 };
 
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
+    std::vector<uint8_t> bytes(size);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    return bytes;
+}
+
 class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("nitrate-tool-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = fs::temp_directory_path() /
+                  ("nitrate-tool-test-" + std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -35,27 +49,20 @@ protected:
 
     std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
-    static std::vector<uint8_t> ReadBytes(const std::string& path) {
-        std::ifstream file(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    // The tool with these arguments, run in the test's folder.
+    ToolRun Run(const std::string& arguments, const std::vector<uint8_t>& input = {}) {
+        return Shell(std::string("'") + NITRATE_TOOL_PATH + "' " + arguments, input);
     }
 
-    ToolRun Run(const std::string& arguments, const std::vector<uint8_t>& input = {}) {
+    ToolRun Shell(const std::string& commandLine, const std::vector<uint8_t>& input = {}) {
         const std::string in = Path("stdin"), out = Path("stdout"), err = Path("stderr");
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
                                                   static_cast<std::streamsize>(input.size()));
-        const std::string command = std::string("'") + NITRATE_TOOL_PATH + "' " + arguments + " <'" + in +
-                                    "' >'" + out + "' 2>'" + err + "'";
+        const std::string command = "cd '" + folder_.string() + "' && (" + commandLine + ") <'" + in + "' >'" +
+                                    out + "' 2>'" + err + "'";
         const int status = std::system(command.c_str());
         const auto errors = ReadBytes(err);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out),
-                std::string(errors.begin(), errors.end())};
-    }
-
-    static std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
-        std::vector<uint8_t> bytes(size);
-        for (uint8_t& byte : bytes) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-        return bytes;
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), std::string(errors.begin(), errors.end())};
     }
 
     fs::path folder_;
@@ -82,49 +89,205 @@ TEST_F(ToolTest, FilterIsReproducibleAndKeepsTheFrameCount) {
     EXPECT_NE(first.output, input);
 }
 
-struct BadInput {
+// The plug-in itself, seeded as the tool seeds it, on the same frames.
+std::vector<uint8_t> PluginFrames(const std::vector<uint8_t>& input, int32_t width, int32_t height,
+                                  const char* command, uint32_t seed) {
+    Plugin plugin;
+    PluginInitialize(plugin, "0", seed, ScreenGeometry{width, height}, DetectSimdLevel());
+    PluginMessage(plugin, command, SpriteData{32, 32, 8});
+    std::vector<uint8_t> output = input;
+    const size_t frame = 3 * static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t at = 0; at < output.size(); at += frame) {
+        PluginTimer(plugin);
+        PluginDraw(plugin, output.data() + at, SpeckDrawer{});
+    }
+    return output;
+}
+
+TEST_F(ToolTest, AtScaleOneEveryByteIsThePluginsOwn) {
+    // Without specks the plug-in asks the host for nothing, so the bytes are
+    // the effect's alone; --set brings no toning or vignette.
+    constexpr int32_t kWidth = 64, kHeight = 48;
+    const char* command = "s,3,4,2,500,0,5";
+    const auto input = Noise(6 * 3 * kWidth * kHeight, 3);
+    const auto expected = PluginFrames(input, kWidth, kHeight, command, 7);
+    for (const char* scale : {"1", "auto"}) {
+        const ToolRun run = Run(std::string("filter --size 64x48 --seed 7 --set ") + command + " --scale " + scale, input);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.output, expected) << "--scale " << scale;
+    }
+    const ToolRun scaled = Run(std::string("filter --size 64x48 --seed 7 --set ") + command + " --scale 2", input);
+    EXPECT_NE(scaled.output, expected);
+}
+
+struct Failure {
     const char* name;
     const char* arguments;
     size_t inputBytes;
-    int exitCode;
+    int exitCode;   // 1 bad input, 2 bad options
     const char* message;
     size_t outputBytes;
 };
 
-class ToolBadInput : public ToolTest, public ::testing::WithParamInterface<BadInput> {};
+class ToolFailures : public ToolTest, public ::testing::WithParamInterface<Failure> {};
 
-TEST_P(ToolBadInput, FailsWithOneClearLine) {
-    const BadInput& c = GetParam();
+TEST_P(ToolFailures, FailWithOneClearLineAndWriteNothing) {
+    const Failure& c = GetParam();
     std::ofstream(Path("not-a-picture.png")) << "this is text";
-    std::string arguments = c.arguments;
-    const size_t at = arguments.find("DIR/");
-    if (at != std::string::npos) arguments.replace(at, 4, folder_.string() + "/");
-    const ToolRun run = Run(arguments, Noise(c.inputBytes, 3));
-    EXPECT_EQ(run.exitCode, c.exitCode);
+    fs::create_directories(Path("a-folder.png"));
+    const ToolRun run = Run(c.arguments, Noise(c.inputBytes, 3));
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.errors;
     EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
     EXPECT_EQ(run.output.size(), c.outputBytes);
-    EXPECT_FALSE(fs::exists(Path("out"))) << "nothing written for bad input";
+    EXPECT_FALSE(fs::exists(Path("out"))) << "nothing written";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ToolBadInput,
+    Cases, ToolFailures,
     ::testing::Values(
-        BadInput{"ShortLastFrame", "filter --size 16x8", 2 * kFrame + 100, 1, "frame 3 is short", 2 * kFrame},
-        BadInput{"UnknownOption", "filter --size 16x8 --sharpen", 0, 2, "--sharpen", 0},
-        BadInput{"BadSetCommand", "filter --size 16x8 --set S,1,2,3", 0, 1, "is not a set command", 0},
-        BadInput{"OverflowingValue", "filter --size 16x8 --set s,1,2,3,4,5,99999999999", 0, 1, "out of range", 0},
-        BadInput{"UnknownLook", "filter --size 16x8 --look shiny", 0, 1, "no look named", 0},
-        BadInput{"SizeTooSmall", "filter --size 5x8", 0, 1, "outside what the effect supports", 0},
-        BadInput{"SizeTooLarge", "filter --size 40000x8", 0, 1, "outside what the effect supports", 0},
-        BadInput{"SizeNotASize", "filter --size big", 0, 1, "is not WIDTHxHEIGHT", 0},
-        BadInput{"NotAPng", "preview DIR/not-a-picture.png --out DIR/out", 0, 1, "not a readable PNG", 0},
-        BadInput{"MissingPicture", "preview DIR/missing.png --out DIR/out", 0, 2, "missing.png", 0},
-        BadInput{"ZeroSeed", "preview --seed 0 --out DIR/out", 0, 1, "seed", 0},
-        BadInput{"SeedBeforeZero", "preview --seed 1630217319 --out DIR/out", 0, 1, "seed", 0},
-        BadInput{"SpriteWithoutCells", "preview --sprite DIR/not-a-picture.png --out DIR/out", 0, 2, "--cells", 0},
-        BadInput{"TooFewFrames", "preview --frames 0 --out DIR/out", 0, 1, "--frames", 0}),
-    [](const ::testing::TestParamInfo<BadInput>& param) { return std::string(param.param.name); });
+        // Bad options, each pointing at its command's help.
+        Failure{"UnknownOption", "filter --size 16x8 --sharpen", 0, 2, "see: nitrate filter --help", 0},
+        Failure{"BadSetCommand", "filter --size 16x8 --set S,1,2,3", 0, 2, "is not a set command", 0},
+        Failure{"OverflowingValue", "filter --size 16x8 --set s,1,2,3,4,5,99999999999", 0, 2, "out of range", 0},
+        Failure{"UnknownLook", "preview --look shiny --out out", 0, 2, "no look named \"shiny\"", 0},
+        Failure{"UnknownTone", "preview --tone purple --out out", 0, 2, "is not a tone", 0},
+        Failure{"VignetteTooStrong", "preview --vignette 1.5 --out out", 0, 2, "--vignette", 0},
+        Failure{"BadScale", "preview --scale huge --out out", 0, 2, "is not a scale", 0},
+        Failure{"SizeTooSmall", "filter --size 5x8", 0, 2, "outside what the effect supports", 0},
+        Failure{"SizeTooLarge", "filter --size 40000x8", 0, 2, "outside what the effect supports", 0},
+        Failure{"SizeNotASize", "filter --size big", 0, 2, "is not WIDTHxHEIGHT", 0},
+        Failure{"ZeroSeed", "preview --seed 0 --out out", 0, 2, "would stand still", 0},
+        Failure{"SeedBeforeZero", "preview --seed 1630217319 --out out", 0, 2, "would stand still", 0},
+        Failure{"NoFrames", "preview --frames 0 --out out", 0, 2, "--frames", 0},
+        Failure{"TooManyFrames", "preview --frames 10001 --out out", 0, 2, "--frames", 0},
+        Failure{"TooManyDraws", "preview --frames 5000 --redraws 2 --out out", 0, 2, "at most 10000", 0},
+        Failure{"ZeroCells", "preview --sprite sheet.png --cells 0 --out out", 0, 2, "--cells", 0},
+        Failure{"SpriteWithoutCells", "preview --sprite sheet.png --out out", 0, 2, "--cells", 0},
+        Failure{"EmptyFolderName", "preview --out ''", 0, 2, "the output folder must be named", 0},
+        Failure{"UnknownCommand", "frobnicate", 0, 2, "unknown command \"frobnicate\"", 0},
+        Failure{"NoCommand", "", 0, 2, "no command given", 0},
+        // Bad input.
+        Failure{"ShortLastFrame", "filter --size 16x8", 2 * kFrame + 100, 1,
+                "frame 3 is short: 100 of 384 bytes; the 2 frames before it were written", 2 * kFrame},
+        Failure{"ShortFirstFrame", "filter --size 16x8", 100, 1, "there was no complete frame before it", 0},
+        Failure{"ShortSecondFrame", "filter --size 16x8", kFrame + 1, 1, "the 1 frame before it", kFrame},
+        Failure{"NotAPng", "preview not-a-picture.png --out out", 0, 1, "not a PNG picture", 0},
+        Failure{"FolderAsPicture", "preview a-folder.png --out out", 0, 1, "is a folder", 0},
+        Failure{"MissingPicture", "preview missing.png --out out", 0, 1, "missing.png: no such file", 0},
+        Failure{"MissingSheet", "preview --sprite missing.png --cells 2 --out out", 0, 1, "no such file", 0}),
+    [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
+
+// A PNG written with libpng itself, with the given layout and rows.
+void WritePng(const std::string& path, int32_t width, int32_t height, int bitDepth, int colorType,
+              const std::vector<uint8_t>& data, double gamma = 0, bool interlaced = false,
+              const std::vector<png_color>& palette = {}, const std::vector<png_byte>& transparency = {}) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth, colorType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (gamma > 0) png_set_gAMA(png, info, gamma);
+    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    if (!transparency.empty()) {
+        png_set_tRNS(png, info, transparency.data(), static_cast<int>(transparency.size()), nullptr);
+    }
+    png_write_info(png, info);
+    if (bitDepth == 16) png_set_swap(png);  // rows below hold 16-bit values in host order
+    const size_t rowBytes = data.size() / static_cast<size_t>(height);
+    std::vector<png_bytep> rows;
+    for (int32_t y = 0; y < height; ++y) rows.push_back(const_cast<png_bytep>(data.data() + y * rowBytes));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+std::vector<uint8_t> Sixteen(std::initializer_list<uint16_t> values) {
+    std::vector<uint8_t> bytes(2 * values.size());
+    std::memcpy(bytes.data(), std::data(values), bytes.size());
+    return bytes;
+}
+
+struct PngCase {
+    const char* name;
+    int32_t width, height;
+    int bitDepth, colorType;
+    std::vector<uint8_t> data;
+    double gamma;
+    bool interlaced;
+    std::vector<uint8_t> rgb;
+};
+
+class PngReading : public ToolTest, public ::testing::WithParamInterface<PngCase> {};
+
+TEST_P(PngReading, GivesSrgbBytesWithAlphaOnBlack) {
+    const PngCase& c = GetParam();
+    const std::vector<png_color> palette = {{255, 0, 0}, {0, 0, 255}};
+    const bool indexed = c.colorType == PNG_COLOR_TYPE_PALETTE;
+    WritePng(Path("in.png"), c.width, c.height, c.bitDepth, c.colorType, c.data, c.gamma, c.interlaced,
+             indexed ? palette : std::vector<png_color>{}, indexed ? std::vector<png_byte>{255, 128} : std::vector<png_byte>{});
+    const RgbImage image = ReadPngRgb(Path("in.png"));
+    EXPECT_EQ(image.width, c.width);
+    EXPECT_EQ(image.height, c.height);
+    EXPECT_EQ(image.rgb, c.rgb);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PngReading,
+    ::testing::Values(
+        // 16-bit values without a colour chunk are sRGB already: scaled, not
+        // re-encoded from linear light.
+        PngCase{"SixteenBitMidRange", 2, 1, 16, PNG_COLOR_TYPE_RGB, Sixteen({0x8080, 0x4000, 0xC0C0, 0, 0xFFFF, 0x0101}),
+                0, false, {128, 64, 192, 0, 255, 1}},
+        // A file that says its values are linear gets them gamma-encoded:
+        // 255 * 0.25^(1 / 2.2) is 135.8.
+        PngCase{"SixteenBitLinear", 1, 1, 16, PNG_COLOR_TYPE_GRAY, Sixteen({0x4000}), 1.0, false, {136, 136, 136}},
+        PngCase{"GreyWithAlpha", 2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {200, 255, 200, 128}, 0, false,
+                {200, 200, 200, 100, 100, 100}},
+        PngCase{"SixteenBitGreyAlpha", 1, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA, Sixteen({0x8080, 0xFFFF}), 0, false,
+                {128, 128, 128}},
+        PngCase{"PaletteWithTransparency", 2, 1, 8, PNG_COLOR_TYPE_PALETTE, {0, 1}, 0, false, {255, 0, 0, 0, 0, 128}},
+        PngCase{"TwoBitGrey", 4, 1, 2, PNG_COLOR_TYPE_GRAY, {0x1B}, 0, false, {0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255}},
+        PngCase{"InterlacedRgba", 2, 2, 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                {10, 20, 30, 255, 40, 50, 60, 0, 70, 80, 90, 255, 100, 110, 120, 51}, 0, true,
+                {10, 20, 30, 0, 0, 0, 70, 80, 90, 20, 22, 24}}),
+    [](const ::testing::TestParamInfo<PngCase>& param) { return std::string(param.param.name); });
+
+// A PNG header and nothing else, claiming a picture of the given size.
+void WriteHeaderOnly(const std::string& path, uint32_t width, uint32_t height) {
+    const uint8_t header[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                              static_cast<uint8_t>(width >> 24), static_cast<uint8_t>(width >> 16),
+                              static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(width),
+                              static_cast<uint8_t>(height >> 24), static_cast<uint8_t>(height >> 16),
+                              static_cast<uint8_t>(height >> 8), static_cast<uint8_t>(height), 8, 2, 0, 0, 0};
+    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), header + 12, 17));
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(header), sizeof header);
+    const uint8_t crcBytes[] = {static_cast<uint8_t>(crc >> 24), static_cast<uint8_t>(crc >> 16),
+                                static_cast<uint8_t>(crc >> 8), static_cast<uint8_t>(crc)};
+    file.write(reinterpret_cast<const char*>(crcBytes), 4);
+}
+
+TEST_F(ToolTest, HeadersClaimingHugePicturesAreRefusedBeforeAnythingIsRead) {
+    const struct {
+        uint32_t width, height;
+        const char* message;
+    } cases[] = {{30000, 30000, "more than its 33 bytes can hold"},
+                 {40000, 10, "outside what the effect supports"},
+                 {5, 5, "outside what the effect supports"}};
+    for (auto c : cases) {
+        // A header and some data, so that only the claimed size is wrong.
+        WriteHeaderOnly(Path("huge.png"), c.width, c.height);
+        const ToolRun run = Run("preview huge.png --out out");
+        EXPECT_EQ(run.exitCode, 1) << run.errors;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_FALSE(fs::exists(Path("out")));
+    }
+}
 
 TEST_F(ToolTest, PreviewWithIdentitySettingsWritesTheInputFrames) {
     RgbImage picture;
@@ -132,7 +295,7 @@ TEST_F(ToolTest, PreviewWithIdentitySettingsWritesTheInputFrames) {
     picture.height = 12;
     picture.rgb = Noise(20 * 12 * 3, 4);
     WritePngRgb(Path("in.png"), picture);
-    const ToolRun run = Run("preview " + Path("in.png") + " --set s,0,0,0,0,0,0 --frames 2 --redraws 1 --out " + Path("out"));
+    const ToolRun run = Run("preview in.png --set s,0,0,0,0,0,0 --frames 2 --redraws 1 --out out");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     for (const char* frame : {"frame-0001.png", "frame-0002.png", "frame-0003.png", "frame-0004.png"}) {
         EXPECT_EQ(ReadPngRgb(Path("out/") + frame).rgb, picture.rgb) << frame;
@@ -142,14 +305,15 @@ TEST_F(ToolTest, PreviewWithIdentitySettingsWritesTheInputFrames) {
     const auto webp = ReadBytes(Path("out/preview.webp"));
     ASSERT_GT(webp.size(), 12u);
     EXPECT_EQ(std::string(webp.begin() + 8, webp.begin() + 12), "WEBP");
+    EXPECT_NE(run.errors.find("4 frames of 20x12"), std::string::npos) << run.errors;
 }
 
-TEST_F(ToolTest, PreviewRedrawsRepeatTheFrameAndTheSeedFixesTheBytes) {
+TEST_F(ToolTest, PreviewRedrawsRepeatTheChoicesAndTheSeedFixesTheBytes) {
     // A redraw replays the frame's random choices, but scratches move once
     // after the new frame has painted them: the second and third draws match.
     const std::string arguments = "preview --frames 2 --redraws 2 --look ancient --out ";
-    ASSERT_EQ(Run(arguments + Path("a")).exitCode, 0);
-    ASSERT_EQ(Run(arguments + Path("b")).exitCode, 0);
+    ASSERT_EQ(Run(arguments + "a").exitCode, 0);
+    ASSERT_EQ(Run(arguments + "b").exitCode, 0);
     for (const char* frame : {"frame-0001.png", "frame-0004.png", "contact-sheet.png", "preview.webp"}) {
         EXPECT_EQ(ReadBytes(Path("a/") + frame), ReadBytes(Path("b/") + frame)) << frame;
     }
@@ -157,21 +321,55 @@ TEST_F(ToolTest, PreviewRedrawsRepeatTheFrameAndTheSeedFixesTheBytes) {
     EXPECT_NE(ReadPngRgb(Path("a/frame-0001.png")).rgb, ReadPngRgb(Path("a/frame-0004.png")).rgb);
 }
 
-TEST(PngReading, ConvertsGreyAndSixteenBitAndAlphaToRgb) {
-    // A 16-bit grey picture with alpha, written with libpng itself.
-    const fs::path path = fs::temp_directory_path() / "nitrate-grey16.png";
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 2;
-    image.height = 1;
-    image.format = PNG_FORMAT_LINEAR_Y_ALPHA;
-    const uint16_t pixels[] = {65535, 65535, 65535, 0};  // opaque white, then transparent white
-    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr));
-    const RgbImage rgb = ReadPngRgb(path.string());
-    fs::remove(path);
-    EXPECT_EQ(rgb.width, 2);
-    EXPECT_EQ(rgb.rgb, (std::vector<uint8_t>{255, 255, 255, 0, 0, 0}));
+TEST_F(ToolTest, AReusedFolderLosesOnlyTheToolsOwnEarlierFiles) {
+    fs::create_directories(Path("out"));
+    for (const char* name : {"frame-0009.png", "frame-0030.png", "frame-12345.png", "preview.webp.part",
+                             "notes.txt", "frame-x.png", "frame-0009.png.bak"}) {
+        std::ofstream(Path("out/") + name) << "earlier";
+    }
+    ASSERT_EQ(Run("preview --frames 3 --out out").exitCode, 0);
+    for (const char* gone : {"frame-0009.png", "frame-0030.png", "frame-12345.png", "preview.webp.part"}) {
+        EXPECT_FALSE(fs::exists(Path("out/") + gone)) << gone;
+    }
+    for (const char* kept : {"notes.txt", "frame-x.png", "frame-0009.png.bak", "frame-0003.png", "preview.webp"}) {
+        EXPECT_TRUE(fs::exists(Path("out/") + kept)) << kept;
+    }
+}
+
+TEST_F(ToolTest, PicturesBeyondWhatWebpTakesAreAnimatedScaledDown) {
+    // 16400 pixels wide: more than a WebP picture may be.
+    RgbImage wide;
+    wide.width = 16400;
+    wide.height = 8;
+    wide.rgb = Noise(16400 * 8 * 3, 5);
+    WritePngRgb(Path("wide.png"), wide);
+    const ToolRun run = Run("preview wide.png --frames 2 --out out");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("preview.webp is 8200x4, scaled down by 2"), std::string::npos) << run.errors;
+    EXPECT_EQ(ReadPngRgb(Path("out/frame-0002.png")).width, 16400);
+    const RgbImage sheet = ReadPngRgb(Path("out/contact-sheet.png"));
+    EXPECT_GE(sheet.height, 2 * 8) << "every tile shows the picture's whole height";
+}
+
+TEST_F(ToolTest, FilterRefusesToWriteFramesToATerminal) {
+    // script(1) runs the tool with a terminal as its standard output; what
+    // the tool writes there comes out on script's.
+    const ToolRun run = Shell(std::string("script -qec \"'") + NITRATE_TOOL_PATH + "' filter --size 16x8\" /dev/null");
+    const std::string shown(run.output.begin(), run.output.end());
+    EXPECT_NE(shown.find("standard output is a terminal"), std::string::npos) << shown;
+}
+
+TEST_F(ToolTest, VersionHelpAndLooksAnswer) {
+    const ToolRun version = Run("--version");
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(std::string(version.output.begin(), version.output.end()), "nitrate 1.0.0\n");
+    const ToolRun help = Run("help preview");
+    EXPECT_EQ(help.exitCode, 0);
+    const std::string text(help.output.begin(), help.output.end());
+    EXPECT_NE(text.find("--redraws"), std::string::npos);
+    EXPECT_NE(text.find("composited onto black"), std::string::npos);
+    const ToolRun looks = Run("looks");
+    EXPECT_NE(std::string(looks.output.begin(), looks.output.end()).find("s,6,9,4,500,600,0"), std::string::npos);
 }
 
 }  // namespace

@@ -3,14 +3,19 @@
 #include <optional>
 #include <string>
 
-#include "tools/tool_host.h"
+#include "frontend/effect_host.h"
+#include "frontend/speck_sheet.h"
 
 namespace nitrate::tool {
 
-// Options shared by the commands that run the effect.
+// Options shared by the commands that run the effect, each already checked
+// by the option parser.
 struct EffectArguments {
-    std::string setCommand;  // empty: from the look, or the default
-    std::string look;
+    std::string look;        // empty: the default look, unless --set is given
+    std::string setCommand;  // empty: the look's
+    std::string tone;        // empty: the look's, or none with --set
+    std::optional<double> vignette;
+    std::string scale = "auto";
     bool everyDraw = false;
     uint32_t seed = 1;
     std::string spriteSheet;
@@ -23,21 +28,26 @@ struct PreviewArguments {
     int32_t frames = 24;
     int32_t redraws = 0;
     int32_t fps = 12;
+    int32_t sheet = 0;  // frames on the contact sheet; 0: every frame, up to 100
     std::string out = "nitrate-preview";
 };
 
 struct FilterArguments {
     EffectArguments effect;
-    std::string size;  // WxH
+    int32_t width = 0;
+    int32_t height = 0;
 };
+
+inline constexpr int32_t kMostDraws = 10000;  // frames times (redraws + 1)
 
 // Each returns the exit code; bad input throws ToolError.
 int RunPreview(const PreviewArguments& arguments);
 int RunFilter(const FilterArguments& arguments);
 int ListLooks();
 
-// The set command and speck sheet the arguments stand for, checked.
-EffectOptions ResolveEffect(const EffectArguments& arguments);
-SpeckSheet ResolveSheet(const EffectArguments& arguments);
+// The settings the arguments stand for.
+frontend::EffectSettings ResolveSettings(const EffectArguments& arguments);
+// The user's speck sheet, read and checked; nothing for the built-in one.
+std::optional<frontend::SpeckSheet> ResolveSheet(const EffectArguments& arguments);
 
 }  // namespace nitrate::tool

@@ -1,10 +1,18 @@
+#include <tbb/parallel_pipeline.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
+#include <thread>
 #include <vector>
 
-#include "tools/builtin_picture.h"
+#include "frontend/builtin_picture.h"
 #include "tools/commands.h"
+#include "tools/contact_sheet.h"
+#include "tools/memory_budget.h"
+#include "tools/png_io.h"
+#include "tools/progress.h"
 #include "tools/tool_error.h"
 #include "tools/webp_animation.h"
 
@@ -12,91 +20,169 @@ namespace nitrate::tool {
 
 namespace {
 
-constexpr int32_t kSheetColumns = 4;
-constexpr size_t kSheetTiles = 16;
-constexpr int32_t kTileWidth = 320;
+namespace fs = std::filesystem;
 
-// Which of `total` frames go on the contact sheet: evenly spread over the run.
-std::vector<size_t> SheetFrames(size_t total) {
-    std::vector<size_t> picks;
-    const size_t count = std::min(total, kSheetTiles);
-    for (size_t i = 0; i < count; ++i) picks.push_back(i * total / count);
-    return picks;
+constexpr size_t kDefaultSheetTiles = 100;
+
+// How the run fits the machine: encoders at once, from its cores and its
+// memory budget.
+struct Plan {
+    size_t draws;
+    size_t tiles;
+    size_t encoders;
+};
+
+std::string SizeText(int32_t width, int32_t height) {
+    return std::to_string(width) + "x" + std::to_string(height);
 }
 
-// The picked frames side by side, shrunk by a whole factor to tile width.
-RgbImage ContactSheet(const std::vector<RgbImage>& tiles) {
-    const RgbImage& first = tiles.front();
-    const int32_t factor = std::max(1, (first.width + kTileWidth - 1) / kTileWidth);
-    const int32_t tileWidth = first.width / factor, tileHeight = first.height / factor;
-    constexpr int32_t kGap = 4;
-    const int32_t columns = std::min<int32_t>(kSheetColumns, static_cast<int32_t>(tiles.size()));
-    const int32_t rows = (static_cast<int32_t>(tiles.size()) + columns - 1) / columns;
-    RgbImage sheet;
-    sheet.width = columns * (tileWidth + kGap) + kGap;
-    sheet.height = rows * (tileHeight + kGap) + kGap;
-    sheet.rgb.assign(static_cast<size_t>(sheet.width) * sheet.height * 3, 16);
-    for (size_t t = 0; t < tiles.size(); ++t) {
-        const int32_t left = kGap + static_cast<int32_t>(t % columns) * (tileWidth + kGap);
-        const int32_t top = kGap + static_cast<int32_t>(t / columns) * (tileHeight + kGap);
-        for (int32_t y = 0; y < tileHeight; ++y) {
-            for (int32_t x = 0; x < tileWidth; ++x) {
-                for (int c = 0; c < 3; ++c) {
-                    int32_t sum = 0;
-                    for (int32_t dy = 0; dy < factor; ++dy) {
-                        for (int32_t dx = 0; dx < factor; ++dx) {
-                            const size_t at = (static_cast<size_t>(y * factor + dy) * first.width +
-                                               static_cast<size_t>(x * factor + dx)) * 3 + c;
-                            sum += tiles[t].rgb[at];
-                        }
-                    }
-                    sheet.rgb[(static_cast<size_t>(top + y) * sheet.width + static_cast<size_t>(left + x)) * 3 + c] =
-                        static_cast<uint8_t>(sum / (factor * factor));
-                }
-            }
-        }
+Plan PlanRun(const PreviewArguments& arguments, int32_t width, int32_t height, const std::string& source) {
+    if (!frontend::EffectHost::Supports(width, height)) {
+        throw ToolError(source + ": a " + SizeText(width, height) +
+                        " picture is outside what the effect supports (6x6 up to 32641 on a side)");
     }
-    return sheet;
+    Plan plan;
+    plan.draws = static_cast<size_t>(arguments.frames) * static_cast<size_t>(arguments.redraws + 1);
+    plan.tiles = arguments.sheet > 0 ? std::min<size_t>(static_cast<size_t>(arguments.sheet), plan.draws)
+                                     : std::min(plan.draws, kDefaultSheetTiles);
+    const WebpAnimation animation(width, height, plan.draws, 1);
+    const uint64_t picture = RgbBytes(width, height);
+    // The source, the contact sheet and the encoded animation stay for the
+    // whole run; each encoder holds a frame and the WebP encoder's memory.
+    const uint64_t fixed = picture + ContactSheet::BytesFor(width, height, plan.tiles) + animation.StoredBytes();
+    const uint64_t perEncoder = picture + WebpAnimation::WorkingBytes(animation.width(), animation.height());
+    const uint64_t budget = MemoryBudget();
+    if (fixed + perEncoder > budget) {
+        throw ToolError(source + ": a " + SizeText(width, height) + " preview of " + Frames(static_cast<long>(plan.draws)) +
+                        " needs about " + HumanBytes(fixed + perEncoder) + ", more than the " + HumanBytes(budget) +
+                        " (half of this machine's memory) it may take");
+    }
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    plan.encoders = std::min({cores, static_cast<size_t>((budget - fixed) / perEncoder), plan.draws});
+    return plan;
 }
+
+bool IsOwnFile(const std::string& name) {
+    // Only names this tool writes: its frames, and its temporaries.
+    static const std::regex own(R"((frame-[0-9]{4,}\.png|contact-sheet\.png|preview\.webp)(\.part)?)");
+    return std::regex_match(name, own);
+}
+
+// The folder exists, takes files, and has room for the run; the frames of
+// an earlier run are removed, so none of them is mistaken for this run's.
+void PrepareFolder(const std::string& folder, uint64_t bytesToWrite) {
+    std::error_code failure;
+    fs::create_directories(folder, failure);
+    if (failure) throw ToolError(folder + ": cannot create (" + failure.message() + ")");
+    if (!fs::is_directory(folder, failure)) throw ToolError(folder + ": not a folder");
+    const fs::space_info space = fs::space(folder, failure);
+    if (!failure && space.available < bytesToWrite) {
+        throw ToolError(folder + ": the preview needs up to " + HumanBytes(bytesToWrite) + ", and only " +
+                        HumanBytes(space.available) + " is free there");
+    }
+    const std::string probe = (fs::path(folder) / ".nitrate-write-test").string();
+    WriteFileAtomically(probe, "", 0);
+    fs::remove(probe, failure);
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure)) {
+        if (entry.is_regular_file() && IsOwnFile(entry.path().filename().string())) fs::remove(entry.path(), failure);
+    }
+}
+
+// Which draws go on the contact sheet: `tiles` of them, spread evenly, in order.
+std::vector<size_t> SheetPositions(size_t draws, size_t tiles) {
+    std::vector<size_t> position(draws, SIZE_MAX);
+    for (size_t tile = 0; tile < tiles; ++tile) position[tile * draws / tiles] = tile;
+    return position;
+}
+
+std::string DrawLabel(size_t draw, int32_t redraws) {
+    const size_t frame = draw / static_cast<size_t>(redraws + 1) + 1;
+    const size_t redraw = draw % static_cast<size_t>(redraws + 1);
+    return redraw == 0 ? std::to_string(frame) : std::to_string(frame) + " redraw " + std::to_string(redraw);
+}
+
+struct Job {
+    size_t draw = 0;
+    frontend::RgbImage picture;
+};
 
 }  // namespace
 
 int RunPreview(const PreviewArguments& arguments) {
-    const EffectOptions options = ResolveEffect(arguments.effect);
-    if (arguments.frames < 1 || arguments.frames > 100000) throw ToolError("--frames must be from 1 to 100000");
-    if (arguments.redraws < 0 || arguments.redraws > 1000) throw ToolError("--redraws must be from 0 to 1000");
-    if (arguments.fps < 1 || arguments.fps > 1000) throw ToolError("--fps must be from 1 to 1000");
-    const RgbImage source = arguments.picture.empty() ? BuiltInPicture() : ReadPngRgb(arguments.picture);
-    ToolHost host(source.width, source.height, ResolveSheet(arguments.effect), options);
+    const frontend::EffectSettings settings = ResolveSettings(arguments.effect);
+    auto userSheet = ResolveSheet(arguments.effect);
+    const std::string source = arguments.picture.empty() ? "the built-in picture" : arguments.picture;
+    Plan plan{};
+    const RgbImage picture = arguments.picture.empty()
+                                 ? frontend::BuiltInPicture()
+                                 : ReadPngRgb(arguments.picture, [&](int32_t width, int32_t height) {
+                                       plan = PlanRun(arguments, width, height, source);
+                                   });
+    if (arguments.picture.empty()) plan = PlanRun(arguments, picture.width, picture.height, source);
 
-    // Every input is checked by now: nothing is written before this point.
-    namespace fs = std::filesystem;
-    std::error_code failure;
-    fs::create_directories(arguments.out, failure);
-    if (failure) throw ToolError(arguments.out + ": cannot create (" + failure.message() + ")");
-    const size_t total = static_cast<size_t>(arguments.frames) * static_cast<size_t>(arguments.redraws + 1);
-    const std::vector<size_t> sheetFrames = SheetFrames(total);
-    std::vector<RgbImage> tiles;
-    WebpAnimation animation(source.width, source.height, 1000 / arguments.fps);
-    size_t written = 0;
-    for (int32_t frame = 0; frame < arguments.frames; ++frame) {
-        host.Tick();
-        for (int32_t draw = 0; draw <= arguments.redraws; ++draw) {
-            RgbImage picture = source;  // the host hands over a freshly built screen every time
-            host.Draw(picture);
-            char name[32];
-            std::snprintf(name, sizeof name, "frame-%04zu.png", ++written);
-            WritePngRgb((fs::path(arguments.out) / name).string(), picture);
-            animation.Add(picture);
-            if (std::find(sheetFrames.begin(), sheetFrames.end(), written - 1) != sheetFrames.end()) {
-                tiles.push_back(std::move(picture));
-            }
-        }
+    WebpAnimation animation(picture.width, picture.height, plan.draws, 1000 / arguments.fps);
+    ContactSheet sheet(picture.width, picture.height, plan.tiles);
+    // Frames at worst as large as their pixels, the sheet and the animation.
+    const uint64_t frameBytes = RgbBytes(picture.width, picture.height) + 4096;
+    PrepareFolder(arguments.out, frameBytes * plan.draws + RgbBytes(sheet.image().width, sheet.image().height) +
+                                     animation.StoredBytes());
+
+    frontend::EffectHost host(picture.width, picture.height, settings, std::move(userSheet));
+    const std::vector<size_t> sheetPosition = SheetPositions(plan.draws, plan.tiles);
+    const fs::path folder(arguments.out);
+    Progress progress(static_cast<long>(plan.draws));
+    size_t drawn = 0, written = 0;
+    // The effect runs in order, one frame after another; each frame is then
+    // encoded on its own, on as many cores as the plan allows.
+    tbb::parallel_pipeline(
+        plan.encoders + 1,
+        tbb::make_filter<void, Job*>(tbb::filter_mode::serial_in_order,
+                                     [&](tbb::flow_control& control) -> Job* {
+                                         if (drawn == plan.draws) {
+                                             control.stop();
+                                             return nullptr;
+                                         }
+                                         if (drawn % static_cast<size_t>(arguments.redraws + 1) == 0) host.Tick();
+                                         // The host hands over a freshly built screen every time.
+                                         auto job = std::make_unique<Job>(Job{drawn++, picture});
+                                         host.Draw(job->picture.rgb.data());
+                                         return job.release();
+                                     }) &
+            tbb::make_filter<Job*, Job*>(tbb::filter_mode::parallel,
+                                         [&](Job* job) {
+                                             std::unique_ptr<Job> owned(job);
+                                             char name[32];
+                                             std::snprintf(name, sizeof name, "frame-%04zu.png", job->draw + 1);
+                                             WritePngRgb((folder / name).string(), job->picture);
+                                             animation.Encode(job->draw, job->picture);
+                                             if (sheetPosition[job->draw] != SIZE_MAX) {
+                                                 sheet.Place(sheetPosition[job->draw], job->picture,
+                                                             DrawLabel(job->draw, arguments.redraws));
+                                             }
+                                             return owned.release();
+                                         }) &
+            tbb::make_filter<Job*, void>(tbb::filter_mode::serial_out_of_order, [&](Job* job) {
+                delete job;
+                progress.Update(static_cast<long>(++written));
+            }));
+    progress.Finish(static_cast<long>(written));
+    WritePngRgb((folder / "contact-sheet.png").string(), sheet.image());
+    animation.Write((folder / "preview.webp").string());
+
+    std::fprintf(stderr, "nitrate: %s of %s with \"%s\" (scale %g, tone %s, vignette %g) in %s/: frame-NNNN.png, "
+                 "contact-sheet.png, preview.webp\n",
+                 Frames(static_cast<long>(plan.draws)).c_str(), SizeText(picture.width, picture.height).c_str(),
+                 host.sentCommand().c_str(), host.scale(), settings.tone.name.c_str(), settings.vignette,
+                 arguments.out.c_str());
+    if (animation.shrink() > 1) {
+        const bool tooWide = std::max(picture.width, picture.height) > WebpAnimation::kLargestSide;
+        const std::string reason =
+            tooWide ? "WebP pictures are at most " + std::to_string(WebpAnimation::kLargestSide) + " pixels on a side"
+                    : "the animation is kept below " + std::to_string(WebpAnimation::kMostPixels >> 20) +
+                          " million pixels over all frames";
+        std::fprintf(stderr, "nitrate: preview.webp is %s, scaled down by %d: %s\n",
+                     SizeText(animation.width(), animation.height()).c_str(), animation.shrink(), reason.c_str());
     }
-    WritePngRgb((fs::path(arguments.out) / "contact-sheet.png").string(), ContactSheet(tiles));
-    animation.Write((fs::path(arguments.out) / "preview.webp").string());
-    std::fprintf(stderr, "nitrate: %zu frames of %dx%d with \"%s\" in %s/ (frame-NNNN.png, contact-sheet.png, preview.webp)\n",
-                 written, source.width, source.height, options.setCommand.c_str(), arguments.out.c_str());
     return 0;
 }
 

@@ -26,7 +26,7 @@ require_packages() {
 }
 
 # What the nitrate tool needs, and on top of it the native tests and benchmark.
-TOOL_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libpng-dev libwebp-dev)
+TOOL_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libpng-dev libwebp-dev libtbb-dev libstb-dev)
 NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev)
 
 # The 32-bit Windows cross-build and Wine to run its tests.

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "tools/image.h"
+#include "frontend/picture.h"
 
-namespace nitrate::tool {
+namespace nitrate::frontend {
 
 // A 640x480 landscape drawn in code, so that the preview needs no file.
 RgbImage BuiltInPicture();
 
-}  // namespace nitrate::tool
+}  // namespace nitrate::frontend

@@ -1,9 +1,9 @@
-#include "tools/builtin_picture.h"
+#include "frontend/builtin_picture.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace nitrate::tool {
+namespace nitrate::frontend {
 
 namespace {
 
@@ -73,4 +73,4 @@ RgbImage BuiltInPicture() {
     return picture;
 }
 
-}  // namespace nitrate::tool
+}  // namespace nitrate::frontend

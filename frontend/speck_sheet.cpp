@@ -1,11 +1,9 @@
-#include "tools/speck_sheet.h"
+#include "frontend/speck_sheet.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tools/tool_error.h"
-
-namespace nitrate::tool {
+namespace nitrate::frontend {
 
 namespace {
 
@@ -49,21 +47,24 @@ double HairCoverage(double x, double y, Dice dice) {
 
 }  // namespace
 
-SpeckSheet BuiltInSpeckSheet() {
+SpeckSheet BuiltInSpeckSheet(double scale) {
     // Cells 0-3 dark dust of growing size, 4-5 hairs, 6 fine specks, 7 a
-    // light fleck where the emulsion is gone.
+    // light fleck where the emulsion is gone. Drawn in the units of a
+    // 32-pixel cell, sampled at the scaled size.
     constexpr int32_t kCells = 8;
+    const int32_t size = std::max<int32_t>(1, static_cast<int32_t>(std::lround(kCell * scale)));
+    const double unit = static_cast<double>(kCell) / size;
     SpeckSheet sheet;
     sheet.cells = kCells;
-    sheet.image.width = kCell * kCells;
-    sheet.image.height = kCell;
-    sheet.image.rgba.assign(static_cast<size_t>(sheet.image.width) * kCell * 4, 0);
+    sheet.image.width = size * kCells;
+    sheet.image.height = size;
+    sheet.image.rgba.assign(static_cast<size_t>(sheet.image.width) * static_cast<size_t>(size) * 4, 0);
     for (int32_t cell = 0; cell < kCells; ++cell) {
         const Dice dice{0x9E3779B9u * static_cast<uint32_t>(cell + 1)};
         const bool light = cell == 7;
-        for (int32_t y = 0; y < kCell; ++y) {
-            for (int32_t x = 0; x < kCell; ++x) {
-                const double px = x + 0.5, py = y + 0.5;
+        for (int32_t y = 0; y < size; ++y) {
+            for (int32_t x = 0; x < size; ++x) {
+                const double px = (x + 0.5) * unit, py = (y + 0.5) * unit;
                 double coverage;
                 if (cell < 4) {
                     coverage = DustCoverage(px, py, dice, 3.0 + 3.0 * cell);
@@ -80,8 +81,8 @@ SpeckSheet BuiltInSpeckSheet() {
                 } else {
                     coverage = DustCoverage(px, py, dice, 8.0);
                 }
-                uint8_t* pixel = &sheet.image.rgba[(static_cast<size_t>(y) * sheet.image.width +
-                                                    static_cast<size_t>(cell * kCell + x)) * 4];
+                uint8_t* pixel = &sheet.image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(sheet.image.width) +
+                                                    static_cast<size_t>(cell * size + x)) * 4];
                 const uint8_t tone = light ? 236 : 18;
                 pixel[0] = tone;
                 pixel[1] = static_cast<uint8_t>(tone - (light ? 6 : 2));
@@ -93,31 +94,28 @@ SpeckSheet BuiltInSpeckSheet() {
     return sheet;
 }
 
-SpeckSheet LoadSpeckSheet(const std::string& path, int32_t cells) {
+std::optional<SpeckSheet> SheetFromImage(RgbaImage image, int32_t cells) {
+    if (cells < 1 || image.width < cells || image.width % cells != 0) return std::nullopt;
     SpeckSheet sheet;
-    sheet.image = ReadPngRgba(path);
+    sheet.image = std::move(image);
     sheet.cells = cells;
-    if (cells < 1 || sheet.image.width < cells || sheet.image.width % cells != 0) {
-        throw ToolError(path + ": a sheet " + std::to_string(sheet.image.width) +
-                        " pixels wide cannot hold " + std::to_string(cells) +
-                        " cells of equal width side by side");
-    }
     return sheet;
 }
 
 void CompositeCell(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
-                   RgbImage& picture) {
+                   uint8_t* rgb, int32_t width, int32_t height) {
     if (cell < 0 || cell >= sheet.cells) return;
     const int32_t cellWidth = sheet.CellWidth();
+    const size_t sheetWidth = static_cast<size_t>(sheet.image.width);
     // Clip in 64 bits: the host may be asked to draw far off the screen.
-    const int64_t left = std::max<int64_t>(0, x), right = std::min<int64_t>(picture.width, int64_t{x} + cellWidth);
-    const int64_t top = std::max<int64_t>(0, y), bottom = std::min<int64_t>(picture.height, int64_t{y} + sheet.image.height);
+    const int64_t left = std::max<int64_t>(0, x), right = std::min<int64_t>(width, int64_t{x} + cellWidth);
+    const int64_t top = std::max<int64_t>(0, y), bottom = std::min<int64_t>(height, int64_t{y} + sheet.image.height);
     for (int64_t py = top; py < bottom; ++py) {
         for (int64_t px = left; px < right; ++px) {
-            const size_t sx = static_cast<size_t>(cell * cellWidth + (px - x));
-            const uint8_t* source = &sheet.image.rgba[(static_cast<size_t>(py - y) * sheet.image.width + sx) * 4];
+            const size_t sx = static_cast<size_t>(int64_t{cell} * cellWidth + (px - x));
+            const uint8_t* source = &sheet.image.rgba[(static_cast<size_t>(py - y) * sheetWidth + sx) * 4];
             const int32_t alpha = source[3] * opacity / 255;
-            uint8_t* target = &picture.rgb[(static_cast<size_t>(py) * picture.width + static_cast<size_t>(px)) * 3];
+            uint8_t* target = &rgb[(static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 3];
             for (int c = 0; c < 3; ++c) {
                 target[c] = static_cast<uint8_t>(target[c] + (source[c] - target[c]) * alpha / 255);
             }
@@ -125,4 +123,4 @@ void CompositeCell(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, 
     }
 }
 
-}  // namespace nitrate::tool
+}  // namespace nitrate::frontend

@@ -1,0 +1,13 @@
+#include "bench/bench_cases.h"
+
+namespace nitrate::bench {
+
+std::vector<BenchSuite> AllSuites() {
+    std::vector<BenchSuite> suites = {EffectSuite(LevelsOnThisCpu()), FrontendSuite()};
+#if defined(NITRATE_BENCH_TOOL)
+    suites.push_back(ToolSuite());
+#endif
+    return suites;
+}
+
+}  // namespace nitrate::bench

@@ -1,0 +1,81 @@
+#include "frontend/effect_host.h"
+
+#include <utility>
+
+namespace nitrate::frontend {
+
+EffectSettings SettingsForLook(const Look& look) {
+    EffectSettings settings;
+    settings.setCommand = look.setCommand;
+    settings.tone = ParseTone(look.tone).value_or(Tone{});
+    settings.vignette = look.vignette;
+    return settings;
+}
+
+bool EffectHost::Supports(int32_t width, int32_t height) {
+    const ScreenGeometry screen{width, height};
+    EdgeTable edges;
+    return ScreenInRange(screen) && BuildEdgeTable(edges, width, height);
+}
+
+EffectHost::EffectHost(int32_t width, int32_t height, const EffectSettings& settings,
+                       std::optional<SpeckSheet> userSheet)
+    : width_(width), height_(height), settings_(settings), userSheet_(std::move(userSheet)),
+      plugin_(std::make_unique<Plugin>()) {
+    Start();
+}
+
+void EffectHost::Start() {
+    factor_ = ResolveScale(settings_.scale, height_);
+    sheet_ = userSheet_ ? *userSheet_ : BuiltInSpeckSheet(factor_);
+    vignette_ = Vignette(settings_.vignette, width_, height_);
+    PluginInitialize(*plugin_, settings_.everyDraw ? "1" : "0", settings_.seed,
+                     ScreenGeometry{width_, height_}, DetectSimdLevel());
+    plugin_->scratchWidth = ScaledScratchWidth(factor_);
+    SendSetCommand();
+}
+
+void EffectHost::SendSetCommand() {
+    sentCommand_ = ScaledSetCommand(settings_.setCommand, factor_);
+    // Every sprite number names the one speck sheet.
+    PluginMessage(*plugin_, sentCommand_.c_str(),
+                  SpriteData{sheet_.CellWidth(), sheet_.image.height, sheet_.cells});
+}
+
+void EffectHost::Change(const EffectSettings& settings) {
+    const EffectSettings before = std::exchange(settings_, settings);
+    if (settings.seed != before.seed || settings.everyDraw != before.everyDraw) return Start();
+    if (settings.vignette != before.vignette) vignette_ = Vignette(settings.vignette, width_, height_);
+    const double factor = ResolveScale(settings.scale, height_);
+    const bool rescaled = factor != factor_;
+    if (rescaled) {
+        factor_ = factor;
+        if (!userSheet_) sheet_ = BuiltInSpeckSheet(factor_);
+        plugin_->scratchWidth = ScaledScratchWidth(factor_);
+    }
+    if (rescaled || settings.setCommand != before.setCommand) SendSetCommand();
+}
+
+void EffectHost::Tick() { PluginTimer(*plugin_); }
+
+void EffectHost::DrawSpeck(void* context, int32_t, const SpeckPlacement& speck) {
+    auto* host = static_cast<EffectHost*>(context);
+    CompositeCell(host->sheet_, speck.cell, speck.x, speck.y, kSpeckOpacity, host->drawing_, host->width_,
+                  host->height_);
+}
+
+void EffectHost::Draw(uint8_t* rgb) {
+    drawing_ = rgb;
+    PluginDraw(*plugin_, rgb, SpeckDrawer{DrawSpeck, this});
+    drawing_ = nullptr;
+    if (!settings_.tone.on && !vignette_.on()) return;
+    // Row by row, so each row is toned and darkened while in cache.
+    const size_t rowBytes = 3 * static_cast<size_t>(width_);
+    for (int32_t y = 0; y < height_; ++y) {
+        uint8_t* row = rgb + static_cast<size_t>(y) * rowBytes;
+        ApplyTone(settings_.tone, row, static_cast<size_t>(width_));
+        if (vignette_.on()) vignette_.ApplyToRow(row, y);
+    }
+}
+
+}  // namespace nitrate::frontend

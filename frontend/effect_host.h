@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "frontend/looks.h"
+#include "frontend/scale.h"
+#include "frontend/speck_sheet.h"
+#include "frontend/tone.h"
+#include "frontend/vignette.h"
+#include "shell/plugin.h"
+
+namespace nitrate::frontend {
+
+// What a user chooses in our own hosts: the plug-in's set command and
+// start-up flag, the seed, and the scale, toning and vignette that go with
+// the look.
+struct EffectSettings {
+    std::string setCommand = kDefaultSetCommand;
+    bool everyDraw = false;
+    uint32_t seed = 1;  // never one from which the generator stands still
+    Scale scale;
+    Tone tone;
+    double vignette = 0.0;
+};
+
+// The settings of a named look, with the default seed and scale.
+EffectSettings SettingsForLook(const Look& look);
+
+// Our own host of the effect: it answers the plug-in's host calls, draws
+// the specks itself from its speck sheet, and drives the same effect code
+// as the plug-in, then tones and vignettes the picture.
+class EffectHost {
+public:
+    // Whether the effect runs on pictures of this size; a host only starts
+    // on such a size.
+    static bool Supports(int32_t width, int32_t height);
+
+    // Without a sheet of the user's, the built-in one at the look's scale.
+    EffectHost(int32_t width, int32_t height, const EffectSettings& settings,
+               std::optional<SpeckSheet> userSheet = std::nullopt);
+    EffectHost(const EffectHost&) = delete;
+    EffectHost& operator=(const EffectHost&) = delete;
+
+    void Tick();
+    // One Draw call on a packed RGB picture of the host's size. Specks are
+    // composited into it while the call runs, under the scratches.
+    void Draw(uint8_t* rgb);
+
+    // New settings act as a set command does: the settings change while the
+    // scratches, the frame count and the random state go on. A new seed or
+    // start-up flag starts afresh. Settings equal to the current ones change
+    // nothing, so a host may pass them before every frame.
+    void Change(const EffectSettings& settings);
+
+    double scale() const { return factor_; }
+    // The set command as the plug-in receives it, its weave scaled.
+    const std::string& sentCommand() const { return sentCommand_; }
+    const SpeckSheet& sheet() const { return sheet_; }
+
+private:
+    void Start();
+    void SendSetCommand();
+    static void DrawSpeck(void* context, int32_t sprite, const SpeckPlacement& speck);
+
+    int32_t width_;
+    int32_t height_;
+    EffectSettings settings_;
+    std::optional<SpeckSheet> userSheet_;
+    SpeckSheet sheet_;
+    double factor_ = 1.0;
+    std::string sentCommand_;
+    Vignette vignette_;
+    uint8_t* drawing_ = nullptr;  // the picture of the Draw call in progress
+    std::unique_ptr<Plugin> plugin_;
+};
+
+}  // namespace nitrate::frontend

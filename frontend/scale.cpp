@@ -1,0 +1,52 @@
+#include "frontend/scale.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "shell/set_command.h"
+
+namespace nitrate::frontend {
+
+std::optional<Scale> ParseScale(std::string_view text) {
+    if (text == "auto") return Scale{};
+    double factor = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), factor);
+    if (failure != std::errc{} || end != text.data() + text.size() || !(factor >= kSmallestScale) ||
+        !(factor <= kLargestScale)) {
+        return std::nullopt;
+    }
+    return Scale{false, factor};
+}
+
+std::string ScaleName(const Scale& scale) {
+    if (scale.automatic) return "auto";
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", scale.factor);
+    return text;
+}
+
+double ResolveScale(const Scale& scale, int32_t pictureHeight) {
+    if (!scale.automatic) return scale.factor;
+    return std::clamp(static_cast<double>(pictureHeight) / kScaleReferenceHeight, 1.0, kLargestScale);
+}
+
+std::string ScaledSetCommand(const std::string& command, double factor) {
+    const std::optional<SetCommand> values = ReadSetCommand(command.c_str());
+    if (factor == 1.0 || !values) return command;
+    // A negative amplitude switches the effect off whatever its size.
+    const double weave = values->weave < 0 ? values->weave : std::round(values->weave * factor);
+    // Kept below the largest int32, whose weave level would wrap and switch the effect off.
+    const auto scaled = static_cast<int32_t>(std::clamp(weave, -2147483648.0, 2147483646.0));
+    char text[96];
+    std::snprintf(text, sizeof text, "s,%d,%d,%d,%d,%d,%d", scaled, values->grain, values->flicker,
+                  values->scratchesTimes100, values->specksTimes100, values->sprite);
+    return text;
+}
+
+int32_t ScaledScratchWidth(double factor) {
+    return std::max<int32_t>(1, static_cast<int32_t>(std::lround(factor)));
+}
+
+}  // namespace nitrate::frontend

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nitrate::frontend {
+
+// The effect measures in pixels; a scale carries the look to larger
+// pictures: it multiplies the weave amplitude, the size of the built-in
+// speck sheet and the width of the scratches. At 1 every byte is the
+// plug-in's own.
+struct Scale {
+    bool automatic = true;  // from the picture's height, relative to 480 lines
+    double factor = 1.0;    // when not automatic
+};
+
+inline constexpr double kSmallestScale = 0.25;
+inline constexpr double kLargestScale = 32.0;
+inline constexpr int32_t kScaleReferenceHeight = 480;
+
+// "auto" or a number from 0.25 to 32; nothing for any other text.
+std::optional<Scale> ParseScale(std::string_view text);
+std::string ScaleName(const Scale& scale);
+
+// The factor for a picture of this height. Automatic scales never go below
+// 1, so pictures up to 480 lines show the plug-in's own look.
+double ResolveScale(const Scale& scale, int32_t pictureHeight);
+
+// The set command with its weave amplitude scaled (rounded, within int32);
+// the text itself at a factor of 1.
+std::string ScaledSetCommand(const std::string& command, double factor);
+
+// Scratch width in pixels at this factor, at least 1.
+int32_t ScaledScratchWidth(double factor);
+
+}  // namespace nitrate::frontend

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "frontend/picture.h"
+
+namespace nitrate::frontend {
+
+// The sprite the tool's host draws specks from: `cells` cells of equal size
+// side by side, with alpha.
+struct SpeckSheet {
+    RgbaImage image;
+    int32_t cells = 0;
+    int32_t CellWidth() const { return cells > 0 ? image.width / cells : 0; }
+};
+
+// Dust, specks and hairs, drawn in code in eight cells of 32 x 32 pixels
+// times `scale`, so that they keep their size on larger pictures.
+SpeckSheet BuiltInSpeckSheet(double scale = 1.0);
+
+// A sheet of `cells` cells of equal width side by side; nothing when the
+// picture's width does not split into that many.
+std::optional<SpeckSheet> SheetFromImage(RgbaImage image, int32_t cells);
+
+// Draws one cell onto a packed RGB picture with its top-left corner at
+// (x, y), its alpha scaled by opacity / 255, clipped to the picture.
+void CompositeCell(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
+                   uint8_t* rgb, int32_t width, int32_t height);
+
+}  // namespace nitrate::frontend

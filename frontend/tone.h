@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nitrate::frontend {
+
+// The colour of old stock: each pixel's brightness mapped through a curve
+// that keeps black and white and takes mid-grey to the tone's colour (as
+// near as the curve reaches: channels from 64 to 191).
+struct Tone {
+    bool on = false;
+    // Per channel, how far the curve bends: 2 * colour - 255, within -127
+    // to 127, so that every channel stays within 0 to 255 and grows with
+    // the brightness.
+    int32_t bend[3] = {0, 0, 0};
+    std::string name = "none";
+};
+
+// "none", "sepia", "mono" or a colour as RRGGBB (or #RRGGBB).
+std::optional<Tone> ParseTone(std::string_view text);
+
+// Tones `pixels` packed RGB pixels in place.
+void ApplyTone(const Tone& tone, uint8_t* rgb, size_t pixels);
+
+}  // namespace nitrate::frontend

@@ -1,0 +1,259 @@
+// The layer our own hosts share: tones, vignette, scale, looks, the speck
+// sheet and the effect host.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "frontend/effect_host.h"
+#include "frontend/looks.h"
+#include "frontend/picture.h"
+#include "frontend/scale.h"
+#include "frontend/speck_sheet.h"
+#include "frontend/tone.h"
+#include "frontend/vignette.h"
+#include "tests/support/plugin_fixture.h"
+
+namespace nitrate::frontend {
+namespace {
+
+struct ToneCase {
+    const char* text;
+    bool valid;
+    std::array<uint8_t, 3> midGrey;  // what 128, 128, 128 becomes
+};
+
+class Tones : public ::testing::TestWithParam<ToneCase> {};
+
+TEST_P(Tones, KeepBlackAndWhiteAndTakeMidGreyToTheColour) {
+    const ToneCase& c = GetParam();
+    const std::optional<Tone> tone = ParseTone(c.text);
+    ASSERT_EQ(tone.has_value(), c.valid);
+    if (!tone) return;
+    uint8_t pixels[] = {0, 0, 0, 255, 255, 255, 128, 128, 128};
+    ApplyTone(*tone, pixels, 3);
+    EXPECT_EQ((std::array<uint8_t, 6>{pixels[0], pixels[1], pixels[2], pixels[3], pixels[4], pixels[5]}),
+              (std::array<uint8_t, 6>{0, 0, 0, 255, 255, 255}));
+    EXPECT_EQ((std::array<uint8_t, 3>{pixels[6], pixels[7], pixels[8]}), c.midGrey);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Tones,
+    ::testing::Values(ToneCase{"none", true, {128, 128, 128}}, ToneCase{"sepia", true, {163, 134, 95}},
+                      ToneCase{"mono", true, {128, 128, 128}}, ToneCase{"7F2040", true, {127, 64, 64}},
+                      ToneCase{"#A0B0C0", true, {160, 176, 191}},  // blue as far as the curve goes
+                      ToneCase{"red", false, {}}, ToneCase{"12345", false, {}}, ToneCase{"GGGGGG", false, {}},
+                      ToneCase{"1234567", false, {}}, ToneCase{"", false, {}}));
+
+TEST(Tone, MonoMakesEveryPixelGreyByItsBrightness) {
+    uint8_t pixels[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 200, 30};
+    ApplyTone(*ParseTone("mono"), pixels, 4);
+    const uint8_t expected[] = {77, 77, 77, 149, 149, 149, 29, 29, 29, 124, 124, 124};
+    for (size_t i = 0; i < std::size(pixels); ++i) EXPECT_EQ(pixels[i], expected[i]) << i;
+}
+
+TEST(Tone, ChannelsGrowWithBrightnessUnderEveryBend) {
+    for (const char* colour : {"FF0000", "00FF00", "0000FF", "FFFFFF", "000000"}) {
+        const Tone tone = *ParseTone(colour);
+        int previous[3] = {-1, -1, -1};
+        for (int value = 0; value < 256; ++value) {
+            uint8_t pixel[] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value), static_cast<uint8_t>(value)};
+            ApplyTone(tone, pixel, 1);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_GE(pixel[c], previous[c]) << colour << " at " << value;
+                previous[c] = pixel[c];
+            }
+        }
+    }
+}
+
+TEST(Vignette, DarkensTowardsTheEdgesMostInTheCorners) {
+    constexpr int32_t kWidth = 9, kHeight = 7;
+    std::vector<uint8_t> picture(kWidth * kHeight * 3, 200);
+    Vignette(0.6, kWidth, kHeight).Apply(picture.data());
+    auto at = [&](int32_t x, int32_t y) { return picture[static_cast<size_t>(3 * (y * kWidth + x))]; };
+    EXPECT_EQ(at(4, 3), 200) << "the middle is left alone";
+    EXPECT_LT(at(0, 3), at(2, 3));
+    EXPECT_LT(at(2, 3), at(4, 3));
+    EXPECT_LT(at(0, 0), at(0, 3));
+    EXPECT_EQ(at(0, 0), at(8, 6)) << "symmetric";
+    EXPECT_GT(at(0, 0), 0);
+
+    std::vector<uint8_t> untouched(kWidth * kHeight * 3, 200);
+    const Vignette off(0.0, kWidth, kHeight);
+    EXPECT_FALSE(off.on());
+    off.Apply(untouched.data());
+    EXPECT_EQ(untouched, std::vector<uint8_t>(kWidth * kHeight * 3, 200));
+}
+
+TEST(Scale, ReadsAutoOrAFactorInRange) {
+    EXPECT_TRUE(ParseScale("auto")->automatic);
+    EXPECT_EQ(ParseScale("2.5")->factor, 2.5);
+    EXPECT_EQ(ParseScale("0.25")->factor, 0.25);
+    EXPECT_EQ(ParseScale("32")->factor, 32.0);
+    for (const char* bad : {"0", "0.2", "33", "-1", "2x", "", "nan", "inf", "Auto"}) {
+        EXPECT_FALSE(ParseScale(bad)) << bad;
+    }
+}
+
+TEST(Scale, AutomaticFollowsTheHeightAndNeverShrinks) {
+    const struct {
+        int32_t height;
+        double factor;
+    } cases[] = {{240, 1.0}, {480, 1.0}, {720, 1.5}, {1080, 2.25}, {2160, 4.5}, {32641, 32.0}};
+    for (auto c : cases) EXPECT_EQ(ResolveScale(Scale{}, c.height), c.factor) << c.height;
+    EXPECT_EQ(ResolveScale(Scale{false, 0.5}, 2160), 0.5);
+}
+
+TEST(Scale, MultipliesOnlyTheWeaveOfTheSetCommand) {
+    const struct {
+        const char* command;
+        double factor;
+        const char* scaled;
+    } cases[] = {{"s,3,2,1,100,150,5", 1.0, "s,3,2,1,100,150,5"},
+                 {"s 3 2 1 100 150 5", 1.0, "s 3 2 1 100 150 5"},  // the text itself at 1
+                 {"s,3,2,1,100,150,5", 2.25, "s,7,2,1,100,150,5"},
+                 {"s,3,2,1,100,150,5", 0.5, "s,2,2,1,100,150,5"},
+                 {"s,-1,2,1,100,150,5", 4.0, "s,-1,2,1,100,150,5"},  // off stays off
+                 {"s,2000000000,0,0,0,0,0", 4.0, "s,2147483646,0,0,0,0,0"}};
+    for (auto c : cases) EXPECT_EQ(ScaledSetCommand(c.command, c.factor), c.scaled) << c.command << " x " << c.factor;
+    EXPECT_EQ(ScaledScratchWidth(1.0), 1);
+    EXPECT_EQ(ScaledScratchWidth(0.25), 1);
+    EXPECT_EQ(ScaledScratchWidth(2.25), 2);
+    EXPECT_EQ(ScaledScratchWidth(4.5), 5);
+}
+
+TEST(SetCommandProblem, AcceptsSixWholeNumbersAndNamesWhatIsWrong) {
+    for (const char* good : {"s,3,2,1,100,150,5", "s,-1,0,0,0,0,0", "s 1 2 3 4 5 6", "s,2147483647,0,0,0,0,-2147483648"}) {
+        EXPECT_FALSE(SetCommandProblem(good)) << good;
+    }
+    const struct {
+        const char* text;
+        const char* problem;
+    } bad[] = {{"S,1,2,3,4,5,6", "is not a set command"}, {"s,1,2,3", "is not a set command"},
+               {"s,1,2,3,4,5,6,7", "is not a set command"}, {"s1,2,3,4,5,6", "is not a set command"},
+               {"s,1,,3,4,5,6", "is not a set command"}, {"", "is not a set command"},
+               {"s,1,2,3,4,5,2147483648", "value 6 of"}, {"s,-2147483649,2,3,4,5,6", "value 1 of"},
+               {"s,1,2,3,4,99999999999999999999999,6", "value 5 of"}};
+    for (auto c : bad) {
+        const auto problem = SetCommandProblem(c.text);
+        ASSERT_TRUE(problem) << c.text;
+        EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
+    }
+}
+
+TEST(Looks, EachNamesAValidSetCommandAndTone) {
+    ASSERT_TRUE(FindLook(kDefaultLook));
+    EXPECT_EQ(std::string(FindLook(kDefaultLook)->setCommand), kDefaultSetCommand);
+    EXPECT_FALSE(FindLook("shiny"));
+    for (const Look& look : Looks()) {
+        EXPECT_FALSE(SetCommandProblem(look.setCommand)) << look.name;
+        EXPECT_TRUE(ParseTone(look.tone)) << look.name;
+        EXPECT_GE(look.vignette, 0.0);
+        EXPECT_LE(look.vignette, 1.0);
+    }
+}
+
+TEST(SpeckSheet, TheBuiltInOneIsDrawnAtTheScale) {
+    for (double scale : {1.0, 2.25, 0.25}) {
+        const SpeckSheet sheet = BuiltInSpeckSheet(scale);
+        const int32_t cell = static_cast<int32_t>(std::lround(32 * scale));
+        EXPECT_EQ(sheet.cells, 8);
+        EXPECT_EQ(sheet.image.height, cell);
+        EXPECT_EQ(sheet.CellWidth(), cell);
+        for (int32_t c = 0; c < 8; ++c) {
+            int coverage = 0;
+            for (int32_t y = 0; y < cell; ++y) {
+                for (int32_t x = 0; x < cell; ++x) {
+                    coverage += sheet.image.rgba[4 * static_cast<size_t>(y * sheet.image.width + c * cell + x) + 3] > 0;
+                }
+            }
+            EXPECT_GT(coverage, 0) << "cell " << c << " at scale " << scale;
+        }
+    }
+    RgbaImage odd;
+    odd.width = 30;
+    odd.height = 4;
+    odd.rgba.resize(30 * 4 * 4);
+    EXPECT_FALSE(SheetFromImage(odd, 4));
+    EXPECT_FALSE(SheetFromImage(odd, 0));
+    EXPECT_EQ(SheetFromImage(odd, 3)->CellWidth(), 10);
+}
+
+TEST(SpeckSheet, CellsAreClippedToThePicture) {
+    const SpeckSheet sheet = BuiltInSpeckSheet(1.0);
+    std::vector<uint8_t> picture(10 * 6 * 3, 128);
+    for (auto [x, y] : {std::pair{-40, -40}, std::pair{-16, -16}, std::pair{5, 3}, std::pair{INT32_MAX, 0},
+                        std::pair{INT32_MIN, INT32_MIN}}) {
+        CompositeCell(sheet, 3, x, y, 192, picture.data(), 10, 6);
+    }
+    CompositeCell(sheet, 8, 0, 0, 192, picture.data(), 10, 6);  // no such cell
+    EXPECT_NE(picture, std::vector<uint8_t>(10 * 6 * 3, 128));
+}
+
+TEST(Picture, FourByteRowsConvertAndKeepTheirAlpha) {
+    const uint8_t rgba[] = {1, 2, 3, 40, 5, 6, 7, 80};
+    uint8_t rgb[6];
+    RgbaToRgb(rgba, rgb, 2);
+    EXPECT_EQ((std::array<uint8_t, 6>{rgb[0], rgb[1], rgb[2], rgb[3], rgb[4], rgb[5]}),
+              (std::array<uint8_t, 6>{1, 2, 3, 5, 6, 7}));
+    rgb[0] = 9;
+    uint8_t back[8] = {};
+    RgbToRgba(rgb, rgba, back, 2);
+    EXPECT_EQ((std::array<uint8_t, 8>{back[0], back[1], back[2], back[3], back[4], back[5], back[6], back[7]}),
+              (std::array<uint8_t, 8>{9, 2, 3, 40, 5, 6, 7, 80}));
+}
+
+// Frames of a host over a session, with `change` applied before `at`.
+std::vector<std::vector<uint8_t>> Frames(const EffectSettings& settings, int frames, int at,
+                                         const EffectSettings* change) {
+    EffectHost host(64, 48, settings);
+    std::vector<std::vector<uint8_t>> out;
+    for (int frame = 0; frame < frames; ++frame) {
+        if (change != nullptr && frame == at) host.Change(*change);
+        auto picture = testing::TestPicture(64, 48);  // the same screen every frame
+        host.Tick();
+        host.Draw(picture.data());
+        out.push_back(std::move(picture));
+    }
+    return out;
+}
+
+TEST(EffectHost, SettingsPassedAgainUnchangedChangeNothing) {
+    EffectSettings settings = SettingsForLook(*FindLook("old"));
+    EXPECT_EQ(Frames(settings, 8, 3, &settings), Frames(settings, 8, 3, nullptr));
+}
+
+TEST(EffectHost, ANewSetCommandKeepsTheRunningStateAndANewSeedStartsAfresh) {
+    const EffectSettings settings = SettingsForLook(*FindLook("old"));
+    EffectSettings other = settings;
+    other.setCommand = "s,4,5,2,250,300,1";  // another sprite number only: the same look
+    const auto unchanged = Frames(settings, 8, 0, nullptr);
+    const auto changed = Frames(settings, 8, 4, &other);
+    // The new command redraws the grain table, so frames differ from there
+    // on, but the frames before it are the same.
+    for (int frame = 0; frame < 4; ++frame) EXPECT_EQ(changed[frame], unchanged[frame]) << frame;
+    EXPECT_NE(changed[4], unchanged[4]);
+
+    EffectSettings reseeded = settings;
+    reseeded.seed = 99;
+    const auto fresh = Frames(reseeded, 4, 0, nullptr);
+    const auto restarted = Frames(settings, 8, 4, &reseeded);
+    for (int frame = 0; frame < 4; ++frame) EXPECT_EQ(restarted[4 + frame], fresh[frame]) << frame;
+}
+
+TEST(EffectHost, ScalesTheWeaveTheSpecksAndTheScratches) {
+    EffectSettings settings;
+    settings.scale = Scale{false, 3.0};
+    EffectHost host(64, 48, settings);
+    EXPECT_EQ(host.scale(), 3.0);
+    EXPECT_EQ(host.sentCommand(), "s,9,2,1,100,150,5");
+    EXPECT_EQ(host.sheet().CellWidth(), 96);
+    EXPECT_TRUE(EffectHost::Supports(6, 6));
+    EXPECT_FALSE(EffectHost::Supports(5, 6));
+    EXPECT_FALSE(EffectHost::Supports(32642, 6));
+}
+
+}  // namespace
+}  // namespace nitrate::frontend

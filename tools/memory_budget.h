@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace nitrate::tool {
+
+// How much memory the tool lets one run take: half of the machine's.
+uint64_t MemoryBudget();
+
+// "3.2 GB", "740 MB": sizes for messages.
+std::string HumanBytes(uint64_t bytes);
+
+// Bytes of a packed RGB picture, in 64 bits whatever the sizes.
+inline uint64_t RgbBytes(int32_t width, int32_t height) {
+    return 3 * static_cast<uint64_t>(static_cast<uint32_t>(width)) * static_cast<uint32_t>(height);
+}
+
+}  // namespace nitrate::tool

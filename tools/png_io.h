@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "frontend/picture.h"
+
+namespace nitrate::tool {
+
+using frontend::RgbaImage;
+using frontend::RgbImage;
+
+// Decides from a PNG's header, before any pixel is read, whether to go on:
+// throws ToolError to refuse a size.
+using SizeCheck = std::function<void(int32_t width, int32_t height)>;
+
+// Any PNG (palette, grey, 16-bit, interlaced, with alpha) as 8-bit RGB, alpha
+// composited onto black; or as 8-bit RGBA. Pictures are taken as sRGB unless
+// the file gives its own gamma; 16-bit channels are scaled, not re-encoded.
+// A header claiming more pixels than the file can hold is refused before
+// anything is allocated, and so is one that `check` refuses.
+RgbImage ReadPngRgb(const std::string& path, const SizeCheck& check = {});
+RgbaImage ReadPngRgba(const std::string& path, const SizeCheck& check = {});
+
+// Written once, at a fast compression level, under a temporary name and
+// renamed into place, so a failed write never leaves a half-written file.
+void WritePngRgb(const std::string& path, const RgbImage& image);
+void WriteFileAtomically(const std::string& path, const void* data, size_t size);
+
+}  // namespace nitrate::tool

@@ -1,0 +1,44 @@
+#include "tools/progress.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace nitrate::tool {
+
+namespace {
+constexpr auto kMoment = std::chrono::milliseconds(300);
+constexpr auto kEvery = std::chrono::milliseconds(100);
+}  // namespace
+
+std::string Frames(long count) { return std::to_string(count) + (count == 1 ? " frame" : " frames"); }
+
+Progress::Progress(long total)
+    : terminal_(isatty(STDERR_FILENO) != 0), total_(total), start_(Clock::now()), last_(start_) {}
+
+void Progress::Update(long done) {
+    if (!terminal_) return;
+    const auto now = Clock::now();
+    if (now - start_ < kMoment || now - last_ < kEvery) return;
+    last_ = now;
+    Show(done, now);
+}
+
+void Progress::Finish(long done) {
+    if (!shown_) return;
+    Show(done, Clock::now());
+    std::fputc('\n', stderr);
+}
+
+void Progress::Show(long done, Clock::time_point now) {
+    shown_ = true;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
+    if (total_ > 0) {
+        std::fprintf(stderr, "\rnitrate: %ld of %s written ", done, Frames(total_).c_str());
+    } else {
+        std::fprintf(stderr, "\rnitrate: %s, %.1f frames/s ", Frames(done).c_str(), seconds > 0 ? done / seconds : 0.0);
+    }
+    std::fflush(stderr);
+}
+
+}  // namespace nitrate::tool
