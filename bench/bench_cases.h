@@ -45,6 +45,8 @@ BenchSuite EffectSuite(const std::vector<SimdLevel>& levels);
 BenchSuite FrontendSuite();
 // The tool's encoding of a frame beside the effect on it.
 BenchSuite ToolSuite();
+// The frei0r filter's update beside Draw on the same picture.
+BenchSuite Frei0rSuite();
 
 // Every suite this build has.
 std::vector<BenchSuite> AllSuites();

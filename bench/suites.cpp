@@ -4,6 +4,9 @@ namespace nitrate::bench {
 
 std::vector<BenchSuite> AllSuites() {
     std::vector<BenchSuite> suites = {EffectSuite(LevelsOnThisCpu()), FrontendSuite()};
+#if defined(NITRATE_BENCH_FREI0R)
+    suites.push_back(Frei0rSuite());
+#endif
 #if defined(NITRATE_BENCH_TOOL)
     suites.push_back(ToolSuite());
 #endif

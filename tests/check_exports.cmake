@@ -1,5 +1,10 @@
-# Fails unless the module's dynamic exports are exactly the four entry points
-# (and, for Windows, unless it imports system DLLs only).
+# Fails unless the module's dynamic exports are exactly EXPECTED (sorted,
+# comma-separated; by default the plug-in's four entry points) and, for
+# Windows, unless it imports system DLLs only.
+if(NOT EXPECTED)
+  set(EXPECTED "Draw,Initialize,Message,Timer")
+endif()
+string(REPLACE "," ";" EXPECTED "${EXPECTED}")
 if(WINDOWS)
   execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE failed)
   # The export name table lists "[ordinal] name" lines after its heading;
@@ -36,7 +41,7 @@ if(failed)
   message(FATAL_ERROR "cannot read the exports of ${MODULE}")
 endif()
 list(SORT names)
-if(NOT names STREQUAL "Draw;Initialize;Message;Timer")
-  message(FATAL_ERROR "exports of ${MODULE} are [${names}], expected exactly the four entry points")
+if(NOT names STREQUAL EXPECTED)
+  message(FATAL_ERROR "exports of ${MODULE} are [${names}], expected exactly [${EXPECTED}]")
 endif()
 message(STATUS "exports: ${names}")

@@ -193,16 +193,23 @@ TEST(SpeckSheet, CellsAreClippedToThePicture) {
 }
 
 TEST(Picture, FourByteRowsConvertAndKeepTheirAlpha) {
-    const uint8_t rgba[] = {1, 2, 3, 40, 5, 6, 7, 80};
-    uint8_t rgb[6];
-    RgbaToRgb(rgba, rgb, 2);
-    EXPECT_EQ((std::array<uint8_t, 6>{rgb[0], rgb[1], rgb[2], rgb[3], rgb[4], rgb[5]}),
-              (std::array<uint8_t, 6>{1, 2, 3, 5, 6, 7}));
-    rgb[0] = 9;
-    uint8_t back[8] = {};
-    RgbToRgba(rgb, rgba, back, 2);
-    EXPECT_EQ((std::array<uint8_t, 8>{back[0], back[1], back[2], back[3], back[4], back[5], back[6], back[7]}),
-              (std::array<uint8_t, 8>{9, 2, 3, 40, 5, 6, 7, 80}));
+    // Lengths around the sixteen pixels done at a time.
+    for (size_t pixels : {0, 1, 15, 16, 17, 31, 32, 33, 100}) {
+        std::vector<uint8_t> rgba(4 * pixels);
+        for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 37 + 11);
+        std::vector<uint8_t> rgb(3 * pixels);
+        RgbaToRgb(rgba.data(), rgb.data(), pixels);
+        for (size_t p = 0; p < pixels; ++p) {
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(rgb[3 * p + c], rgba[4 * p + c]) << pixels << " pixels";
+        }
+        for (uint8_t& byte : rgb) byte = static_cast<uint8_t>(byte ^ 0x5A);  // as if the effect ran
+        std::vector<uint8_t> back(4 * pixels, 0);
+        RgbToRgba(rgb.data(), rgba.data(), back.data(), pixels);
+        for (size_t p = 0; p < pixels; ++p) {
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(back[4 * p + c], rgb[3 * p + c]) << pixels << " pixels";
+            ASSERT_EQ(back[4 * p + 3], rgba[4 * p + 3]) << "alpha, " << pixels << " pixels";
+        }
+    }
 }
 
 // Frames of a host over a session, with `change` applied before `at`.

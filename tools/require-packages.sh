@@ -29,6 +29,9 @@ require_packages() {
 TOOL_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libpng-dev libwebp-dev libtbb-dev libstb-dev)
 NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev)
 
+# The frei0r filter, and the video hosts its tests run it in.
+FREI0R_PACKAGES=(frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad)
+
 # The 32-bit Windows cross-build and Wine to run its tests.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 googletest)
 

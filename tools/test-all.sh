@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/require-packages.sh
-require_packages "${NATIVE_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
+require_packages "${NATIVE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 step() { printf '\n== %s\n' "$*"; }

@@ -1,0 +1,352 @@
+// Loads the built frei0r module and drives it through its nine functions, as
+// a video host does, and compares its frames with the tool's host.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <frei0r.h>
+}
+
+#include "frontend/effect_host.h"
+#include "tests/support/plugin_fixture.h"
+
+namespace nitrate {
+namespace {
+
+// The module's functions, looked up by name in a fresh load.
+class Frei0rModule {
+public:
+    Frei0rModule() : handle_(dlopen(NITRATE_FREI0R_PATH, RTLD_NOW | RTLD_LOCAL)) {
+        if (handle_ == nullptr) throw std::runtime_error(dlerror());
+        init = Get<decltype(init)>("f0r_init");
+        deinit = Get<decltype(deinit)>("f0r_deinit");
+        pluginInfo = Get<decltype(pluginInfo)>("f0r_get_plugin_info");
+        paramInfo = Get<decltype(paramInfo)>("f0r_get_param_info");
+        construct = Get<decltype(construct)>("f0r_construct");
+        destruct = Get<decltype(destruct)>("f0r_destruct");
+        setParam = Get<decltype(setParam)>("f0r_set_param_value");
+        getParam = Get<decltype(getParam)>("f0r_get_param_value");
+        update = Get<decltype(update)>("f0r_update");
+        EXPECT_EQ(init(), 1);
+    }
+    ~Frei0rModule() {
+        deinit();
+        dlclose(handle_);
+    }
+    Frei0rModule(const Frei0rModule&) = delete;
+    Frei0rModule& operator=(const Frei0rModule&) = delete;
+
+    int Index(const std::string& name) {
+        f0r_plugin_info_t info{};
+        pluginInfo(&info);
+        for (int i = 0; i < info.num_params; ++i) {
+            f0r_param_info_t param{};
+            paramInfo(&param, i);
+            if (name == param.name) return i;
+        }
+        ADD_FAILURE() << "no parameter " << name;
+        return -1;
+    }
+    void Set(f0r_instance_t instance, const std::string& name, double value) {
+        setParam(instance, &value, Index(name));
+    }
+    void Set(f0r_instance_t instance, const std::string& name, const char* value) {
+        f0r_param_string text = const_cast<char*>(value);
+        setParam(instance, &text, Index(name));
+    }
+    double GetNumber(f0r_instance_t instance, const std::string& name) {
+        double value = -1;
+        getParam(instance, &value, Index(name));
+        return value;
+    }
+    std::string GetString(f0r_instance_t instance, const std::string& name) {
+        f0r_param_string text = nullptr;
+        getParam(instance, &text, Index(name));
+        return text != nullptr ? text : "(null)";
+    }
+
+    int (*init)();
+    void (*deinit)();
+    void (*pluginInfo)(f0r_plugin_info_t*);
+    void (*paramInfo)(f0r_param_info_t*, int);
+    f0r_instance_t (*construct)(unsigned, unsigned);
+    void (*destruct)(f0r_instance_t);
+    void (*setParam)(f0r_instance_t, f0r_param_t, int);
+    void (*getParam)(f0r_instance_t, f0r_param_t, int);
+    void (*update)(f0r_instance_t, double, const uint32_t*, uint32_t*);
+
+private:
+    template <typename Function>
+    Function Get(const char* name) {
+        void* address = dlsym(handle_, name);
+        if (address == nullptr) throw std::runtime_error(std::string("module lacks ") + name);
+        return reinterpret_cast<Function>(address);
+    }
+    void* handle_;
+};
+
+// RGBA frames with varying alpha, from a test picture.
+std::vector<uint32_t> RgbaFrame(int32_t width, int32_t height, uint32_t salt) {
+    const auto rgb = testing::TestPicture(width, height, salt);
+    std::vector<uint32_t> frame(static_cast<size_t>(width) * static_cast<size_t>(height));
+    auto* bytes = reinterpret_cast<uint8_t*>(frame.data());
+    for (size_t p = 0; p < frame.size(); ++p) {
+        std::memcpy(bytes + 4 * p, &rgb[3 * p], 3);
+        bytes[4 * p + 3] = static_cast<uint8_t>(p * 7);
+    }
+    return frame;
+}
+
+std::vector<uint8_t> RgbOf(const std::vector<uint32_t>& frame) {
+    std::vector<uint8_t> rgb(frame.size() * 3);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(frame.data());
+    for (size_t p = 0; p < frame.size(); ++p) std::memcpy(&rgb[3 * p], bytes + 4 * p, 3);
+    return rgb;
+}
+
+TEST(Frei0rModule, DescribesAFilterWithItsParameters) {
+    Frei0rModule module;
+    f0r_plugin_info_t info{};
+    module.pluginInfo(&info);
+    EXPECT_STREQ(info.name, "nitrate");
+    EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
+    EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
+    EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
+    EXPECT_EQ(info.num_params, 12);
+    f0r_instance_t instance = module.construct(64, 48);
+    ASSERT_NE(instance, nullptr);
+    // A fresh instance reports the classic look.
+    EXPECT_EQ(module.GetString(instance, "look"), "classic");
+    EXPECT_DOUBLE_EQ(module.GetNumber(instance, "weave"), 0.3);
+    EXPECT_DOUBLE_EQ(module.GetNumber(instance, "specks"), 150.0 / 800);
+    EXPECT_DOUBLE_EQ(module.GetNumber(instance, "vignette"), 0.35);
+    EXPECT_EQ(module.GetString(instance, "tone"), "sepia");
+    EXPECT_EQ(module.GetString(instance, "seed"), "1");
+    EXPECT_EQ(module.GetString(instance, "scale"), "auto");
+    EXPECT_EQ(module.GetString(instance, "set"), "");
+    EXPECT_EQ(module.GetNumber(instance, "advance on every update"), 0.0);
+    // A look sets the values it stands for, unless they were given.
+    module.Set(instance, "look", "old");
+    EXPECT_DOUBLE_EQ(module.GetNumber(instance, "weave"), 0.4);
+    module.Set(instance, "grain", 0.5);
+    module.Set(instance, "look", "ancient");
+    EXPECT_DOUBLE_EQ(module.GetNumber(instance, "weave"), 0.6);
+    EXPECT_DOUBLE_EQ(module.GetNumber(instance, "grain"), 0.5);
+    EXPECT_EQ(module.GetString(instance, "tone"), "mono");
+    module.destruct(instance);
+}
+
+// Frames of the module for `frames` updates at times 0, 1, 2..., with the
+// parameters `configure` sets before each update.
+template <typename Configure>
+std::vector<std::vector<uint8_t>> ModuleFrames(Frei0rModule& module, int32_t width, int32_t height, int frames,
+                                               Configure configure) {
+    f0r_instance_t instance = module.construct(static_cast<unsigned>(width), static_cast<unsigned>(height));
+    std::vector<std::vector<uint8_t>> out;
+    for (int frame = 0; frame < frames; ++frame) {
+        const auto in = RgbaFrame(width, height, static_cast<uint32_t>(frame));
+        std::vector<uint32_t> result(in.size(), 0xDEADBEEFu);
+        configure(instance, frame);
+        module.update(instance, frame, in.data(), result.data());
+        const auto* inBytes = reinterpret_cast<const uint8_t*>(in.data());
+        const auto* outBytes = reinterpret_cast<const uint8_t*>(result.data());
+        for (size_t p = 0; p < in.size(); ++p) EXPECT_EQ(outBytes[4 * p + 3], inBytes[4 * p + 3]) << "alpha " << p;
+        out.push_back(RgbOf(result));
+    }
+    module.destruct(instance);
+    return out;
+}
+
+// The same frames through the tool's host with the given settings.
+std::vector<std::vector<uint8_t>> HostFrames(int32_t width, int32_t height, int frames,
+                                             const frontend::EffectSettings& settings) {
+    frontend::EffectHost host(width, height, settings);
+    std::vector<std::vector<uint8_t>> out;
+    for (int frame = 0; frame < frames; ++frame) {
+        auto rgb = RgbOf(RgbaFrame(width, height, static_cast<uint32_t>(frame)));
+        host.Tick();
+        host.Draw(rgb.data());
+        out.push_back(std::move(rgb));
+    }
+    return out;
+}
+
+struct SizeCase {
+    int32_t width, height;
+};
+
+class Frei0rSizes : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(Frei0rSizes, GiveTheToolsFramesAndKeepTheAlpha) {
+    const SizeCase c = GetParam();
+    Frei0rModule module;
+    const auto frames = ModuleFrames(module, c.width, c.height, 5, [&](f0r_instance_t instance, int) {
+        module.Set(instance, "look", "old");
+        module.Set(instance, "seed", "77");
+    });
+    frontend::EffectSettings settings = frontend::SettingsForLook(*frontend::FindLook("old"));
+    settings.seed = 77;
+    EXPECT_EQ(frames, HostFrames(c.width, c.height, 5, settings));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, Frei0rSizes,
+                         ::testing::Values(SizeCase{322, 241}, SizeCase{64, 48}, SizeCase{6, 6}, SizeCase{1366, 8}));
+
+TEST(Frei0rModule, SizesTheEffectDoesNotTakeAreCopiedThrough) {
+    Frei0rModule module;
+    for (auto [width, height] : {std::pair{5, 5}, std::pair{1, 1}, std::pair{40000, 6}, std::pair{0, 0}}) {
+        f0r_instance_t instance = module.construct(static_cast<unsigned>(width), static_cast<unsigned>(height));
+        ASSERT_NE(instance, nullptr) << width << "x" << height;
+        const auto in = RgbaFrame(width, height, 3);
+        std::vector<uint32_t> out(in.size(), 0);
+        module.update(instance, 0.0, in.data(), out.data());
+        EXPECT_EQ(out, in) << width << "x" << height;
+        module.destruct(instance);
+    }
+    // Sizes no machine could hold: constructed all the same.
+    f0r_instance_t huge = module.construct(4000000000u, 4000000000u);
+    EXPECT_NE(huge, nullptr);
+    module.destruct(huge);
+}
+
+TEST(Frei0rModule, TheSameTimeRedrawsAndAnyOtherOrNoTimeAdvances) {
+    Frei0rModule module;
+    f0r_instance_t instance = module.construct(64, 48);
+    const auto in = RgbaFrame(64, 48, 1);
+    auto frameAt = [&](double time) {
+        std::vector<uint32_t> out(in.size());
+        module.update(instance, time, in.data(), out.data());
+        return out;
+    };
+    frameAt(5.0);                     // the first update: a new frame
+    const auto again = frameAt(5.0);  // a redraw: the same random choices
+    const auto next = frameAt(5.04);
+    EXPECT_NE(next, again);
+    // Scratches stand one step on after a new frame, so compare redraws of
+    // redraws.
+    EXPECT_EQ(frameAt(5.04), frameAt(5.04));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_NE(frameAt(nan), frameAt(nan)) << "a time that is none advances every update";
+    EXPECT_NE(frameAt(inf), frameAt(inf));
+    const double stuck = -3.6893488147419103e+20;  // what ffmpeg passes after some filters
+    frameAt(stuck);
+    EXPECT_EQ(frameAt(stuck), frameAt(stuck));
+    module.Set(instance, "advance on every update", 1.0);
+    EXPECT_NE(frameAt(stuck), frameAt(stuck));
+    module.destruct(instance);
+}
+
+TEST(Frei0rModule, EveryParameterPushedAtItsDefaultLeavesTheLookAlone) {
+    // As GStreamer does: the look, then every other parameter at the default
+    // it read from a fresh instance, in index order.
+    Frei0rModule module;
+    const auto pushed = ModuleFrames(module, 64, 48, 4, [&](f0r_instance_t instance, int frame) {
+        if (frame != 0) return;
+        module.Set(instance, "look", "old");
+        const struct {
+            const char* name;
+            double value;
+        } defaults[] = {{"weave", 0.3},       {"grain", 0.125},  {"flicker", 0.125},
+                        {"scratches", 0.125}, {"specks", 0.1875}, {"vignette", 0.35}};
+        for (auto d : defaults) module.Set(instance, d.name, d.value);
+        module.Set(instance, "tone", "sepia");
+    });
+    EXPECT_EQ(pushed, HostFrames(64, 48, 4, frontend::SettingsForLook(*frontend::FindLook("old"))));
+}
+
+TEST(Frei0rModule, ParametersSetAgainUnchangedChangeNothing) {
+    // As MLT does: every parameter again before every update.
+    Frei0rModule module;
+    const auto once = ModuleFrames(module, 64, 48, 6, [&](f0r_instance_t instance, int frame) {
+        if (frame == 0) module.Set(instance, "weave", 0.7);
+    });
+    const auto everyFrame = ModuleFrames(module, 64, 48, 6, [&](f0r_instance_t instance, int) {
+        module.Set(instance, "look", "classic");
+        module.Set(instance, "weave", 0.7);
+        module.Set(instance, "grain", 0.125);
+        module.Set(instance, "tone", "sepia");
+        module.Set(instance, "seed", "1");
+    });
+    EXPECT_EQ(once, everyFrame);
+}
+
+TEST(Frei0rModule, AChangeMidStreamActsAsASetCommand) {
+    Frei0rModule module;
+    const auto changed = ModuleFrames(module, 64, 48, 6, [&](f0r_instance_t instance, int frame) {
+        if (frame == 3) module.Set(instance, "set", "s,5,3,2,400,200,0");
+    });
+    frontend::EffectHost host(64, 48, frontend::SettingsForLook(*frontend::FindLook("classic")));
+    for (int frame = 0; frame < 6; ++frame) {
+        if (frame == 3) {
+            frontend::EffectSettings settings = frontend::SettingsForLook(*frontend::FindLook("classic"));
+            settings.setCommand = "s,5,3,2,400,200,0";
+            host.Change(settings);  // settings change, scratches and random state go on
+        }
+        auto rgb = RgbOf(RgbaFrame(64, 48, static_cast<uint32_t>(frame)));
+        host.Tick();
+        host.Draw(rgb.data());
+        EXPECT_EQ(changed[frame], rgb) << "frame " << frame;
+    }
+}
+
+TEST(Frei0rModule, InstancesAreIndependent) {
+    Frei0rModule module;
+    const auto alone = ModuleFrames(module, 64, 48, 4, [](f0r_instance_t, int) {});
+    f0r_instance_t a = module.construct(64, 48), b = module.construct(64, 48);
+    module.Set(b, "look", "ancient");
+    for (int frame = 0; frame < 4; ++frame) {
+        const auto in = RgbaFrame(64, 48, static_cast<uint32_t>(frame));
+        std::vector<uint32_t> outA(in.size()), outB(in.size());
+        module.update(b, frame, in.data(), outB.data());
+        module.update(a, frame, in.data(), outA.data());
+        EXPECT_EQ(RgbOf(outA), alone[frame]) << frame;
+    }
+    module.destruct(a);
+    module.destruct(b);
+}
+
+TEST(Frei0rModule, HostileValuesAreIgnoredOrClamped) {
+    Frei0rModule module;
+    f0r_instance_t instance = module.construct(64, 48);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (double value : {nan, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), -5.0,
+                         1e300}) {
+        module.Set(instance, "weave", value);
+        const double weave = module.GetNumber(instance, "weave");
+        EXPECT_TRUE(weave >= 0.0 && weave <= 1.0) << value;
+        module.Set(instance, "advance on every update", value);
+    }
+    std::string bytes;
+    for (int c = 1; c < 256; ++c) bytes += static_cast<char>(c);
+    for (const char* text : {"", "s", "S,1,2,3,4,5,6", "s,9999999999,0,0,0,0,0", bytes.c_str(), "0", "1630217319",
+                             "-1", "12x", "#ZZZZZZ", "auto ", "nan", "classic\n"}) {
+        for (const char* name : {"look", "set", "seed", "scale", "tone"}) module.Set(instance, name, text);
+    }
+    module.setParam(instance, nullptr, 0);
+    f0r_param_string none = nullptr;
+    module.setParam(instance, &none, 0);
+    double anything = 0.5;
+    module.setParam(instance, &anything, -1);
+    module.setParam(instance, &anything, 12);
+    module.getParam(instance, &anything, 99);
+    EXPECT_EQ(module.GetString(instance, "look"), "classic");
+    EXPECT_EQ(module.GetString(instance, "seed"), "1");
+    EXPECT_EQ(module.GetString(instance, "scale"), "auto");
+    EXPECT_EQ(module.GetString(instance, "set"), "");
+    const auto in = RgbaFrame(64, 48, 2);
+    std::vector<uint32_t> out(in.size());
+    module.update(instance, 1.0, in.data(), out.data());
+    module.update(instance, 2.0, nullptr, out.data());
+    module.update(nullptr, 2.0, in.data(), out.data());
+    module.destruct(instance);
+}
+
+}  // namespace
+}  // namespace nitrate
