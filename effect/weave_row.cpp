@@ -50,6 +50,10 @@ bool CpuSupports(SimdLevel level) {
         case SimdLevel::Avx512:
             return __builtin_cpu_supports("avx512bw") && OsSavesZmmState();
 #endif
+#if defined(NITRATE_WASM_SIMD)
+        case SimdLevel::Wasm128:
+            return true;  // the module would not have loaded without it
+#endif
         default:
             return false;
     }
@@ -63,6 +67,8 @@ const char* SimdLevelName(SimdLevel level) {
             return "avx2";
         case SimdLevel::Avx512:
             return "avx512";
+        case SimdLevel::Wasm128:
+            return "simd128";
         case SimdLevel::Reference:
             break;
     }
@@ -70,14 +76,13 @@ const char* SimdLevelName(SimdLevel level) {
 }
 
 SimdLevel DetectSimdLevel() {
-    SimdLevel ceiling = SimdLevel::Avx512;
     if (const char* forced = std::getenv("NITRATE_SIMD")) {
         for (SimdLevel level : kSimdLevels) {
-            if (std::strcmp(forced, SimdLevelName(level)) == 0) ceiling = level;
+            if (std::strcmp(forced, SimdLevelName(level)) == 0 && CpuSupports(level)) return level;
         }
     }
-    for (SimdLevel level : {SimdLevel::Avx512, SimdLevel::Avx2, SimdLevel::Sse2}) {
-        if (level <= ceiling && CpuSupports(level)) return level;
+    for (SimdLevel level : {SimdLevel::Avx512, SimdLevel::Avx2, SimdLevel::Sse2, SimdLevel::Wasm128}) {
+        if (CpuSupports(level)) return level;
     }
     return SimdLevel::Reference;
 }
@@ -93,6 +98,10 @@ WeaveRowFn WeaveRowFor(SimdLevel level) {
 #if defined(NITRATE_X86_64_SIMD)
         case SimdLevel::Avx512:
             return WeaveRow_AVX512;
+#endif
+#if defined(NITRATE_WASM_SIMD)
+        case SimdLevel::Wasm128:
+            return WeaveRow_WASM128;
 #endif
         default:
             return WeaveRow_C;

@@ -39,12 +39,19 @@ void WeaveRow_AVX512(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& of
                      size_t slack);
 #endif
 
-enum class SimdLevel { Reference, Sse2, Avx2, Avx512 };
-inline constexpr SimdLevel kSimdLevels[] = {SimdLevel::Reference, SimdLevel::Sse2, SimdLevel::Avx2,
-                                            SimdLevel::Avx512};
+#if defined(NITRATE_WASM_SIMD)
+// WebAssembly SIMD: built only into the module for runtimes that validate it.
+void WeaveRow_WASM128(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
+                      size_t slack);
+#endif
 
-// Highest level this build and CPU run, lowered to NITRATE_SIMD ("c",
-// "sse2", "avx2", "avx512") when that variable is set at start-up.
+enum class SimdLevel { Reference, Sse2, Avx2, Avx512, Wasm128 };
+inline constexpr SimdLevel kSimdLevels[] = {SimdLevel::Reference, SimdLevel::Sse2, SimdLevel::Avx2,
+                                            SimdLevel::Avx512, SimdLevel::Wasm128};
+
+// The best level this build and CPU run. NITRATE_SIMD ("c", "sse2", "avx2",
+// "avx512", "simd128") set at start-up picks a lower one the CPU runs; a
+// level it does not run leaves the best.
 SimdLevel DetectSimdLevel();
 // Whether this build has the level's twin and this CPU (and its OS) runs it.
 bool CpuSupports(SimdLevel level);

@@ -1,9 +1,9 @@
 #include "frontend/scale.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "shell/set_command.h"
 
@@ -11,12 +11,16 @@ namespace nitrate::frontend {
 
 std::optional<Scale> ParseScale(std::string_view text) {
     if (text == "auto") return Scale{};
-    double factor = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), factor);
-    if (failure != std::errc{} || end != text.data() + text.size() || !(factor >= kSmallestScale) ||
-        !(factor <= kLargestScale)) {
+    // Plain decimals only: digits and at most one point, so that strtod's
+    // other forms (signs, exponents, "inf", hexadecimal) never get through.
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (text.empty() || text.size() > 16 || std::count(text.begin(), text.end(), '.') > 1 ||
+        !std::all_of(text.begin(), text.end(), [&](char c) { return digit(c) || c == '.'; }) ||
+        std::none_of(text.begin(), text.end(), digit)) {
         return std::nullopt;
     }
+    const double factor = std::strtod(std::string(text).c_str(), nullptr);
+    if (!(factor >= kSmallestScale) || !(factor <= kLargestScale)) return std::nullopt;
     return Scale{false, factor};
 }
 

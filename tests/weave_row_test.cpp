@@ -149,12 +149,11 @@ TEST(SimdLevel, TheSettingLowersTheLevelButNeverRaisesItPastTheCpu) {
     EXPECT_TRUE(CpuSupports(best));
     SetForcedLevel("c");
     EXPECT_EQ(DetectSimdLevel(), SimdLevel::Reference);
-    SetForcedLevel("sse2");
-    EXPECT_EQ(DetectSimdLevel(), std::min(best, SimdLevel::Sse2));
-    SetForcedLevel("avx2");
-    EXPECT_EQ(DetectSimdLevel(), std::min(best, SimdLevel::Avx2));
-    SetForcedLevel("avx512");
-    EXPECT_EQ(DetectSimdLevel(), best);
+    // A level this CPU runs is taken; one it does not leaves the best.
+    for (SimdLevel level : kSimdLevels) {
+        SetForcedLevel(SimdLevelName(level));
+        EXPECT_EQ(DetectSimdLevel(), CpuSupports(level) ? level : best) << SimdLevelName(level);
+    }
     SetForcedLevel("sse9");
     EXPECT_EQ(DetectSimdLevel(), best) << "an unknown name lowers nothing";
     SetForcedLevel("");

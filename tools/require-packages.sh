@@ -32,6 +32,12 @@ NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-de
 # The frei0r filter, and the video hosts its tests run it in.
 FREI0R_PACKAGES=(frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad)
 
+# The tuner page: WebAssembly with clang, its tests under Node.js and in
+# Chromium (driven by playwright-core from npm), compared with the tool's
+# frames through ffmpeg.
+WASM_PACKAGES=(clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
+               nodejs chromium ffmpeg)
+
 # The 32-bit Windows cross-build and Wine to run its tests.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 googletest)
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native build, the 32-bit Windows DLL under
-# Wine (compared with the native library), the sanitizer build, and a bounded
-# fuzz run. Run as root to have the missing Debian packages installed.
+# Wine (compared with the native library), the tuner page (WebAssembly under
+# Node.js and in Chromium), the sanitizer build, and a bounded fuzz run.
+# Run as root to have the missing Debian packages installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/require-packages.sh
-require_packages "${NATIVE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
+require_packages "${NATIVE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${WASM_PACKAGES[@]}" \
+    "${WINDOWS_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 step() { printf '\n== %s\n' "$*"; }
@@ -30,6 +32,12 @@ cmake --build --preset windows
 ctest --preset windows
 wineserver -k 2>/dev/null || true
 trap - EXIT
+
+step "the tuner page: WebAssembly, its tests under Node.js, the page in Chromium"
+npm ci --prefix tests/tuner --no-audit --no-fund
+cmake --preset wasm
+cmake --build --preset wasm
+ctest --preset wasm
 
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan

@@ -5,12 +5,44 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#elif defined(__wasi__)
+#include <cstdio>
+#include <cstring>
 #else
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
 
 namespace nitrate::testing {
+
+#if defined(__wasi__)
+
+// WebAssembly's linear memory has no protected pages: the buffer sits between
+// two pages of a fixed pattern instead, checked when it goes, so any write
+// past either edge fails the test. (A read past an edge cannot fault here.)
+namespace {
+constexpr size_t kGuard = 4096;
+constexpr uint8_t kPattern = 0xA5;
+}  // namespace
+
+GuardedBuffer::GuardedBuffer(size_t size, Flush) : size_(size) {
+    mappingSize_ = size + 2 * kGuard;
+    mapping_ = new uint8_t[mappingSize_];
+    std::memset(mapping_, kPattern, mappingSize_);
+    data_ = mapping_ + kGuard;
+}
+
+GuardedBuffer::~GuardedBuffer() {
+    for (size_t i = 0; i < mappingSize_; ++i) {
+        if ((i < kGuard || i >= kGuard + size_) && mapping_[i] != kPattern) {
+            std::fprintf(stderr, "a write %s the buffer's edge\n", i < kGuard ? "before" : "past");
+            std::abort();
+        }
+    }
+    delete[] mapping_;
+}
+
+#else
 
 namespace {
 
@@ -65,5 +97,7 @@ GuardedBuffer::GuardedBuffer(size_t size, Flush flush) : size_(size) {
 }
 
 GuardedBuffer::~GuardedBuffer() { Unmap(mapping_, mappingSize_); }
+
+#endif
 
 }  // namespace nitrate::testing

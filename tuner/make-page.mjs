@@ -1,0 +1,27 @@
+// Makes nitrate-tuner.html: the page with its styles, its scripts and both
+// engines (with and without WebAssembly SIMD) inline, so that it works
+// opened from disk, with no server and no network.
+//   node make-page.mjs SOURCE_FOLDER SIMD.wasm SCALAR.wasm OUT.html
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+const [folder, simd, scalar, out] = process.argv.slice(2);
+const read = (name) => readFileSync(join(folder, name), 'utf8');
+const engines = {
+  simd: readFileSync(simd).toString('base64'),
+  scalar: readFileSync(scalar).toString('base64'),
+};
+// Replaced as functions, so that "$" in the inlined text stays as it is.
+const page = read('page.html')
+  .replace('/*STYLE*/', () => read('tuner.css'))
+  .replace('/*ENGINES*/', () => `const NITRATE_ENGINES = ${JSON.stringify(engines)};`)
+  .replace('/*SCRIPT*/', () => read('wasi.js') + '\n' + read('tuner.js'));
+writeFileSync(out, page);
+const budget = 400 * 1024;
+const size = Buffer.byteLength(page);
+console.log(`${out}: ${(size / 1024).toFixed(0)} KB (engines ${(readFileSync(simd).length / 1024).toFixed(0)} KB ` +
+            `and ${(readFileSync(scalar).length / 1024).toFixed(0)} KB)`);
+if (size > budget) {
+  console.error(`the page is ${size} bytes, more than its budget of ${budget}`);
+  process.exit(1);
+}
