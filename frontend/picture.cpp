@@ -11,15 +11,13 @@ namespace {
 // Sixteen pixels at a time with the compilers' portable vector shuffles,
 // which each target turns into its own byte shuffles (SSSE3 and AVX2 on x86,
 // SIMD128 in the browser); the last pixels one by one.
+// Vectors pass by reference: on a 32-bit x86 baseline without SSE, passing
+// them by value would be a calling convention of its own.
 using Bytes16 = uint8_t __attribute__((vector_size(16)));
 
-Bytes16 Load(const uint8_t* p) {
-    Bytes16 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+void Load(Bytes16& v, const uint8_t* p) { std::memcpy(&v, p, sizeof v); }
 
-void Store(uint8_t* p, Bytes16 v) { std::memcpy(p, &v, sizeof v); }
+void Store(uint8_t* p, const Bytes16& v) { std::memcpy(p, &v, sizeof v); }
 
 }  // namespace
 
@@ -29,7 +27,11 @@ void RgbaToRgb(const uint8_t* rgba, uint8_t* rgb, size_t pixels) {
     for (; p + 16 <= pixels; p += 16) {
         const uint8_t* from = rgba + 4 * p;
         uint8_t* to = rgb + 3 * p;
-        const Bytes16 a = Load(from), b = Load(from + 16), c = Load(from + 32), d = Load(from + 48);
+        Bytes16 a, b, c, d;
+        Load(a, from);
+        Load(b, from + 16);
+        Load(c, from + 32);
+        Load(d, from + 48);
         Store(to, __builtin_shufflevector(a, b, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20));
         Store(to + 16, __builtin_shufflevector(b, c, 5, 6, 8, 9, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25));
         Store(to + 32, __builtin_shufflevector(c, d, 10, 12, 13, 14, 16, 17, 18, 20, 21, 22, 24, 25, 26, 28, 29, 30));
@@ -45,7 +47,10 @@ void RgbToRgba(const uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba, size
         const uint8_t* from = rgb + 3 * p;
         const uint8_t* alphas = alphaFrom + 4 * p;
         uint8_t* to = rgba + 4 * p;
-        const Bytes16 a = Load(from), b = Load(from + 16), c = Load(from + 32);
+        Bytes16 a, b, c;
+        Load(a, from);
+        Load(b, from + 16);
+        Load(c, from + 32);
         // Each pixel's three bytes spread to four; the fourth comes from the
         // frame the alpha is kept from.
         const Bytes16 spread[4] = {
@@ -53,7 +58,11 @@ void RgbToRgba(const uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba, size
             __builtin_shufflevector(a, b, 12, 13, 14, 0, 15, 16, 17, 0, 18, 19, 20, 0, 21, 22, 23, 0),
             __builtin_shufflevector(b, c, 8, 9, 10, 0, 11, 12, 13, 0, 14, 15, 16, 0, 17, 18, 19, 0),
             __builtin_shufflevector(c, c, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 0, 13, 14, 15, 0)};
-        for (int v = 0; v < 4; ++v) Store(to + 16 * v, (spread[v] & ~alpha) | (Load(alphas + 16 * v) & alpha));
+        for (int v = 0; v < 4; ++v) {
+            Bytes16 kept;
+            Load(kept, alphas + 16 * v);
+            Store(to + 16 * v, (spread[v] & ~alpha) | (kept & alpha));
+        }
     }
     for (; p < pixels; ++p) {
         std::memcpy(rgba + 4 * p, rgb + 3 * p, 3);
