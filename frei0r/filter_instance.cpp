@@ -63,7 +63,6 @@ std::optional<uint32_t> ParseSeed(const char* text) {
 
 const ParameterInfo& InfoOf(int parameter) { return kParameters[parameter]; }
 
-
 int32_t SetCommandValue(int parameter, double value) {
     return static_cast<int32_t>(std::lround(std::clamp(value, 0.0, 1.0) * kValueRange[parameter - kWeave]));
 }
