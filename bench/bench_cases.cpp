@@ -9,10 +9,6 @@ namespace nitrate::bench {
 
 namespace {
 
-struct Screen {
-    int32_t width, height;
-};
-constexpr Screen kScreens[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
 constexpr size_t kColdBytes = size_t{100} << 20;
 
 std::shared_ptr<Plugin> StartedPlugin(Screen screen, SimdLevel level) {
@@ -37,7 +33,7 @@ public:
             std::vector<uint8_t>& storage = storage_.emplace_back(bytes_ + kPage + kPastPage);
             const size_t start = (0u - reinterpret_cast<uintptr_t>(storage.data())) % kPage + kPastPage;
             uint8_t* picture = storage.data() + start;
-            for (size_t k = 0; k < bytes_; ++k) picture[k] = static_cast<uint8_t>(k * 2654435761u >> 24);
+            FillPicture(picture, bytes_);
             pictures_.push_back(picture);
         }
     }
@@ -55,15 +51,19 @@ private:
     size_t next_ = 0;
 };
 
-std::string ScreenName(Screen screen) {
-    return std::to_string(screen.width) + "x" + std::to_string(screen.height);
-}
-
 constexpr const char* kTemperatures[] = {"hot", "cold"};
 
 void PrintEffectRatios(const FastestRuns& fastest, const std::vector<SimdLevel>& levels);
 
 }  // namespace
+
+std::string ScreenName(Screen screen) {
+    return std::to_string(screen.width) + "x" + std::to_string(screen.height);
+}
+
+void FillPicture(uint8_t* bytes, size_t count) {
+    for (size_t k = 0; k < count; ++k) bytes[k] = static_cast<uint8_t>(k * 2654435761u >> 24);
+}
 
 double FastestOf(const FastestRuns& fastest, const std::string& name) {
     const auto found = fastest.find(name);

@@ -24,6 +24,16 @@ struct BenchCase {
     std::function<void()> run;  // one Draw, pass or add
 };
 
+// The screens every suite measures, named "WxH".
+struct Screen {
+    int32_t width, height;
+};
+inline constexpr Screen kScreens[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
+std::string ScreenName(Screen screen);
+
+// Fills a benchmark picture with the same busy pattern everywhere.
+void FillPicture(uint8_t* bytes, size_t count);
+
 // The fastest time of each case, in seconds, by name.
 using FastestRuns = std::map<std::string, double>;
 double FastestOf(const FastestRuns& fastest, const std::string& name);

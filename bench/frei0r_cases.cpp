@@ -20,7 +20,7 @@ BenchSuite Frei0rSuite() {
     filter->SetString(frei0r::kScale, "1");
     auto in = std::make_shared<std::vector<uint32_t>>(kPixels);
     auto* bytes = reinterpret_cast<uint8_t*>(in->data());
-    for (size_t i = 0; i < 4 * kPixels; ++i) bytes[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+    FillPicture(bytes, 4 * kPixels);
     auto out = std::make_shared<std::vector<uint32_t>>(kPixels);
     auto time = std::make_shared<double>(0.0);
 

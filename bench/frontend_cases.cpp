@@ -9,16 +9,9 @@ namespace nitrate::bench {
 
 namespace {
 
-struct Size {
-    int32_t width, height;
-};
-constexpr Size kSizes[] = {{1280, 720}, {1920, 1080}, {3840, 2160}};
-
-std::string Name(Size size) { return std::to_string(size.width) + "x" + std::to_string(size.height); }
-
-std::shared_ptr<std::vector<uint8_t>> Picture(Size size) {
+std::shared_ptr<std::vector<uint8_t>> Picture(Screen size) {
     auto picture = std::make_shared<std::vector<uint8_t>>(3 * static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
-    for (size_t i = 0; i < picture->size(); ++i) (*picture)[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+    FillPicture(picture->data(), picture->size());
     return picture;
 }
 
@@ -27,8 +20,8 @@ std::shared_ptr<std::vector<uint8_t>> Picture(Size size) {
 BenchSuite FrontendSuite() {
     using namespace frontend;
     std::vector<BenchCase> cases;
-    for (Size size : kSizes) {
-        const std::string name = Name(size);
+    for (Screen size : kScreens) {
+        const std::string name = ScreenName(size);
         const size_t pixels = static_cast<size_t>(size.width) * static_cast<size_t>(size.height);
         // Draw alone: the plug-in's own look, without toning or vignette.
         EffectSettings plain;
@@ -55,8 +48,8 @@ BenchSuite FrontendSuite() {
                 std::printf("\nThe passes of our own hosts beside Draw (fastest runs; sepia, vignette 0.35):\n");
                 std::printf("%-10s %9s %9s %9s %10s %13s\n", "size", "Draw ms", "tone ms", "vign. ms", "tone/Draw",
                             "vignette/Draw");
-                for (Size size : kSizes) {
-                    const std::string name = Name(size);
+                for (Screen size : kScreens) {
+                    const std::string name = ScreenName(size);
                     const double draw = FastestOf(fastest, "HostDraw/" + name);
                     if (draw == 0.0) continue;
                     const double tone = FastestOf(fastest, "Tone/" + name);
