@@ -10,6 +10,10 @@ namespace nitrate {
 
 inline constexpr int32_t kEdgeTableEntries = 512;
 inline constexpr int32_t kMostSpecks = 8;
+// The largest screen side the table covers: the last entry must reach half
+// of every side.
+inline constexpr int32_t kLargestScreenSide =
+    2 * (((kEdgeTableEntries - 1) * (kEdgeTableEntries - 1) + 8) / 16) + 1;
 
 // Distances from an edge that grow with the square of the index, so specks
 // crowd towards the edges.

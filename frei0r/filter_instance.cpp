@@ -1,199 +1,195 @@
 #include "frei0r/filter_instance.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "frontend/checks.h"
 #include "frontend/picture.h"
-#include "shell/set_command.h"
 
 namespace nitrate::frei0r {
 
 namespace {
 
-constexpr ParameterInfo kParameters[kParameterCount] = {
-    {"look", Kind::String, "named look: fresh, worn, classic, old or ancient; sets the values below"},
-    {"advance on every update", Kind::Bool, "a new frame on every update, whatever time the host passes"},
-    {"weave", Kind::Double, "shake and doubling: 0 to 10 pixels"},
-    {"grain", Kind::Double, "grain strength: 0 to 16"},
-    {"flicker", Kind::Double, "flicker strength: 0 to 8"},
-    {"scratches", Kind::Double, "mean number of scratches: 0 to 8"},
-    {"specks", Kind::Double, "mean number of dust specks per frame: 0 to 8"},
-    {"set", Kind::String, "a set command such as s,3,2,1,100,150,5; overrides the five values when given"},
-    {"seed", Kind::String, "seed of the random source, a whole number"},
-    {"scale", Kind::String, "auto (from the height, over 480 lines) or a factor for weave, specks and scratches"},
-    {"tone", Kind::String, "colour of the stock: none, sepia, mono or RRGGBB"},
-    {"vignette", Kind::Double, "darkened gate: 0 to 1"},
-};
+using frontend::SetValue;
 
-// The largest set-command value each double stands for.
-constexpr double kValueRange[5] = {10, 16, 8, 800, 800};
-
-// A look's weave, grain, flicker, scratches and specks as parameter values,
-// then its vignette.
-std::array<double, 6> ValuesOf(const frontend::Look& look, int32_t* sprite = nullptr) {
-    const std::optional<SetCommand> values = ReadSetCommand(look.setCommand);
-    const int32_t fields[5] = {values->weave, values->grain, values->flicker, values->scratchesTimes100,
-                               values->specksTimes100};
-    std::array<double, 6> parameters{};
-    for (int i = 0; i < 5; ++i) parameters[i] = ParameterValue(kWeave + i, fields[i]);
-    parameters[5] = look.vignette;
-    if (sprite != nullptr) *sprite = values->sprite;
-    return parameters;
+// A look value's parameter says what 0 and 1 stand for: hosts show the
+// fraction as it is.
+std::string ValueExplanation(const char* what, SetValue value) {
+    const int32_t most = frontend::InfoOf(value).usefulMax;
+    const bool hundredths = value == frontend::kScratches || value == frontend::kSpecks;
+    const std::string top = hundredths ? std::to_string(most / 100) : std::to_string(most);
+    return std::string(what) + ": 0 off, 1 = " + top + " (unset: the look's)";
 }
 
-// What a fresh instance holds: the default look's.
-const frontend::Look& DefaultLook() {
-    static const frontend::Look look = *frontend::FindLook(frontend::kDefaultLook);
-    return look;
+const ParameterInfo* Table() {
+    static const std::string weave = ValueExplanation("shake and doubling in pixels", frontend::kWeave);
+    static const std::string grain = ValueExplanation("grain strength", frontend::kGrain);
+    static const std::string flicker = ValueExplanation("flicker strength", frontend::kFlicker);
+    static const std::string scratches = ValueExplanation("mean number of scratches", frontend::kScratches);
+    static const std::string specks = ValueExplanation("mean number of dust specks per frame", frontend::kSpecks);
+    static const std::string look = "named look: " + frontend::LookNames() + "; gives the values left unset";
+    static const ParameterInfo table[kParameterCount] = {
+        {"look", Kind::String, look.c_str()},
+        {"advance on every update", Kind::Bool, "a new frame on every update, whatever time the host passes"},
+        {"weave", Kind::Double, weave.c_str()},
+        {"grain", Kind::Double, grain.c_str()},
+        {"flicker", Kind::Double, flicker.c_str()},
+        {"scratches", Kind::Double, scratches.c_str()},
+        {"specks", Kind::Double, specks.c_str()},
+        {"set", Kind::String, "a set command such as s,3,2,1,100,150,5 for the five values; empty: the look's"},
+        {"seed", Kind::String, "seed of the random source, a whole number from 1 to 4294967295"},
+        {"scale", Kind::String, "auto (the shorter side over 480 lines) or a factor for weave, specks and scratches"},
+        {"tone", Kind::String, "colour of the stock: none, sepia, mono or RRGGBB; empty: the look's"},
+        {"vignette", Kind::Double, "darkened gate: 0 off, 1 the strongest (unset: the look's)"},
+    };
+    return table;
 }
 
-std::optional<uint32_t> ParseSeed(const char* text) {
-    uint32_t seed = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, failure] = std::from_chars(text, end, seed);
-    if (failure != std::errc{} || stop != end || SeedStandsStill(seed)) return std::nullopt;
-    return seed;
+bool IsLookValue(int parameter) { return parameter >= kWeave && parameter <= kSpecks; }
+SetValue ValueOf(int parameter) { return static_cast<SetValue>(parameter - kWeave); }
+
+// What a fresh instance reports: the default look's.
+const frontend::EffectSettings& DefaultSettings() {
+    static const frontend::EffectSettings settings = frontend::Resolve(frontend::Choices{});
+    return settings;
+}
+
+double NumberIn(const frontend::EffectSettings& settings, int parameter) {
+    if (parameter == kVignette) return settings.vignette;
+    const frontend::SetValues values = frontend::ValuesOf(*ReadSetCommand(settings.setCommand.c_str()));
+    return frontend::FractionOfValue(ValueOf(parameter), values[ValueOf(parameter)]);
+}
+
+const char* DefaultText(int parameter) {
+    switch (parameter) {
+        case kLook:
+            return frontend::kDefaultLook;
+        case kSeed:
+            return frontend::kDefaultSeed;
+        case kScale:
+            return "auto";
+        default:
+            return "";  // set and tone: the look's
+    }
 }
 
 }  // namespace
 
-const ParameterInfo& InfoOf(int parameter) { return kParameters[parameter]; }
-
-int32_t SetCommandValue(int parameter, double value) {
-    return static_cast<int32_t>(std::lround(std::clamp(value, 0.0, 1.0) * kValueRange[parameter - kWeave]));
-}
-
-double ParameterValue(int parameter, int32_t setCommandValue) {
-    return std::clamp(setCommandValue / kValueRange[parameter - kWeave], 0.0, 1.0);
-}
+const ParameterInfo& InfoOf(int parameter) { return Table()[parameter]; }
 
 FilterInstance::FilterInstance(uint32_t width, uint32_t height) : width_(width), height_(height) {
-    ApplyLook(DefaultLook());
+    for (int p = 0; p < kParameterCount; ++p) {
+        parameters_[p].text = DefaultText(p);
+        if (IsLookValue(p) || p == kVignette) parameters_[p].number = NumberIn(DefaultSettings(), p);
+    }
     if (width > INT32_MAX || height > INT32_MAX ||
-        !frontend::EffectHost::Supports(static_cast<int32_t>(width), static_cast<int32_t>(height))) {
+        frontend::PictureSizeProblem(static_cast<int32_t>(width), static_cast<int32_t>(height))) {
         return;  // copied through
     }
     supported_ = true;
 }
 
-int FilterInstance::SlotOf(int parameter) {
-    if (parameter >= kWeave && parameter <= kSpecks) return parameter - kWeave;
-    return parameter == kVignette ? 5 : -1;
-}
-
-void FilterInstance::ApplyLook(const frontend::Look& look) {
-    look_ = look.name;
-    const std::array<double, 6> values = ValuesOf(look, &sprite_);
-    for (int slot = 0; slot < kLookValues; ++slot) values_[slot].look = values[slot];
-    lookTone_ = look.tone;
+frontend::Choices FilterInstance::Choices() const {
+    frontend::Choices choices;
+    // The look is a list in every host's panel: it always holds a look,
+    // whose tone and vignette go with a set command too.
+    choices.look = parameters_[kLook].text;
+    choices.setCommand = parameters_[kSetCommand].text;
+    for (int p = kWeave; p <= kSpecks; ++p) {
+        if (Given(p)) choices.values[ValueOf(p)] = frontend::ValueOfFraction(ValueOf(p), parameters_[p].number);
+    }
+    if (!parameters_[kTone].text.empty()) choices.tone = frontend::ParseTone(parameters_[kTone].text).value();
+    if (Given(kVignette)) choices.vignette = parameters_[kVignette].number;
+    choices.scale = frontend::ParseScale(parameters_[kScale].text).value_or(frontend::Scale{});
+    choices.seed = frontend::ParseSeed(parameters_[kSeed].text).value_or(1);
+    return choices;
 }
 
 frontend::EffectSettings FilterInstance::Settings() const {
-    frontend::EffectSettings settings;
-    if (!setCommand_.empty()) {
-        settings.setCommand = setCommand_;
-    } else {
-        settings.setCommand = "s";
-        for (int i = 0; i < 5; ++i) {
-            settings.setCommand += "," + std::to_string(SetCommandValue(kWeave + i, values_[i].Value()));
-        }
-        settings.setCommand += "," + std::to_string(sprite_);
-    }
-    settings.seed = ParseSeed(seed_.c_str()).value_or(1);
-    settings.scale = frontend::ParseScale(scale_).value_or(frontend::Scale{});
-    settings.tone = frontend::ParseTone(givenTone_.value_or(lookTone_)).value_or(frontend::Tone{});
-    settings.vignette = values_[5].Value();
+    frontend::EffectSettings settings = frontend::Resolve(Choices());
+    settings.everyDraw = false;  // the filter makes its own ticks
     return settings;
 }
 
-namespace {
-
-template <typename Value>
-void Assign(Value& field, const Value& value, bool& changed) {
-    if (field == value) return;
-    field = value;
-    changed = true;
+bool FilterInstance::AtDefault(int parameter) const {
+    return parameters_[parameter].number == NumberIn(DefaultSettings(), parameter);
 }
 
-}  // namespace
-
-void FilterInstance::SetBool(int parameter, double value) {
-    if (parameter == kEveryUpdate && !std::isnan(value)) everyUpdate_ = value >= 0.5;
+bool FilterInstance::Given(int parameter) const {
+    const ParameterState& state = parameters_[parameter];
+    // Before the first frame, whether a value at its default counts is not
+    // known yet (see Start).
+    return started_ ? state.given : state.setBeforeStart && !AtDefault(parameter);
 }
 
-void FilterInstance::SetDouble(int parameter, double value) {
-    const int slot = SlotOf(parameter);
-    if (slot < 0 || std::isnan(value)) return;
-    value = std::clamp(value, 0.0, 1.0);
-    static const std::array<double, 6> defaults = ValuesOf(DefaultLook());
-    const std::optional<double> given = value == defaults[slot] ? std::nullopt : std::optional<double>(value);
-    Assign(values_[slot].given, given, changed_);
-}
-
-void FilterInstance::SetString(int parameter, const char* value) {
-    if (value == nullptr) return;
-    // Text that does not read as the parameter's kind is ignored: the
-    // parameter keeps its value.
-    switch (parameter) {
-        case kLook:
-            // A look given again changes nothing; a new one sets its values.
-            if (value != look_) {
-                if (const auto look = frontend::FindLook(value)) {
-                    ApplyLook(*look);
-                    changed_ = true;
-                }
-            }
-            break;
-        case kSetCommand:
-            if (*value == '\0' || !frontend::SetCommandProblem(value)) Assign(setCommand_, std::string(value), changed_);
-            break;
-        case kSeed:
-            if (ParseSeed(value)) Assign(seed_, std::string(value), changed_);
-            break;
-        case kScale:
-            if (frontend::ParseScale(value)) Assign(scale_, std::string(value), changed_);
-            break;
-        case kTone:
-            if (frontend::ParseTone(value)) {
-                const std::optional<std::string> given =
-                    value == std::string_view(DefaultLook().tone) ? std::nullopt : std::optional<std::string>(value);
-                Assign(givenTone_, given, changed_);
-            }
-            break;
-        default:
-            break;
+void FilterInstance::Record(int parameter, bool differs) {
+    ParameterState& state = parameters_[parameter];
+    if (!started_) {
+        state.setBeforeStart = true;
+        changed_ = true;
+    } else if (differs) {
+        state.given = true;
+        changed_ = true;
     }
 }
 
+void FilterInstance::SetBool(int parameter, double value) {
+    if (parameter != kEveryUpdate || std::isnan(value)) return;
+    everyUpdate_ = value >= 0.5;
+    parameters_[parameter].setBeforeStart = parameters_[parameter].setBeforeStart || !started_;
+}
+
+void FilterInstance::SetDouble(int parameter, double value) {
+    if (!(IsLookValue(parameter) || parameter == kVignette) || !std::isfinite(value)) return;
+    value = std::clamp(value, 0.0, 1.0);
+    ParameterState& state = parameters_[parameter];
+    const bool differs = value != state.number;
+    state.number = value;
+    Record(parameter, differs);
+}
+
+void FilterInstance::SetString(int parameter, const char* value) {
+    if (value == nullptr || parameter < 0 || parameter >= kParameterCount || InfoOf(parameter).kind != Kind::String) {
+        return;
+    }
+    // Text that does not read as the parameter's kind is ignored: the
+    // parameter keeps its value.
+    // The string parameters bear the names of the shared layer's choices.
+    const std::string_view text(value);
+    const bool followsLook = text.empty() && (parameter == kSetCommand || parameter == kTone);
+    frontend::Choices scratch;
+    if (!followsLook && frontend::Choose(scratch, InfoOf(parameter).name, text)) return;
+    ParameterState& state = parameters_[parameter];
+    const bool differs = text != state.text;
+    state.text = text;
+    state.setBeforeStart = state.setBeforeStart || !started_;
+    changed_ = changed_ || differs;  // set and tone left empty follow the look at any time
+}
+
 double FilterInstance::GetNumber(int parameter) const {
-    const int slot = SlotOf(parameter);
-    if (slot >= 0) return values_[slot].Value();
+    if (IsLookValue(parameter) || parameter == kVignette) return NumberIn(Settings(), parameter);
     if (parameter == kEveryUpdate) return everyUpdate_ ? 1.0 : 0.0;
     return 0.0;
 }
 
 const char* FilterInstance::GetString(int parameter) const {
-    switch (parameter) {
-        case kLook:
-            return look_.c_str();
-        case kSetCommand:
-            return setCommand_.c_str();
-        case kSeed:
-            return seed_.c_str();
-        case kScale:
-            return scale_.c_str();
-        case kTone:
-            return givenTone_ ? givenTone_->c_str() : lookTone_.c_str();
-        default:
-            return "";
-    }
+    if (parameter < 0 || parameter >= kParameterCount || InfoOf(parameter).kind != Kind::String) return "";
+    return parameters_[parameter].text.c_str();
 }
 
 void FilterInstance::Start() {
+    started_ = true;
+    // A host that set every parameter before the first frame set them all
+    // to its defaults, save the ones the user chose: those at their default
+    // follow the look.
+    const bool setEvery = std::all_of(std::begin(parameters_), std::end(parameters_),
+                                      [](const ParameterState& p) { return p.setBeforeStart; });
+    for (int p : {int{kWeave}, int{kGrain}, int{kFlicker}, int{kScratches}, int{kSpecks}, int{kVignette}}) {
+        parameters_[p].given = parameters_[p].setBeforeStart && !(setEvery && AtDefault(p));
+    }
     // Parameters set before the first frame are the start-up settings.
     try {
         rgb_.resize(3 * static_cast<size_t>(width_) * height_);
@@ -209,7 +205,7 @@ void FilterInstance::Start() {
 
 void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
     const size_t pixels = static_cast<size_t>(width_) * height_;
-    if (supported_ && !host_) Start();
+    if (supported_ && !started_) Start();
     if (!host_) {
         if (in != out) std::memmove(out, in, 4 * pixels);
         return;

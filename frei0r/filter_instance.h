@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/effect_host.h"
+#include "frontend/settings.h"
 
 namespace nitrate::frei0r {
 
@@ -40,20 +41,20 @@ struct ParameterInfo {
 
 const ParameterInfo& InfoOf(int parameter);
 
-// What a double in [0, 1] stands for: weave 0 to 10 pixels, grain 0 to 16,
-// flicker 0 to 8, scratches and specks 0 to 8 on average (set-command values
-// 0 to 800). 0 turns that part off.
-int32_t SetCommandValue(int parameter, double value);
-double ParameterValue(int parameter, int32_t setCommandValue);
-
 // One instance of the filter: all its state, so instances may run at once;
 // one thread at a time uses an instance. Every call is safe for any value a
 // host may pass.
 //
-// The look gives the five values, the tone and the vignette. A value counts
-// as given when a host sets it to something other than its default (the
-// default look's), and then overrides the look's, whatever the order in
-// which a host sets parameters: some set every one, defaults included.
+// The look gives the five values, the tone and the vignette; a value a host
+// has given overrides the look's and stays given, even when it is set back
+// to its default later. Given means: set to anything but its default, or
+// set at all by a host that does not set every parameter before the first
+// frame. A host that does set every one then, with its defaults (as
+// GStreamer and Kdenlive do), still gets the look for those at their
+// default. After the first frame, a value set to another number than the
+// one it was last set to is given. "tone" and "set" left empty follow the
+// look at any time; the look always gives the tone and vignette that are
+// not given, also with a set command.
 class FilterInstance {
 public:
     FilterInstance(uint32_t width, uint32_t height);
@@ -71,29 +72,25 @@ public:
     frontend::EffectSettings Settings() const;
 
 private:
-    void ApplyLook(const frontend::Look& look);
-    void Start();
-    static int SlotOf(int parameter);
-
-    uint32_t width_, height_;
-    // Weave, grain, flicker, scratches and specks, then the vignette: the
-    // look's value unless a host gave one.
-    static constexpr int kLookValues = 6;
-    struct LookValue {
-        double look = 0.0;
-        std::optional<double> given;
-        double Value() const { return given.value_or(look); }
+    struct ParameterState {
+        bool setBeforeStart = false;
+        bool given = false;
+        double number = 0.0;  // the last number set
+        std::string text;     // the last text set
     };
 
-    std::string look_ = frontend::kDefaultLook;
-    LookValue values_[kLookValues];
-    int32_t sprite_ = 0;  // the look's sprite number: the set command's last value
-    std::string lookTone_;
-    std::optional<std::string> givenTone_;
-    std::string setCommand_;
-    std::string seed_ = "1";
-    std::string scale_ = "auto";
+    frontend::Choices Choices() const;
+    bool AtDefault(int parameter) const;  // a number as a fresh instance holds it
+    bool Given(int parameter) const;
+    // Records that the host set a parameter, to another value than before
+    // when `differs`.
+    void Record(int parameter, bool differs);
+    void Start();
+
+    uint32_t width_, height_;
+    ParameterState parameters_[kParameterCount];
     bool everyUpdate_ = false;
+    bool started_ = false;
     bool changed_ = false;  // since the settings last went to the effect
 
     // The effect, from the first update on, on a size it takes.

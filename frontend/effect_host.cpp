@@ -2,21 +2,9 @@
 
 #include <utility>
 
+#include "shell/plugin.h"
+
 namespace nitrate::frontend {
-
-EffectSettings SettingsForLook(const Look& look) {
-    EffectSettings settings;
-    settings.setCommand = look.setCommand;
-    settings.tone = ParseTone(look.tone).value_or(Tone{});
-    settings.vignette = look.vignette;
-    return settings;
-}
-
-bool EffectHost::Supports(int32_t width, int32_t height) {
-    const ScreenGeometry screen{width, height};
-    EdgeTable edges;
-    return ScreenInRange(screen) && BuildEdgeTable(edges, width, height);
-}
 
 EffectHost::EffectHost(int32_t width, int32_t height, const EffectSettings& settings,
                        std::optional<SpeckSheet> userSheet)
@@ -25,8 +13,10 @@ EffectHost::EffectHost(int32_t width, int32_t height, const EffectSettings& sett
     Start();
 }
 
+EffectHost::~EffectHost() = default;
+
 void EffectHost::Start() {
-    factor_ = ResolveScale(settings_.scale, height_);
+    factor_ = ResolveScale(settings_.scale, width_, height_);
     sheet_ = userSheet_ ? *userSheet_ : BuiltInSpeckSheet(factor_);
     vignette_ = Vignette(settings_.vignette, width_, height_);
     PluginInitialize(*plugin_, settings_.everyDraw ? "1" : "0", settings_.seed,
@@ -46,7 +36,7 @@ void EffectHost::Change(const EffectSettings& settings) {
     const EffectSettings before = std::exchange(settings_, settings);
     if (settings.seed != before.seed || settings.everyDraw != before.everyDraw) return Start();
     if (settings.vignette != before.vignette) vignette_ = Vignette(settings.vignette, width_, height_);
-    const double factor = ResolveScale(settings.scale, height_);
+    const double factor = ResolveScale(settings.scale, width_, height_);
     const bool rescaled = factor != factor_;
     if (rescaled) {
         factor_ = factor;

@@ -5,42 +5,27 @@
 #include <optional>
 #include <string>
 
-#include "frontend/looks.h"
-#include "frontend/scale.h"
+#include "effect/specks.h"
+#include "frontend/settings.h"
 #include "frontend/speck_sheet.h"
-#include "frontend/tone.h"
 #include "frontend/vignette.h"
-#include "shell/plugin.h"
+
+namespace nitrate {
+struct Plugin;
+}
 
 namespace nitrate::frontend {
-
-// What a user chooses in our own hosts: the plug-in's set command and
-// start-up flag, the seed, and the scale, toning and vignette that go with
-// the look.
-struct EffectSettings {
-    std::string setCommand = kDefaultSetCommand;
-    bool everyDraw = false;
-    uint32_t seed = 1;  // never one from which the generator stands still
-    Scale scale;
-    Tone tone;
-    double vignette = 0.0;
-};
-
-// The settings of a named look, with the default seed and scale.
-EffectSettings SettingsForLook(const Look& look);
 
 // Our own host of the effect: it answers the plug-in's host calls, draws
 // the specks itself from its speck sheet, and drives the same effect code
 // as the plug-in, then tones and vignettes the picture.
 class EffectHost {
 public:
-    // Whether the effect runs on pictures of this size; a host only starts
-    // on such a size.
-    static bool Supports(int32_t width, int32_t height);
-
-    // Without a sheet of the user's, the built-in one at the look's scale.
+    // On a picture size PictureSizeProblem accepts. Without a sheet of the
+    // user's, the built-in one at the look's scale.
     EffectHost(int32_t width, int32_t height, const EffectSettings& settings,
                std::optional<SpeckSheet> userSheet = std::nullopt);
+    ~EffectHost();
     EffectHost(const EffectHost&) = delete;
     EffectHost& operator=(const EffectHost&) = delete;
 

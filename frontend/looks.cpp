@@ -1,7 +1,5 @@
 #include "frontend/looks.h"
 
-#include <cstdint>
-
 namespace nitrate::frontend {
 
 const std::vector<Look>& Looks() {
@@ -22,39 +20,15 @@ std::optional<Look> FindLook(std::string_view name) {
     return std::nullopt;
 }
 
-namespace {
+std::string LookNames() {
+    std::string names;
+    for (const Look& look : Looks()) names += (names.empty() ? "" : ", ") + std::string(look.name);
+    return names;
+}
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
-std::optional<std::string> SetCommandProblem(std::string_view text) {
-    const std::string quoted = "\"" + std::string(text) + "\"";
-    const std::string shape = quoted + " is not a set command: expected \"s\" and six whole numbers, "
-                              "such as \"" + kDefaultSetCommand + "\"";
-    if (text.size() < 2 || text[0] != 's' || IsDigit(text[1])) return shape;
-    size_t at = 2;
-    for (int field = 1; field <= 6; ++field) {
-        if (field > 1) {
-            if (at >= text.size() || IsDigit(text[at])) return shape;
-            ++at;  // the separator
-        }
-        const bool negative = at < text.size() && text[at] == '-';
-        if (negative) ++at;
-        const size_t digits = at;
-        int64_t value = 0;
-        for (; at < text.size() && IsDigit(text[at]); ++at) {
-            value = value * 10 + (text[at] - '0');
-            if (value > int64_t{INT32_MAX} + 1) break;
-        }
-        if (at == digits) return shape;
-        if (at < text.size() && IsDigit(text[at])) value = INT64_MAX;  // stopped early: far too long
-        if (value > (negative ? int64_t{INT32_MAX} + 1 : int64_t{INT32_MAX})) {
-            return "value " + std::to_string(field) + " of " + quoted + " is out of range";
-        }
-    }
-    if (at != text.size()) return shape;
-    return std::nullopt;
+Checked<Look> ParseLook(std::string_view name) {
+    if (std::optional<Look> look = FindLook(name)) return *look;
+    return Checked<Look>::Refused("no look named \"" + std::string(name) + "\" (looks: " + LookNames() + ")");
 }
 
 }  // namespace nitrate::frontend

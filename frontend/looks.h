@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/checked.h"
+
 namespace nitrate::frontend {
 
 // A named look: a set command for the plug-in, and the toning and vignette
@@ -19,14 +21,11 @@ struct Look {
 
 const std::vector<Look>& Looks();
 std::optional<Look> FindLook(std::string_view name);
+// A look by name, or a message that lists the looks.
+Checked<Look> ParseLook(std::string_view name);
+std::string LookNames();  // "fresh, worn, ..."
 
 inline constexpr const char* kDefaultLook = "classic";
 inline constexpr const char* kDefaultSetCommand = "s,3,2,1,100,150,5";
-
-// Why `text` is not a set command our hosts accept ("s", a separator, six
-// whole numbers within int32 separated by single non-digit characters), or
-// nothing. The plug-in itself reads any text; this keeps typing errors from
-// passing unnoticed.
-std::optional<std::string> SetCommandProblem(std::string_view text);
 
 }  // namespace nitrate::frontend

@@ -5,23 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "frontend/checks.h"
 #include "shell/set_command.h"
 
 namespace nitrate::frontend {
 
-std::optional<Scale> ParseScale(std::string_view text) {
+Checked<Scale> ParseScale(std::string_view text) {
     if (text == "auto") return Scale{};
-    // Plain decimals only: digits and at most one point, so that strtod's
-    // other forms (signs, exponents, "inf", hexadecimal) never get through.
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (text.empty() || text.size() > 16 || std::count(text.begin(), text.end(), '.') > 1 ||
-        !std::all_of(text.begin(), text.end(), [&](char c) { return digit(c) || c == '.'; }) ||
-        std::none_of(text.begin(), text.end(), digit)) {
-        return std::nullopt;
+    const std::optional<double> factor = ParsePlainDecimal(text);
+    if (!factor || *factor < kSmallestScale || *factor > kLargestScale) {
+        return Checked<Scale>::Refused("\"" + std::string(text) + "\" is not a scale: auto or a number from " +
+                                       ScaleName(Scale{false, kSmallestScale}) + " to " +
+                                       ScaleName(Scale{false, kLargestScale}));
     }
-    const double factor = std::strtod(std::string(text).c_str(), nullptr);
-    if (!(factor >= kSmallestScale) || !(factor <= kLargestScale)) return std::nullopt;
-    return Scale{false, factor};
+    return Scale{false, *factor};
 }
 
 std::string ScaleName(const Scale& scale) {
@@ -31,9 +28,10 @@ std::string ScaleName(const Scale& scale) {
     return text;
 }
 
-double ResolveScale(const Scale& scale, int32_t pictureHeight) {
+double ResolveScale(const Scale& scale, int32_t pictureWidth, int32_t pictureHeight) {
     if (!scale.automatic) return scale.factor;
-    return std::clamp(static_cast<double>(pictureHeight) / kScaleReferenceHeight, 1.0, kLargestScale);
+    const int32_t shorter = std::min(pictureWidth, pictureHeight);
+    return std::clamp(static_cast<double>(shorter) / kScaleReferenceHeight, 1.0, kLargestScale);
 }
 
 std::string ScaledSetCommand(const std::string& command, double factor) {

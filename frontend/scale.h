@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "frontend/checked.h"
 
 namespace nitrate::frontend {
 
@@ -12,7 +13,7 @@ namespace nitrate::frontend {
 // speck sheet and the width of the scratches. At 1 every byte is the
 // plug-in's own.
 struct Scale {
-    bool automatic = true;  // from the picture's height, relative to 480 lines
+    bool automatic = true;  // from the picture's shorter side, relative to 480 lines
     double factor = 1.0;    // when not automatic
 };
 
@@ -20,13 +21,16 @@ inline constexpr double kSmallestScale = 0.25;
 inline constexpr double kLargestScale = 32.0;
 inline constexpr int32_t kScaleReferenceHeight = 480;
 
-// "auto" or a number from 0.25 to 32; nothing for any other text.
-std::optional<Scale> ParseScale(std::string_view text);
+// "auto" or a plain decimal from 0.25 to 32.
+Checked<Scale> ParseScale(std::string_view text);
 std::string ScaleName(const Scale& scale);
 
-// The factor for a picture of this height. Automatic scales never go below
-// 1, so pictures up to 480 lines show the plug-in's own look.
-double ResolveScale(const Scale& scale, int32_t pictureHeight);
+// The factor for a picture of this size. An automatic scale follows the
+// shorter side, so a portrait photo gets the scale of the same photo in
+// landscape and a long strip is not wrecked; it never goes below 1, so
+// pictures up to 480 lines show the plug-in's own look, nor above the
+// largest scale.
+double ResolveScale(const Scale& scale, int32_t pictureWidth, int32_t pictureHeight);
 
 // The set command with its weave amplitude scaled (rounded, within int32);
 // the text itself at a factor of 1.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/checks.h"
+
 namespace nitrate::frontend {
 
 namespace {
@@ -94,8 +96,8 @@ SpeckSheet BuiltInSpeckSheet(double scale) {
     return sheet;
 }
 
-std::optional<SpeckSheet> SheetFromImage(RgbaImage image, int32_t cells) {
-    if (cells < 1 || image.width < cells || image.width % cells != 0) return std::nullopt;
+Checked<SpeckSheet> SheetFromImage(RgbaImage image, int32_t cells) {
+    if (auto problem = SheetSizeProblem(image.width, image.height, cells)) return Checked<SpeckSheet>::Refused(*problem);
     SpeckSheet sheet;
     sheet.image = std::move(image);
     sheet.cells = cells;

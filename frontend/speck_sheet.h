@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "frontend/checked.h"
 #include "frontend/picture.h"
 
 namespace nitrate::frontend {
@@ -19,9 +20,9 @@ struct SpeckSheet {
 // times `scale`, so that they keep their size on larger pictures.
 SpeckSheet BuiltInSpeckSheet(double scale = 1.0);
 
-// A sheet of `cells` cells of equal width side by side; nothing when the
-// picture's width does not split into that many.
-std::optional<SpeckSheet> SheetFromImage(RgbaImage image, int32_t cells);
+// A sheet of `cells` cells of equal width side by side, or why not (see
+// SheetSizeProblem).
+Checked<SpeckSheet> SheetFromImage(RgbaImage image, int32_t cells);
 
 // Draws one cell onto a packed RGB picture with its top-left corner at
 // (x, y), its alpha scaled by opacity / 255, clipped to the picture.

@@ -22,7 +22,7 @@ Tone ThroughColour(std::string_view name, uint32_t colour) {
 
 }  // namespace
 
-std::optional<Tone> ParseTone(std::string_view text) {
+Checked<Tone> ParseTone(std::string_view text) {
     if (text == "none") return Tone{};
     if (text == "sepia") return ThroughColour(text, 0xA3865Fu);
     if (text == "mono") {
@@ -34,7 +34,9 @@ std::optional<Tone> ParseTone(std::string_view text) {
     if (!hex.empty() && hex.front() == '#') hex.remove_prefix(1);
     uint32_t colour = 0;
     const auto [end, failure] = std::from_chars(hex.data(), hex.data() + hex.size(), colour, 16);
-    if (hex.size() != 6 || failure != std::errc{} || end != hex.data() + hex.size()) return std::nullopt;
+    if (hex.size() != 6 || failure != std::errc{} || end != hex.data() + hex.size()) {
+        return Checked<Tone>::Refused("\"" + std::string(text) + "\" is not a tone: none, sepia, mono or a colour as RRGGBB");
+    }
     return ThroughColour(text, colour);
 }
 

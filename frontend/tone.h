@@ -2,9 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "frontend/checked.h"
 
 namespace nitrate::frontend {
 
@@ -21,7 +22,7 @@ struct Tone {
 };
 
 // "none", "sepia", "mono" or a colour as RRGGBB (or #RRGGBB).
-std::optional<Tone> ParseTone(std::string_view text);
+Checked<Tone> ParseTone(std::string_view text);
 
 // Tones `pixels` packed RGB pixels in place.
 void ApplyTone(const Tone& tone, uint8_t* rgb, size_t pixels);

@@ -37,7 +37,7 @@ int32_t Start(Plugin& plugin, const char* text, uint32_t seed, SimdLevel simd, A
     Seed(plugin.random, seed);
     plugin.screen = askScreen();
     const bool edgesFit = BuildEdgeTable(plugin.edges, plugin.screen.width, plugin.screen.height);
-    plugin.screenUsable = edgesFit && ScreenInRange(plugin.screen);
+    plugin.screenUsable = edgesFit && ScreenUsable(plugin.screen);
     BuildAveragingTable(plugin.weave);
     plugin.weaveRow = WeaveRowFor(simd);
     return kInitializeResult;
@@ -86,11 +86,17 @@ void DrawFrame(Plugin& plugin, uint8_t* picture, Render render) {
 
 }  // namespace
 
-bool ScreenInRange(const ScreenGeometry& screen) {
-    if (screen.width < kMinimumScreenSide || screen.height < kMinimumScreenSide) return false;
+bool PictureFits(const ScreenGeometry& screen, uint64_t largestBytes) {
+    if (screen.width < 0 || screen.height < 0) return false;
     const uint64_t bytes = uint64_t{kBytesPerPixel} * static_cast<uint64_t>(screen.width) *
                            static_cast<uint64_t>(screen.height);
-    return bytes <= static_cast<uint64_t>(PTRDIFF_MAX);
+    return bytes <= largestBytes;
+}
+
+bool ScreenUsable(const ScreenGeometry& screen) {
+    return screen.width >= kMinimumScreenSide && screen.height >= kMinimumScreenSide &&
+           screen.width <= kLargestScreenSide && screen.height <= kLargestScreenSide &&
+           PictureFits(screen, kLargestPictureBytes);
 }
 
 uint32_t SeedFromAddress(uintptr_t address) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "effect/count_table.h"
@@ -72,9 +73,13 @@ int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, Screen
 int32_t PluginMessage(Plugin& plugin, const char* text, const SpriteData& everySprite);
 void PluginDraw(Plugin& plugin, uint8_t* picture, const SpeckDrawer& drawer);
 
-// At least 6 x 6, and a picture small enough for this build's pointer
-// arithmetic. The effect runs where the edge table covers the screen too.
-bool ScreenInRange(const ScreenGeometry& screen);
+// Where the effect runs: at least 6 x 6, no side beyond what the edge table
+// covers, and a picture small enough for this build's pointer arithmetic.
+// The one rule for the plug-in and every host built on it.
+bool ScreenUsable(const ScreenGeometry& screen);
+// The largest picture, in bytes, this build's pointers can span.
+inline constexpr uint64_t kLargestPictureBytes = static_cast<uint64_t>(PTRDIFF_MAX);
+bool PictureFits(const ScreenGeometry& screen, uint64_t largestBytes);
 
 // Whether Draw would change the picture now.
 bool EffectRunning(const Plugin& plugin);

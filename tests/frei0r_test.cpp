@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ extern "C" {
 }
 
 #include "frontend/effect_host.h"
+#include "frontend/settings.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace nitrate {
@@ -126,7 +128,7 @@ TEST(Frei0rModule, DescribesAFilterWithItsParameters) {
     EXPECT_DOUBLE_EQ(module.GetNumber(instance, "weave"), 0.3);
     EXPECT_DOUBLE_EQ(module.GetNumber(instance, "specks"), 150.0 / 800);
     EXPECT_DOUBLE_EQ(module.GetNumber(instance, "vignette"), 0.35);
-    EXPECT_EQ(module.GetString(instance, "tone"), "sepia");
+    EXPECT_EQ(module.GetString(instance, "tone"), "") << "the look's";
     EXPECT_EQ(module.GetString(instance, "seed"), "1");
     EXPECT_EQ(module.GetString(instance, "scale"), "auto");
     EXPECT_EQ(module.GetString(instance, "set"), "");
@@ -138,8 +140,12 @@ TEST(Frei0rModule, DescribesAFilterWithItsParameters) {
     module.Set(instance, "look", "ancient");
     EXPECT_DOUBLE_EQ(module.GetNumber(instance, "weave"), 0.6);
     EXPECT_DOUBLE_EQ(module.GetNumber(instance, "grain"), 0.5);
-    EXPECT_EQ(module.GetString(instance, "tone"), "mono");
+    EXPECT_DOUBLE_EQ(module.GetNumber(instance, "vignette"), 0.6);
     module.destruct(instance);
+    // Hosts show a double as it is: each explanation says what 0 and 1 are.
+    f0r_param_info_t grain{};
+    module.paramInfo(&grain, module.Index("grain"));
+    EXPECT_NE(std::string(grain.explanation).find("0 off, 1 = 16"), std::string::npos) << grain.explanation;
 }
 
 // Frames of the module for `frames` updates at times 0, 1, 2..., with the
@@ -243,22 +249,90 @@ TEST(Frei0rModule, TheSameTimeRedrawsAndAnyOtherOrNoTimeAdvances) {
     module.destruct(instance);
 }
 
+// Every parameter at the value a fresh instance reports, in index order, as
+// GStreamer and Kdenlive set them before the first frame; `chosen` then
+// stands for what the user picked.
+void PushEveryParameter(Frei0rModule& module, f0r_instance_t instance,
+                        const std::map<std::string, std::string>& chosen) {
+    f0r_plugin_info_t info{};
+    module.pluginInfo(&info);
+    f0r_instance_t fresh = module.construct(64, 48);
+    for (int i = 0; i < info.num_params; ++i) {
+        f0r_param_info_t param{};
+        module.paramInfo(&param, i);
+        const auto pick = chosen.find(param.name);
+        if (param.type == F0R_PARAM_STRING) {
+            const std::string value = pick != chosen.end() ? pick->second : module.GetString(fresh, param.name);
+            module.Set(instance, param.name, value.c_str());
+        } else {
+            module.Set(instance, param.name, pick != chosen.end() ? std::stod(pick->second) : module.GetNumber(fresh, param.name));
+        }
+    }
+    module.destruct(fresh);
+}
+
 TEST(Frei0rModule, EveryParameterPushedAtItsDefaultLeavesTheLookAlone) {
-    // As GStreamer does: the look, then every other parameter at the default
-    // it read from a fresh instance, in index order.
     Frei0rModule module;
     const auto pushed = ModuleFrames(module, 64, 48, 4, [&](f0r_instance_t instance, int frame) {
-        if (frame != 0) return;
-        module.Set(instance, "look", "old");
-        const struct {
-            const char* name;
-            double value;
-        } defaults[] = {{"weave", 0.3},       {"grain", 0.125},  {"flicker", 0.125},
-                        {"scratches", 0.125}, {"specks", 0.1875}, {"vignette", 0.35}};
-        for (auto d : defaults) module.Set(instance, d.name, d.value);
-        module.Set(instance, "tone", "sepia");
+        if (frame == 0) PushEveryParameter(module, instance, {{"look", "old"}});
     });
     EXPECT_EQ(pushed, HostFrames(64, 48, 4, frontend::SettingsForLook(*frontend::FindLook("old"))));
+}
+
+// The filter's frames, with `configure` before each update, against the
+// tool's host with the settings `expected` gives for each frame (changes
+// acting as set commands).
+template <typename Configure, typename Expected>
+void ExpectFrames(int frames, Configure configure, Expected expected) {
+    Frei0rModule module;
+    const auto filtered = ModuleFrames(module, 64, 48, frames, [&](f0r_instance_t instance, int frame) {
+        configure(module, instance, frame);
+    });
+    frontend::EffectHost host(64, 48, expected(0));
+    for (int frame = 0; frame < frames; ++frame) {
+        host.Change(expected(frame));
+        auto rgb = RgbOf(RgbaFrame(64, 48, static_cast<uint32_t>(frame)));
+        host.Tick();
+        host.Draw(rgb.data());
+        EXPECT_EQ(filtered[frame], rgb) << "frame " << frame;
+    }
+}
+
+frontend::EffectSettings LookWith(const char* look, std::map<std::string, std::string> chosen) {
+    frontend::Choices choices;
+    choices.look = look;
+    for (const auto& [name, text] : chosen) EXPECT_FALSE(frontend::Choose(choices, name, text)) << name;
+    return frontend::Resolve(choices);
+}
+
+TEST(Frei0rModule, AValueGivenOverridesTheLookEvenAtItsDefault) {
+    // melt look=old weave=0.3: the classic look's weave, chosen on purpose.
+    ExpectFrames(
+        3,
+        [](Frei0rModule& module, f0r_instance_t instance, int) {
+            module.Set(instance, "look", "old");
+            module.Set(instance, "weave", 0.3);
+        },
+        [](int) { return LookWith("old", {{"weave", "3"}}); });
+    // A tone picked in an editor's panel, equal to the default look's.
+    ExpectFrames(
+        3,
+        [](Frei0rModule& module, f0r_instance_t instance, int frame) {
+            if (frame == 0) PushEveryParameter(module, instance, {{"look", "ancient"}, {"tone", "sepia"}});
+        },
+        [](int) { return LookWith("ancient", {{"tone", "sepia"}}); });
+}
+
+TEST(Frei0rModule, AKeyframedValueThroughTheDefaultStaysGiven) {
+    // An editor sets every parameter before every frame; the weave's keys
+    // pass through the default look's 0.3 on the way from 0.2 to 0.5.
+    const double weaves[] = {0.2, 0.3, 0.4, 0.3, 0.5};
+    ExpectFrames(
+        5,
+        [&](Frei0rModule& module, f0r_instance_t instance, int frame) {
+            PushEveryParameter(module, instance, {{"look", "old"}, {"weave", std::to_string(weaves[frame])}});
+        },
+        [&](int frame) { return LookWith("old", {{"weave", std::to_string(std::lround(weaves[frame] * 10))}}); });
 }
 
 TEST(Frei0rModule, ParametersSetAgainUnchangedChangeNothing) {
@@ -277,7 +351,7 @@ TEST(Frei0rModule, ParametersSetAgainUnchangedChangeNothing) {
     EXPECT_EQ(once, everyFrame);
 }
 
-TEST(Frei0rModule, AChangeMidStreamActsAsASetCommand) {
+TEST(Frei0rModule, AChangeMidStreamActsAsASetCommandAndKeepsTheLooksToneAndVignette) {
     Frei0rModule module;
     const auto changed = ModuleFrames(module, 64, 48, 6, [&](f0r_instance_t instance, int frame) {
         if (frame == 3) module.Set(instance, "set", "s,5,3,2,400,200,0");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "frontend/checks.h"
 #include "frontend/effect_host.h"
 #include "frontend/looks.h"
 #include "frontend/picture.h"
@@ -28,7 +29,7 @@ class Tones : public ::testing::TestWithParam<ToneCase> {};
 
 TEST_P(Tones, KeepBlackAndWhiteAndTakeMidGreyToTheColour) {
     const ToneCase& c = GetParam();
-    const std::optional<Tone> tone = ParseTone(c.text);
+    const auto tone = ParseTone(c.text);
     ASSERT_EQ(tone.has_value(), c.valid);
     if (!tone) return;
     uint8_t pixels[] = {0, 0, 0, 255, 255, 255, 128, 128, 128};
@@ -97,13 +98,15 @@ TEST(Scale, ReadsAutoOrAFactorInRange) {
     }
 }
 
-TEST(Scale, AutomaticFollowsTheHeightAndNeverShrinks) {
+TEST(Scale, AutomaticFollowsTheShorterSideAndNeverShrinks) {
     const struct {
-        int32_t height;
+        int32_t width, height;
         double factor;
-    } cases[] = {{240, 1.0}, {480, 1.0}, {720, 1.5}, {1080, 2.25}, {2160, 4.5}, {32641, 32.0}};
-    for (auto c : cases) EXPECT_EQ(ResolveScale(Scale{}, c.height), c.factor) << c.height;
-    EXPECT_EQ(ResolveScale(Scale{false, 0.5}, 2160), 0.5);
+    } cases[] = {{320, 240, 1.0},     {640, 480, 1.0},      {1280, 720, 1.5},     {1920, 1080, 2.25},
+                 {1080, 1920, 2.25},  {3840, 2160, 4.5},    {2160, 3840, 4.5},    {300, 20000, 1.0},
+                 {20000, 300, 1.0},   {7, 32641, 1.0},      {32641, 32641, 32.0}, {16000, 15360, 32.0}};
+    for (auto c : cases) EXPECT_EQ(ResolveScale(Scale{}, c.width, c.height), c.factor) << c.width << "x" << c.height;
+    EXPECT_EQ(ResolveScale(Scale{false, 0.5}, 3840, 2160), 0.5);
 }
 
 TEST(Scale, MultipliesOnlyTheWeaveOfTheSetCommand) {
@@ -257,9 +260,6 @@ TEST(EffectHost, ScalesTheWeaveTheSpecksAndTheScratches) {
     EXPECT_EQ(host.scale(), 3.0);
     EXPECT_EQ(host.sentCommand(), "s,9,2,1,100,150,5");
     EXPECT_EQ(host.sheet().CellWidth(), 96);
-    EXPECT_TRUE(EffectHost::Supports(6, 6));
-    EXPECT_FALSE(EffectHost::Supports(5, 6));
-    EXPECT_FALSE(EffectHost::Supports(32642, 6));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -39,9 +40,10 @@ std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
 class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("nitrate-tool-test-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        // Parameterised names hold a "/": one folder per test, not a tree.
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        folder_ = fs::temp_directory_path() / ("nitrate-tool-test-" + std::to_string(getpid()) + "-" + name);
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -120,6 +122,21 @@ TEST_F(ToolTest, AtScaleOneEveryByteIsThePluginsOwn) {
     EXPECT_NE(scaled.output, expected);
 }
 
+TEST_F(ToolTest, ALooksValuesCanBeChangedOneByOneAndASetCommandCombinesWithALook) {
+    const auto input = Noise(4 * kFrame, 6);
+    const ToolRun spelledOut = Run("filter --size 16x8 --set s,3,5,2,250,300,0 --tone sepia --vignette 0.5", input);
+    ASSERT_EQ(spelledOut.exitCode, 0) << spelledOut.errors;
+    for (const char* arguments : {"filter --size 16x8 --look old --weave 3", "filter --size 16x8 --set s,3,5,2,250,300,0 --look old",
+                                  "filter --size 16x8 --set s,9,5,2,250,300,0 --look old --weave 3",
+                                  "filter --size 16x8 --weave 3 --look old"}) {
+        const ToolRun run = Run(arguments, input);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        EXPECT_EQ(run.output, spelledOut.output) << arguments;
+    }
+    const ToolRun otherWeave = Run("filter --size 16x8 --look old --weave 4", input);
+    EXPECT_NE(otherWeave.output, spelledOut.output);
+}
+
 struct Failure {
     const char* name;
     const char* arguments;
@@ -157,13 +174,29 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"SizeTooSmall", "filter --size 5x8", 0, 2, "outside what the effect supports", 0},
         Failure{"SizeTooLarge", "filter --size 40000x8", 0, 2, "outside what the effect supports", 0},
         Failure{"SizeNotASize", "filter --size big", 0, 2, "is not WIDTHxHEIGHT", 0},
+        // Seeds: decimal digits only, and never one that stands still.
         Failure{"ZeroSeed", "preview --seed 0 --out out", 0, 2, "would stand still", 0},
         Failure{"SeedBeforeZero", "preview --seed 1630217319 --out out", 0, 2, "would stand still", 0},
+        Failure{"ZeroSeedTwoDigits", "filter --size 16x8 --seed 00", 0, 2, "must not be 0:", 0},
+        Failure{"ZeroSeedSigned", "filter --size 16x8 --seed +0", 0, 2, "is not a seed", 0},
+        Failure{"ZeroSeedSpaced", "filter --size 16x8 --seed ' 0'", 0, 2, "is not a seed", 0},
+        Failure{"SeedBeforeZeroSigned", "filter --size 16x8 --seed +1630217319", 0, 2, "is not a seed", 0},
+        Failure{"SeedBeforeZeroInHex", "filter --size 16x8 --seed 0x612b2467", 0, 2, "is not a seed", 0},
+        Failure{"SeedTooLarge", "filter --size 16x8 --seed 4294967296", 0, 2, "is not a seed", 0},
+        Failure{"NegativeSeed", "filter --size 16x8 --seed -5", 0, 2, "is not a seed", 0},
+        // Numbers that are not finite or not in range.
+        Failure{"VignetteNan", "filter --size 16x8 --vignette nan", 0, 2, "is not a vignette", 0},
+        Failure{"VignetteNanCapitals", "preview --vignette NaN --out out", 0, 2, "is not a vignette", 0},
+        Failure{"VignetteNegativeNan", "filter --size 16x8 --vignette -nan", 0, 2, "is not a vignette", 0},
+        Failure{"VignetteInfinite", "filter --size 16x8 --vignette inf", 0, 2, "is not a vignette", 0},
+        Failure{"WeaveFraction", "filter --size 16x8 --weave 2.7", 0, 2, "\"2.7\" is not a weave value", 0},
+        Failure{"SpriteOutOfRange", "filter --size 16x8 --sprite 99999999999", 0, 2, "out of range for the sprite", 0},
+        Failure{"ScaleNan", "filter --size 16x8 --scale nan", 0, 2, "is not a scale", 0},
         Failure{"NoFrames", "preview --frames 0 --out out", 0, 2, "--frames", 0},
         Failure{"TooManyFrames", "preview --frames 10001 --out out", 0, 2, "--frames", 0},
         Failure{"TooManyDraws", "preview --frames 5000 --redraws 2 --out out", 0, 2, "at most 10000", 0},
-        Failure{"ZeroCells", "preview --sprite sheet.png --cells 0 --out out", 0, 2, "--cells", 0},
-        Failure{"SpriteWithoutCells", "preview --sprite sheet.png --out out", 0, 2, "--cells", 0},
+        Failure{"ZeroCells", "preview --speck-sheet sheet.png --cells 0 --out out", 0, 2, "--cells", 0},
+        Failure{"SheetWithoutCells", "preview --speck-sheet sheet.png --out out", 0, 2, "--cells", 0},
         Failure{"EmptyFolderName", "preview --out ''", 0, 2, "the output folder must be named", 0},
         Failure{"UnknownCommand", "frobnicate", 0, 2, "unknown command \"frobnicate\"", 0},
         Failure{"NoCommand", "", 0, 2, "no command given", 0},
@@ -175,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"NotAPng", "preview not-a-picture.png --out out", 0, 1, "not a PNG picture", 0},
         Failure{"FolderAsPicture", "preview a-folder.png --out out", 0, 1, "is a folder", 0},
         Failure{"MissingPicture", "preview missing.png --out out", 0, 1, "missing.png: no such file", 0},
-        Failure{"MissingSheet", "preview --sprite missing.png --cells 2 --out out", 0, 1, "no such file", 0}),
+        Failure{"MissingSheet", "preview --speck-sheet missing.png --cells 2 --out out", 0, 1, "no such file", 0}),
     [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
 
 // A PNG written with libpng itself, with the given layout and rows.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frontend/effect_host.h"
+#include "frontend/settings.h"
 #include "frontend/speck_sheet.h"
 
 namespace nitrate::tool {
@@ -11,14 +12,8 @@ namespace nitrate::tool {
 // Options shared by the commands that run the effect, each already checked
 // by the option parser.
 struct EffectArguments {
-    std::string look;        // empty: the default look, unless --set is given
-    std::string setCommand;  // empty: the look's
-    std::string tone;        // empty: the look's, or none with --set
-    std::optional<double> vignette;
-    std::string scale = "auto";
-    bool everyDraw = false;
-    uint32_t seed = 1;
-    std::string spriteSheet;
+    frontend::Choices choices;
+    std::string speckSheet;  // empty: the built-in one
     int32_t cells = 0;
 };
 

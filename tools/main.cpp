@@ -5,10 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/effect_host.h"
-#include "frontend/looks.h"
-#include "frontend/scale.h"
-#include "frontend/tone.h"
+#include "frontend/checks.h"
+#include "frontend/settings.h"
 #include "tools/commands.h"
 #include "tools/memory_budget.h"
 #include "tools/tool_error.h"
@@ -22,35 +20,6 @@ CLI::Validator Checked(std::function<std::string(const std::string&)> problem, c
     return CLI::Validator([problem](std::string& text) { return problem(text); }, description);
 }
 
-std::string LookNames() {
-    std::string names;
-    for (const frontend::Look& look : frontend::Looks()) names += (names.empty() ? "" : ", ") + std::string(look.name);
-    return names;
-}
-
-const CLI::Validator kLook = Checked(
-    [](const std::string& name) {
-        return frontend::FindLook(name) ? "" : "no look named \"" + name + "\" (looks: " + LookNames() + ")";
-    },
-    "NAME");
-const CLI::Validator kSetCommand = Checked(
-    [](const std::string& text) { return frontend::SetCommandProblem(text).value_or(""); }, "TEXT");
-const CLI::Validator kTone = Checked(
-    [](const std::string& text) {
-        return frontend::ParseTone(text) ? "" : "\"" + text + "\" is not a tone: none, sepia, mono or a colour as RRGGBB";
-    },
-    "TONE");
-const CLI::Validator kScale = Checked(
-    [](const std::string& text) {
-        return frontend::ParseScale(text) ? "" : "\"" + text + "\" is not a scale: auto or a number from 0.25 to 32";
-    },
-    "SCALE");
-const CLI::Validator kSeed = Checked(
-    [](const std::string& text) {
-        const bool still = text == "0" || text == std::to_string(kStateBeforeZero);
-        return still ? "the seed must not be " + text + ": the generator would stand still" : "";
-    },
-    "N");
 const CLI::Validator kNotEmpty =
     Checked([](const std::string& text) { return text.empty() ? "the output folder must be named" : ""; }, "DIR");
 
@@ -63,9 +32,7 @@ CLI::Validator FrameSize(FilterArguments& filter) {
             if (std::sscanf(text.c_str(), "%6dx%6d%c", &width, &height, &end) != 2 || width <= 0 || height <= 0) {
                 return "\"" + text + "\" is not WIDTHxHEIGHT, such as 640x480";
             }
-            if (!frontend::EffectHost::Supports(width, height)) {
-                return "a " + text + " frame is outside what the effect supports (6x6 up to 32641 on a side)";
-            }
+            if (auto problem = frontend::PictureSizeProblem(width, height)) return *problem;
             if (2 * RgbBytes(width, height) > MemoryBudget()) {
                 return "a " + text + " frame is more than this machine's memory allows";
             }
@@ -76,31 +43,46 @@ CLI::Validator FrameSize(FilterArguments& filter) {
         "WxH");
 }
 
+// An option whose text the shared layer checks and takes as the choice `name`.
+CLI::Option* AddChoice(CLI::App& command, frontend::Choices& choices, const std::string& option,
+                       const std::string& name, const std::string& type, const std::string& help) {
+    const auto take = [&choices, name](const std::string& text) { frontend::Choose(choices, name, text); };
+    const auto problem = [name](const std::string& text) {
+        frontend::Choices scratch;
+        return frontend::Choose(scratch, name, text).value_or("");
+    };
+    return command.add_option_function<std::string>(option, take, help)->check(Checked(problem, type));
+}
+
 void AddEffectOptions(CLI::App& command, EffectArguments& effect) {
-    auto* set = command
-                    .add_option("--set", effect.setCommand,
-                                "set command: s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; the plug-in's "
-                                "own look, without toning or vignette")
-                    ->check(kSetCommand);
-    command.add_option("--look", effect.look, "a named look instead of --set (default classic; see: nitrate looks)")
-        ->check(kLook)
-        ->excludes(set);
-    command.add_option("--tone", effect.tone, "colour of the stock: none, sepia, mono or RRGGBB (default: the look's)")
-        ->check(kTone);
-    command.add_option("--vignette", effect.vignette, "darkened gate, 0 to 1 (default: the look's)")
-        ->check(CLI::Range(0.0, 1.0));
-    command.add_option("--scale", effect.scale,
-                       "auto (the picture's height over 480 lines, at least 1) or a factor for the weave, the "
-                       "built-in specks and the scratch width")
-        ->check(kScale)
-        ->capture_default_str();
-    command.add_option("--seed", effect.seed, "seed of the random source")->check(kSeed)->capture_default_str();
-    auto* sprite = command.add_option("--sprite", effect.spriteSheet,
-                                      "speck sprite sheet PNG with alpha (default: built-in dust and hairs)");
-    command.add_option("--cells", effect.cells, "number of cells side by side in --sprite")
-        ->check(CLI::Range(1, 65536))
-        ->needs(sprite);
-    sprite->needs(command.get_option("--cells"));
+    frontend::Choices& choices = effect.choices;
+    AddChoice(command, choices, "--look", "look", "NAME",
+              "a named look: its set command, tone and vignette (default classic; see: nitrate looks)");
+    AddChoice(command, choices, "--set", "set", "TEXT",
+              "set command: s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; alone, the plug-in's own "
+              "picture, without toning or vignette; with --look, the look gives only those two");
+    for (int i = 0; i < frontend::kSetValueCount; ++i) {
+        const frontend::SetValueInfo& value = frontend::InfoOf(static_cast<frontend::SetValue>(i));
+        AddChoice(command, choices, std::string("--") + value.name, value.name, "N",
+                  std::string("set-command value ") + std::to_string(i + 1) + ": " + value.meaning + " (useful: 0 to " +
+                      std::to_string(value.usefulMax) + "); over the look's or --set's");
+    }
+    AddChoice(command, choices, "--tone", "tone", "TONE",
+              "colour of the stock: none, sepia, mono or RRGGBB (default: the look's)");
+    AddChoice(command, choices, "--vignette", "vignette", "V", "darkened gate, 0 to 1 (default: the look's)");
+    AddChoice(command, choices, "--scale", "scale", "SCALE",
+              "auto (the picture's shorter side over 480 lines, at least 1) or a factor for the weave, the "
+              "built-in specks and the scratch width")
+        ->default_str("auto");
+    AddChoice(command, choices, "--seed", "seed", "N", "seed of the random source, 1 to 4294967295")
+        ->default_str(frontend::kDefaultSeed);
+    auto* sheet = command.add_option("--speck-sheet", effect.speckSheet,
+                                     "speck sprite sheet PNG with alpha (default: built-in dust and hairs)");
+    const auto cellsProblem = [](const std::string& text) { return frontend::ParseCells(text).problem(); };
+    command.add_option("--cells", effect.cells, "number of cells side by side in --speck-sheet")
+        ->check(Checked(cellsProblem, "N"))
+        ->needs(sheet);
+    sheet->needs(command.get_option("--cells"));
 }
 
 // The command the arguments name, if any: its errors point at its help.
@@ -128,7 +110,7 @@ int main(int argc, char** argv) {
     previewCommand->add_option("PICTURE", preview.picture,
                                "PNG picture (default: a built-in landscape); alpha is composited onto black");
     AddEffectOptions(*previewCommand, preview.effect);
-    previewCommand->add_flag("--every-draw", preview.effect.everyDraw,
+    previewCommand->add_flag("--every-draw", preview.effect.choices.everyDraw,
                              "start-up flag: every Draw is a new frame, as with a non-zero start-up text");
     previewCommand->add_option("--frames", preview.frames, "frames to make, 1 to 10000")
         ->check(CLI::Range(1, kMostDraws))

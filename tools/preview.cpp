@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontend/builtin_picture.h"
+#include "frontend/checks.h"
 #include "tools/commands.h"
 #include "tools/contact_sheet.h"
 #include "tools/memory_budget.h"
@@ -37,10 +38,7 @@ std::string SizeText(int32_t width, int32_t height) {
 }
 
 Plan PlanRun(const PreviewArguments& arguments, int32_t width, int32_t height, const std::string& source) {
-    if (!frontend::EffectHost::Supports(width, height)) {
-        throw ToolError(source + ": a " + SizeText(width, height) +
-                        " picture is outside what the effect supports (6x6 up to 32641 on a side)");
-    }
+    if (auto problem = frontend::PictureSizeProblem(width, height)) throw ToolError(source + ": " + *problem);
     Plan plan;
     plan.draws = static_cast<size_t>(arguments.frames) * static_cast<size_t>(arguments.redraws + 1);
     plan.tiles = arguments.sheet > 0 ? std::min<size_t>(static_cast<size_t>(arguments.sheet), plan.draws)

@@ -35,7 +35,7 @@ class Engine {
   }
   writeInput(rgba) { this.bytes(this.calls.tuner_input(rgba.length), rgba.length).set(rgba); }
 
-  supports(width, height) { return this.calls.tuner_supports(width, height) === 1; }
+  sizeProblem(width, height) { return this.text(this.calls.tuner_size_problem(width, height)); }
   setPicture(rgba, width, height) { this.writeInput(rgba); return this.calls.tuner_set_picture(width, height) === 1; }
   builtInPicture() { this.calls.tuner_builtin_picture(); }
   get width() { return this.calls.tuner_picture_width(); }
@@ -50,11 +50,22 @@ class Engine {
       return { name, command, tone, vignette: Number(vignette) };
     });
   }
+  // The shared layer's value table: name, meaning and largest useful value.
+  values() {
+    return this.text(this.calls.tuner_values()).trim().split('\n').map((line) => {
+      const [name, meaning, usefulMax] = line.split('|');
+      return { name, meaning, usefulMax: Number(usefulMax) };
+    });
+  }
+  // Choices as "name=value" lines, for the engine to check and resolve.
+  writeChoices(choices) {
+    this.writeText(Object.entries(choices).filter(([, value]) => value !== undefined)
+      .map(([name, value]) => `${name}=${value}`).join('\n'));
+  }
   // Starts afresh (restart) or acts as a set command; false with a reason.
-  apply(settings, restart) {
-    this.writeText(`${settings.command}\n${settings.scale}\n${settings.tone}`);
-    const call = restart ? this.calls.tuner_start : this.calls.tuner_change;
-    return call(settings.everyDraw ? 1 : 0, settings.seed >>> 0, settings.vignette) === 1;
+  apply(choices, restart) {
+    this.writeChoices(choices);
+    return (restart ? this.calls.tuner_start() : this.calls.tuner_change()) === 1;
   }
   get problem() { return this.text(this.calls.tuner_problem()); }
   tick() { this.calls.tuner_tick(); }
@@ -85,19 +96,14 @@ function setPlaying(playing) {
   restartClock();
 }
 
-// The six values of the set command, each a slider and a number. The
-// numbers take what the plug-in takes; the sliders cover the useful range.
-const VALUES = [
-  { id: 'weave', label: 'Weave: largest shift in pixels', max: 10, numberMax: 1000 },
-  { id: 'grain', label: 'Grain', max: 16, numberMax: 127 },
-  { id: 'flicker', label: 'Flicker', max: 8, numberMax: 127 },
-  { id: 'scratches', label: 'Scratches × 100: mean number on screen', max: 800, numberMax: 800 },
-  { id: 'specks', label: 'Specks × 100: mean number per frame', max: 800, numberMax: 800 },
-  { id: 'sprite', label: 'Sprite number of the specks in your game', max: 100, numberMax: 2147483647 },
-];
+// The six values of the set command, each a slider over its useful range
+// and a number that takes what a set command holds; names, meanings and
+// ranges come from the engine.
+let VALUES = [];
 
 function buildValueControls() {
   const fieldset = $('values');
+  VALUES = state.engine.values().map((v) => ({ id: v.name, label: `${v.name}: ${v.meaning}`, max: v.usefulMax }));
   for (const value of VALUES) {
     const label = document.createElement('label');
     label.htmlFor = `${value.id}-number`;
@@ -109,7 +115,7 @@ function buildValueControls() {
     });
     slider.setAttribute('aria-label', `${value.label} (slider)`);
     const number = Object.assign(document.createElement('input'), {
-      type: 'number', id: `${value.id}-number`, min: 0, max: value.numberMax, step: 1, value: 0,
+      type: 'number', id: `${value.id}-number`, step: 1, value: 0,
     });
     slider.addEventListener('input', () => { number.value = slider.value; changed(); });
     number.addEventListener('input', () => { slider.value = number.value; changed(); });
@@ -128,18 +134,19 @@ function setValue(id, value) {
   $(`${id}-slider`).value = value;
 }
 
-// The plug-in's set command and the settings of our own host.
+// The plug-in's set command and the settings of our own host, as the
+// engine's choices.
 function settingsFromControls() {
   const values = VALUES.map((v) => valueOf(v.id));
   if (!$('on').checked) values[0] = -1;
   const tone = $('tone').value === 'colour' ? $('tonecolour').value.slice(1).toUpperCase() : $('tone').value;
   return {
-    command: `s,${values.join(',')}`,
-    everyDraw: $('everydraw').checked,
-    seed: Math.trunc(Number($('seed').value)) || 1,
+    set: `s,${values.join(',')}`,
+    'every-draw': $('everydraw').checked ? 1 : 0,
+    seed: $('seed').value,
     scale: $('scale').value,
     tone,
-    vignette: Number($('vignette').value),
+    vignette: $('vignette').value,
   };
 }
 
@@ -149,11 +156,11 @@ let lastSettings = null;
 // game's start-up does; anything else acts as a set command.
 function changed({ restart = false } = {}) {
   const settings = settingsFromControls();
-  $('command').value = settings.command;
-  $('startup').value = settings.everyDraw ? '1' : '0';
+  $('command').value = settings.set;
+  $('startup').value = String(settings['every-draw']);
   if (!state.engine || !state.image) return;
   const fresh = restart || !lastSettings || settings.seed !== lastSettings.seed ||
-                settings.everyDraw !== lastSettings.everyDraw;
+                settings['every-draw'] !== lastSettings['every-draw'];
   if (!state.engine.apply(settings, fresh)) {
     say(state.engine.problem);
     return;
@@ -173,7 +180,7 @@ function applyLook(name) {
 }
 
 function matchLook() {
-  const command = settingsFromControls().command;
+  const command = settingsFromControls().set;
   const look = state.looks.find((l) => l.command === command);
   $('look').value = look ? look.name : '';
 }
@@ -255,8 +262,9 @@ async function usePicture(file) {
   try {
     const bitmap = await createImageBitmap(file);
     const { width, height } = bitmap;
-    if (!state.engine.supports(width, height)) {
-      say(`A ${width} x ${height} picture is outside what the plug-in supports: 6 x 6 up to 32641 pixels on a side.`);
+    const problem = state.engine.sizeProblem(width, height);
+    if (problem) {
+      say(`${file.name}: ${problem}.`);
       $('picture').value = '';
       return;
     }
@@ -277,7 +285,7 @@ async function useSheet(file) {
     const bitmap = await createImageBitmap(file);
     const cells = Math.trunc(Number($('cells').value));
     if (!state.engine.setSheet(await rgbaOf(bitmap, bitmap.width, bitmap.height), bitmap.width, bitmap.height, cells)) {
-      say(`A sheet ${bitmap.width} pixels wide cannot hold ${cells} cells of equal width side by side.`);
+      say(`${file.name}: ${state.engine.problem}.`);
       return;
     }
     changed({ restart: true });
@@ -365,9 +373,9 @@ async function copy(text, what) {
 }
 
 async function start() {
+  state.engine = await Engine.load();
   buildValueControls();
   wireControls();
-  state.engine = await Engine.load();
   state.looks = state.engine.looks();
   applyLook('classic');
   $('level').textContent = state.engine.level === 'simd128' ? 'WebAssembly SIMD' : 'WebAssembly without SIMD';
@@ -411,7 +419,7 @@ window.nitrateTuner = {
     const rgba = new Uint8Array(4 * width * height);
     for (let i = 0; i < rgba.length; ++i) rgba[i] = (i * 2654435761) >>> 24;
     if (!engine.setPicture(rgba, width, height)) throw new Error('the picture was refused');
-    if (!engine.apply({ command: 's,3,2,1,100,150,5', everyDraw: false, seed: 1, scale: '1', tone: 'none',
+    if (!engine.apply({ set: 's,3,2,1,100,150,5', 'every-draw': 0, seed: 1, scale: '1', tone: 'none',
                         vignette: 0, ...settings }, true)) {
       throw new Error(engine.problem);
     }

@@ -7,12 +7,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "effect/weave_row.h"
 #include "frontend/builtin_picture.h"
 #include "frontend/effect_host.h"
+#include "frontend/checks.h"
 #include "frontend/looks.h"
 #include "frontend/picture.h"
+#include "frontend/settings.h"
 
 #define TUNER_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -38,35 +42,28 @@ Tuner& TheTuner() {
     return tuner;
 }
 
-// The settings from the text the page wrote: the set command, the scale and
-// the tone on three lines.
-std::optional<EffectSettings> ReadSettings(int32_t everyDraw, uint32_t seed, double vignette) {
+// The choices in the text the page wrote, one "name=value" a line, as
+// frontend::Choose reads them; the first refusal is kept as the problem.
+std::optional<Choices> ReadChoices() {
     Tuner& tuner = TheTuner();
-    std::string lines[3];
+    Choices choices;
     size_t at = 0;
-    for (std::string& line : lines) {
-        const size_t end = tuner.text.find('\n', at);
-        line = tuner.text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? tuner.text.size() : end + 1;
+    while (at < tuner.text.size()) {
+        size_t end = tuner.text.find('\n', at);
+        if (end == std::string::npos) end = tuner.text.size();
+        const std::string_view line = std::string_view(tuner.text).substr(at, end - at);
+        at = end + 1;
+        const size_t equals = line.find('=');
+        const auto problem = equals == std::string_view::npos
+                                 ? std::optional<std::string>("\"" + std::string(line) + "\" is not name=value")
+                                 : Choose(choices, line.substr(0, equals), line.substr(equals + 1));
+        if (problem) {
+            tuner.problem = *problem;
+            return std::nullopt;
+        }
     }
-    EffectSettings settings;
-    settings.setCommand = lines[0];
-    settings.everyDraw = everyDraw != 0;
-    settings.seed = seed;
-    settings.vignette = vignette;
-    const auto problem = SetCommandProblem(settings.setCommand);
-    const auto scale = ParseScale(lines[1]);
-    const auto tone = ParseTone(lines[2]);
-    tuner.problem = problem                ? *problem
-                    : !scale               ? "\"" + lines[1] + "\" is not a scale: auto or a number from 0.25 to 32"
-                    : !tone                ? "\"" + lines[2] + "\" is not a tone: none, sepia, mono or RRGGBB"
-                    : SeedStandsStill(seed) ? "the seed must not be " + std::to_string(seed) +
-                                                  ": the generator would stand still"
-                                            : "";
-    if (!tuner.problem.empty()) return std::nullopt;
-    settings.scale = *scale;
-    settings.tone = *tone;
-    return settings;
+    tuner.problem.clear();
+    return choices;
 }
 
 }  // namespace
@@ -81,14 +78,16 @@ TUNER_EXPORT(tuner_text) char* TunerText(uint32_t bytes) {
     return TheTuner().text.data();
 }
 
-TUNER_EXPORT(tuner_supports) int32_t TunerSupports(int32_t width, int32_t height) {
-    return EffectHost::Supports(width, height) ? 1 : 0;
+// Why the effect cannot take a picture of this size, or an empty text.
+TUNER_EXPORT(tuner_size_problem) const char* TunerSizeProblem(int32_t width, int32_t height) {
+    TheTuner().problem = PictureSizeProblem(width, height).value_or("");
+    return TheTuner().problem.c_str();
 }
 
 // The picture the page wrote as RGBA, already on black, becomes the screen.
 TUNER_EXPORT(tuner_set_picture) int32_t TunerSetPicture(int32_t width, int32_t height) {
     Tuner& tuner = TheTuner();
-    if (!EffectHost::Supports(width, height) || tuner.input.size() != 4 * size_t(width) * size_t(height)) return 0;
+    if (PictureSizeProblem(width, height) || tuner.input.size() != 4 * size_t(width) * size_t(height)) return 0;
     tuner.source.width = width;
     tuner.source.height = height;
     tuner.source.rgb.resize(3 * size_t(width) * size_t(height));
@@ -119,18 +118,19 @@ TUNER_EXPORT(tuner_set_sheet) int32_t TunerSetSheet(int32_t width, int32_t heigh
     image.height = height;
     image.rgba = tuner.input;
     auto sheet = SheetFromImage(std::move(image), cells);
+    tuner.problem = sheet.problem();
     if (!sheet) return 0;
-    tuner.sheet = std::move(sheet);
+    tuner.sheet = *sheet;
     return 1;
 }
 
-// Starts the effect afresh on the screen with the settings, as the game
-// does at start-up. 0 when they are refused: see tuner_problem.
-TUNER_EXPORT(tuner_start) int32_t TunerStart(int32_t everyDraw, uint32_t seed, double vignette) {
+// Starts the effect afresh on the screen with the choices the page wrote,
+// as the game does at start-up. 0 when they are refused: see tuner_problem.
+TUNER_EXPORT(tuner_start) int32_t TunerStart() {
     Tuner& tuner = TheTuner();
-    const auto settings = ReadSettings(everyDraw, seed, vignette);
-    if (!settings || tuner.source.rgb.empty()) return 0;
-    tuner.host = std::make_unique<EffectHost>(tuner.source.width, tuner.source.height, *settings, tuner.sheet);
+    const auto choices = ReadChoices();
+    if (!choices || tuner.source.rgb.empty()) return 0;
+    tuner.host = std::make_unique<EffectHost>(tuner.source.width, tuner.source.height, Resolve(*choices), tuner.sheet);
     tuner.frame = tuner.source.rgb;
     tuner.shown.assign(4 * size_t(tuner.source.width) * size_t(tuner.source.height), 0xFF);
     return 1;
@@ -138,13 +138,38 @@ TUNER_EXPORT(tuner_start) int32_t TunerStart(int32_t everyDraw, uint32_t seed, d
 
 // New settings as a set command from the game's script: scratches and the
 // random state go on (a new seed or start-up flag starts afresh).
-TUNER_EXPORT(tuner_change) int32_t TunerChange(int32_t everyDraw, uint32_t seed, double vignette) {
+TUNER_EXPORT(tuner_change) int32_t TunerChange() {
     Tuner& tuner = TheTuner();
-    if (!tuner.host) return TunerStart(everyDraw, seed, vignette);
-    const auto settings = ReadSettings(everyDraw, seed, vignette);
-    if (!settings) return 0;
-    tuner.host->Change(*settings);
+    if (!tuner.host) return TunerStart();
+    const auto choices = ReadChoices();
+    if (!choices) return 0;
+    tuner.host->Change(Resolve(*choices));
     return 1;
+}
+
+// What the choices the page wrote stand for, for its controls: the set
+// command, the tone and the vignette on three lines; empty when refused.
+TUNER_EXPORT(tuner_resolve) const char* TunerResolve() {
+    static std::string resolved;
+    const auto choices = ReadChoices();
+    resolved.clear();
+    if (choices) {
+        const EffectSettings settings = Resolve(*choices);
+        resolved = settings.setCommand + "\n" + settings.tone.name + "\n" + std::to_string(settings.vignette);
+    }
+    return resolved.c_str();
+}
+
+// The set command's values as the page presents them, one a line:
+// name|meaning|largest useful value.
+TUNER_EXPORT(tuner_values) const char* TunerValues() {
+    static std::string listing;
+    listing.clear();
+    for (int i = 0; i < kSetValueCount; ++i) {
+        const SetValueInfo& info = InfoOf(static_cast<SetValue>(i));
+        listing += std::string(info.name) + "|" + info.meaning + "|" + std::to_string(info.usefulMax) + "\n";
+    }
+    return listing.c_str();
 }
 
 TUNER_EXPORT(tuner_problem) const char* TunerProblem() { return TheTuner().problem.c_str(); }

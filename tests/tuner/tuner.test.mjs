@@ -70,9 +70,9 @@ test('the page is one file within its budget, and loads nothing from anywhere', 
 });
 
 test('frames on the built-in picture equal the tool\'s, redraws included', async () => {
-  const settings = { command: 's,4,5,2,250,300,0', seed: 7, scale: '1', tone: 'sepia', vignette: 0.5, everyDraw: false };
+  const settings = { set: 's,4,5,2,250,300,0', seed: 7, scale: '1', tone: 'sepia', vignette: 0.5, 'every-draw': 0 };
   const page = await tab.evaluate((s) => window.nitrateTuner.frames({ settings: s, count: 5, redraws: 1 }), settings);
-  const native = toolFrames(['--set', settings.command, '--seed', '7', '--scale', '1', '--tone', 'sepia',
+  const native = toolFrames(['--set', settings.set, '--seed', '7', '--scale', '1', '--tone', 'sepia',
                              '--vignette', '0.5', '--frames', '5', '--redraws', '1']);
   assert.equal(page.length, 10);
   assert.deepEqual(page, native);
@@ -83,7 +83,7 @@ test('frames on a picture of the user\'s equal the tool\'s, at the look\'s own s
   execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc2=size=800x500', '-frames:v', '1', picture]);
   await tab.setInputFiles('#picture', picture);
   await tab.waitForFunction(() => document.querySelector('#picturesize').textContent.startsWith('800 x 500'));
-  const settings = { command: 's,6,9,4,500,600,0', seed: 12345, scale: 'auto', tone: 'mono', vignette: 0.6, everyDraw: true };
+  const settings = { set: 's,6,9,4,500,600,0', seed: 12345, scale: 'auto', tone: 'mono', vignette: 0.6, 'every-draw': 1 };
   const page = await tab.evaluate((s) => window.nitrateTuner.frames({ settings: s, count: 4 }), settings);
   const native = toolFrames([picture, '--look', 'ancient', '--seed', '12345', '--every-draw', '--frames', '4']);
   assert.deepEqual(page, native);
@@ -94,7 +94,7 @@ test('pictures outside what the plug-in supports are refused with a reason', asy
   execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=size=4x4', '-frames:v', '1', tiny]);
   await tab.setInputFiles('#picture', tiny);
   await tab.waitForFunction(() => document.querySelector('#status').textContent.includes('outside'));
-  assert.match(await tab.textContent('#status'), /4 x 4 picture is outside what the plug-in supports/);
+  assert.match(await tab.textContent('#status'), /tiny.png: a 4x4 picture is outside what the effect supports \(6x6 up to 32641 on a side\)/);
 });
 
 test('a speck sheet of the user\'s is taken, or refused when its cells do not fit', async () => {

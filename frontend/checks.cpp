@@ -1,0 +1,141 @@
+#include "frontend/checks.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "effect/random_source.h"
+#include "effect/screen.h"
+#include "effect/specks.h"
+#include "shell/plugin.h"
+
+namespace nitrate::frontend {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
+}
+
+}  // namespace
+
+std::optional<double> ParsePlainDecimal(std::string_view text) {
+    if (text.empty() || text.size() > 32 || std::count(text.begin(), text.end(), '.') > 1 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; }) ||
+        std::none_of(text.begin(), text.end(), IsDigit)) {
+        return std::nullopt;
+    }
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+Checked<uint32_t> ParseSeed(std::string_view text) {
+    uint32_t seed = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (!AllDigits(text) || failure != std::errc{} || end != text.data() + text.size()) {
+        return Checked<uint32_t>::Refused(Quoted(text) +
+                                          " is not a seed: a whole number from 1 to 4294967295, in decimal digits");
+    }
+    if (SeedStandsStill(seed)) {
+        return Checked<uint32_t>::Refused("the seed must not be " + std::to_string(seed) +
+                                          ": the generator would stand still");
+    }
+    return seed;
+}
+
+Checked<double> ParseVignette(std::string_view text) {
+    const std::optional<double> strength = ParsePlainDecimal(text);
+    if (!strength || *strength > kStrongestVignette) {
+        return Checked<double>::Refused(Quoted(text) + " is not a vignette: a number from 0 to 1");
+    }
+    return *strength;
+}
+
+Checked<int32_t> ParseSetValue(SetValue value, std::string_view text) {
+    const std::string name = InfoOf(value).name;
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
+    if (!AllDigits(digits)) {
+        return Checked<int32_t>::Refused(Quoted(text) + " is not a " + name + " value: a whole number");
+    }
+    int32_t number = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (failure != std::errc{} || end != text.data() + text.size()) {
+        return Checked<int32_t>::Refused(Quoted(text) + " is out of range for the " + name +
+                                         ": from -2147483648 to 2147483647");
+    }
+    return number;
+}
+
+Checked<int32_t> ParseCells(std::string_view text) {
+    int32_t cells = 0;
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), cells);
+    if (!AllDigits(text) || failure != std::errc{} || end != text.data() + text.size() || cells < 1 ||
+        cells > kMostSheetCells) {
+        return Checked<int32_t>::Refused(Quoted(text) + " is not a number of cells: a whole number from 1 to " +
+                                         std::to_string(kMostSheetCells));
+    }
+    return cells;
+}
+
+std::optional<std::string> SetCommandProblem(std::string_view text) {
+    const std::string shape = Quoted(text) + " is not a set command: expected \"s\" and six whole numbers, such as "
+                                             "\"s,3,2,1,100,150,5\"";
+    if (text.size() < 2 || text[0] != 's' || IsDigit(text[1])) return shape;
+    size_t at = 2;
+    for (int field = 1; field <= kSetValueCount; ++field) {
+        if (field > 1) {
+            if (at >= text.size() || IsDigit(text[at])) return shape;
+            ++at;  // the separator
+        }
+        const bool negative = at < text.size() && text[at] == '-';
+        if (negative) ++at;
+        const size_t digits = at;
+        int64_t value = 0;
+        for (; at < text.size() && IsDigit(text[at]); ++at) {
+            value = value * 10 + (text[at] - '0');
+            if (value > int64_t{INT32_MAX} + 1) break;
+        }
+        if (at == digits) return shape;
+        if (at < text.size() && IsDigit(text[at])) value = INT64_MAX;  // stopped early: far too long
+        if (value > (negative ? int64_t{INT32_MAX} + 1 : int64_t{INT32_MAX})) {
+            return "value " + std::to_string(field) + " of " + Quoted(text) + " is out of range";
+        }
+    }
+    if (at != text.size()) return shape;
+    return std::nullopt;
+}
+
+std::string SupportedSizes() {
+    return std::to_string(kMinimumScreenSide) + "x" + std::to_string(kMinimumScreenSide) + " up to " +
+           std::to_string(kLargestScreenSide) + " on a side";
+}
+
+std::optional<std::string> PictureSizeProblem(int64_t width, int64_t height) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width < kMinimumScreenSide || height < kMinimumScreenSide || width > kLargestScreenSide ||
+        height > kLargestScreenSide) {
+        return "a " + size + " picture is outside what the effect supports (" + SupportedSizes() + ")";
+    }
+    const ScreenGeometry screen{static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    if (!ScreenUsable(screen)) {
+        return "a " + size + " picture is more than this build can address (at most " +
+               std::to_string(kLargestPictureBytes / 3) + " pixels)";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SheetSizeProblem(int64_t width, int64_t height, int32_t cells) {
+    if (width < 1 || height < 1 || static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMostSheetPixels) {
+        return "a " + std::to_string(width) + "x" + std::to_string(height) + " sheet is " +
+               (width < 1 || height < 1 ? "empty" : "too large for speck sprites");
+    }
+    if (cells >= 1 && cells <= kMostSheetCells && width >= cells && width % cells == 0) return std::nullopt;
+    return "a sheet " + std::to_string(width) + " pixels wide cannot hold " + std::to_string(cells) +
+           " cells of equal width side by side";
+}
+
+}  // namespace nitrate::frontend

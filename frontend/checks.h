@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frontend/checked.h"
+#include "frontend/set_values.h"
+
+namespace nitrate::frontend {
+
+// Every value a user gives our hosts is read and checked here, with its
+// limit and the message that names what is wrong. The hosts only present
+// them: an option, a parameter, a field.
+
+// A seed in decimal digits, from 1 to 4294967295, and never one from which
+// the generator stands still (see SeedStandsStill).
+Checked<uint32_t> ParseSeed(std::string_view text);
+inline constexpr const char* kDefaultSeed = "1";
+
+// A plain decimal from 0 to 1: digits and at most one point, so that no
+// sign, exponent, "nan" or "inf" gets through.
+Checked<double> ParseVignette(std::string_view text);
+inline constexpr double kStrongestVignette = 1.0;
+
+// One value of a set command on its own: a whole number within 32 bits.
+Checked<int32_t> ParseSetValue(SetValue value, std::string_view text);
+
+// The number of cells side by side in a speck sheet.
+Checked<int32_t> ParseCells(std::string_view text);
+inline constexpr int32_t kMostSheetCells = 65536;
+
+// Why `text` is not a set command our hosts accept ("s", a separator, six
+// whole numbers within 32 bits separated by single non-digit characters),
+// or nothing. The plug-in itself reads any text; this keeps typing errors
+// from passing unnoticed.
+std::optional<std::string> SetCommandProblem(std::string_view text);
+
+// The sizes the effect runs on, as a message says them: "6x6 up to 32641 on
+// a side".
+std::string SupportedSizes();
+// Why the effect cannot run on a picture of this size, or nothing.
+std::optional<std::string> PictureSizeProblem(int64_t width, int64_t height);
+
+// Why a speck sheet of this size cannot be used with `cells` cells of equal
+// width side by side, or nothing.
+std::optional<std::string> SheetSizeProblem(int64_t width, int64_t height, int32_t cells);
+inline constexpr uint64_t kMostSheetPixels = uint64_t{64} << 20;
+
+// A plain decimal (digits and at most one point), or nothing.
+std::optional<double> ParsePlainDecimal(std::string_view text);
+
+}  // namespace nitrate::frontend

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "frontend/looks.h"
+#include "frontend/scale.h"
+#include "frontend/set_values.h"
+#include "frontend/tone.h"
+
+namespace nitrate::frontend {
+
+// What one of our hosts runs: the plug-in's set command and start-up flag,
+// the seed, and the scale, toning and vignette of our own hosts.
+struct EffectSettings {
+    std::string setCommand = kDefaultSetCommand;
+    bool everyDraw = false;
+    uint32_t seed = 1;  // never one from which the generator stands still
+    Scale scale;
+    Tone tone;
+    double vignette = 0.0;
+};
+
+// What a user or a host has chosen. Whatever is left unchosen comes from
+// the look; see Resolve.
+struct Choices {
+    std::string look;        // a look's name; empty: none chosen
+    std::string setCommand;  // a set command SetCommandProblem accepts; empty: none
+    std::array<std::optional<int32_t>, kSetValueCount> values;
+    std::optional<Tone> tone;
+    std::optional<double> vignette;
+    Scale scale;
+    uint32_t seed = 1;
+    bool everyDraw = false;
+};
+
+// The settings the choices stand for. Each of the six values comes from,
+// in the order in which they win: the value chosen on its own, the set
+// command, the look, the default look. Tone and vignette come from their
+// own choice, then the look; a set command without a look is the plug-in's
+// own picture, without toning or vignette.
+EffectSettings Resolve(const Choices& choices);
+
+// The settings of a named look, with the default seed and scale.
+EffectSettings SettingsForLook(const Look& look);
+
+// Makes one choice from a user's text, by the name our hosts give it: "look",
+// "set", a value's name ("weave" ... "sprite"), "tone", "vignette",
+// "scale", "seed" or "every-draw" ("0" or "1"). Returns why the text was
+// refused, leaving the choices as they were.
+std::optional<std::string> Choose(Choices& choices, std::string_view name, std::string_view text);
+
+}  // namespace nitrate::frontend
