@@ -12,48 +12,49 @@ namespace nitrate::bench {
 BenchSuite Frei0rSuite() {
     constexpr int32_t kWidth = 1920, kHeight = 1080;
     constexpr size_t kPixels = static_cast<size_t>(kWidth) * kHeight;
-    // The plug-in's settings on both sides: no toning, no vignette.
-    auto filter = std::make_shared<frei0r::FilterInstance>(kWidth, kHeight);
-    filter->SetString(frei0r::kSetCommand, kSettings);
-    filter->SetString(frei0r::kTone, "none");
-    filter->SetDouble(frei0r::kVignette, 0.0);
-    filter->SetString(frei0r::kScale, "1");
     auto in = std::make_shared<std::vector<uint32_t>>(kPixels);
     auto* bytes = reinterpret_cast<uint8_t*>(in->data());
     FillPicture(bytes, 4 * kPixels);
     auto out = std::make_shared<std::vector<uint32_t>>(kPixels);
-    auto time = std::make_shared<double>(0.0);
 
-    frontend::EffectSettings plain;
-    plain.setCommand = kSettings;
-    plain.scale = frontend::Scale{false, 1.0};
-    auto host = std::make_shared<frontend::EffectHost>(kWidth, kHeight, plain);
+    // The plug-in's settings at scale 1: no toning, no vignette; then the
+    // classic look's defaults, as a fresh filter has them.
+    auto plain = std::make_shared<frei0r::FilterInstance>(kWidth, kHeight);
+    plain->SetString(frei0r::kSetCommand, kSettings);
+    plain->SetString(frei0r::kTone, "none");
+    plain->SetDouble(frei0r::kVignette, 0.0);
+    plain->SetString(frei0r::kScale, "1");
+    auto classic = std::make_shared<frei0r::FilterInstance>(kWidth, kHeight);
+    auto plainTime = std::make_shared<double>(0.0), classicTime = std::make_shared<double>(0.0);
+
+    frontend::EffectSettings settings;
+    settings.setCommand = kSettings;
+    settings.scale = frontend::Scale{false, 1.0};
+    auto host = std::make_shared<frontend::EffectHost>(kWidth, kHeight, settings);
     auto rgb = std::make_shared<std::vector<uint8_t>>(3 * kPixels);
     frontend::RgbaToRgb(bytes, rgb->data(), kPixels);
 
     std::vector<BenchCase> cases = {
-        {"Frei0rUpdate/1920x1080", 4 * kPixels,
-         [filter, in, out, time] { filter->Update(*time += 0.04, in->data(), out->data()); }},
+        {"Frei0rUpdate/plain/1920x1080", 4 * kPixels,
+         [plain, in, out, plainTime] { plain->Update(*plainTime += 0.04, in->data(), out->data()); }},
+        {"Frei0rUpdate/classic/1920x1080", 4 * kPixels,
+         [classic, in, out, classicTime] { classic->Update(*classicTime += 0.04, in->data(), out->data()); }},
         {"Frei0rDraw/1920x1080", 3 * kPixels,
          [host, rgb] {
              host->Tick();
              host->Draw(rgb->data());
          }},
-        {"RgbaToRgbAndBack/1920x1080", 4 * kPixels,
-         [in, out, rgb] {
-             const auto* from = reinterpret_cast<const uint8_t*>(in->data());
-             frontend::RgbaToRgb(from, rgb->data(), kPixels);
-             frontend::RgbToRgba(rgb->data(), from, reinterpret_cast<uint8_t*>(out->data()), kPixels);
-         }},
     };
     return {cases, [](const FastestRuns& fastest) {
-                const double update = FastestOf(fastest, "Frei0rUpdate/1920x1080");
-                if (update == 0.0) return;
+                const double plainUpdate = FastestOf(fastest, "Frei0rUpdate/plain/1920x1080");
+                if (plainUpdate == 0.0) return;
+                const double classicUpdate = FastestOf(fastest, "Frei0rUpdate/classic/1920x1080");
                 const double draw = FastestOf(fastest, "Frei0rDraw/1920x1080");
-                const double convert = FastestOf(fastest, "RgbaToRgbAndBack/1920x1080");
-                std::printf("\nThe frei0r filter at 1920x1080, \"%s\" without toning or vignette, fastest runs:\n"
-                            "update %.3f ms, Draw %.3f ms, the conversions %.3f ms: an update is %.2f times Draw\n",
-                            kSettings, update * 1e3, draw * 1e3, convert * 1e3, update / draw);
+                std::printf("\nThe frei0r filter's update at 1920x1080 beside Draw (%.3f ms), fastest runs:\n"
+                            "\"%s\" without toning or vignette: %.3f ms, %.2f times Draw (target at most 1.5)\n"
+                            "the classic look's defaults: %.3f ms, %.2f times Draw (target at most 2.5)\n",
+                            draw * 1e3, kSettings, plainUpdate * 1e3, plainUpdate / draw, classicUpdate * 1e3,
+                            classicUpdate / draw);
             }};
 }
 

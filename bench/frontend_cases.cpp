@@ -4,13 +4,16 @@
 
 #include "bench/bench_cases.h"
 #include "frontend/effect_host.h"
+#include "frontend/picture.h"
+#include "frontend/pixel_passes.h"
+#include "frontend/speck_sheet.h"
 
 namespace nitrate::bench {
 
 namespace {
 
-std::shared_ptr<std::vector<uint8_t>> Picture(Screen size) {
-    auto picture = std::make_shared<std::vector<uint8_t>>(3 * static_cast<size_t>(size.width) * static_cast<size_t>(size.height));
+std::shared_ptr<std::vector<uint8_t>> Picture(size_t bytes) {
+    auto picture = std::make_shared<std::vector<uint8_t>>(bytes);
     FillPicture(picture->data(), picture->size());
     return picture;
 }
@@ -28,35 +31,65 @@ BenchSuite FrontendSuite() {
         plain.setCommand = kSettings;
         plain.scale = Scale{false, 1.0};
         auto host = std::make_shared<EffectHost>(size.width, size.height, plain);
-        auto picture = Picture(size);
+        auto picture = Picture(3 * pixels);
         cases.push_back({"HostDraw/" + name, 3 * pixels, [host, picture] {
                              host->Tick();
                              host->Draw(picture->data());
                          }});
+        // Each pass as the host runs it, row by row over the whole picture.
         auto tone = std::make_shared<Tone>(*ParseTone("sepia"));
-        auto tonePicture = Picture(size);
-        cases.push_back({"Tone/" + name, 3 * pixels, [tone, tonePicture, pixels] {
-                             ApplyTone(*tone, tonePicture->data(), pixels);
-                         }});
         auto vignette = std::make_shared<Vignette>(0.35, size.width, size.height);
-        auto vignettePicture = Picture(size);
-        cases.push_back({"Vignette/" + name, 3 * pixels, [vignette, vignettePicture] {
-                             vignette->Apply(vignettePicture->data());
+        auto passPicture = Picture(3 * pixels);
+        const auto rows = [size, passPicture](auto row) {
+            for (int32_t y = 0; y < size.height; ++y) row(passPicture->data() + 3 * static_cast<size_t>(size.width) * y, y);
+        };
+        const size_t width = static_cast<size_t>(size.width);
+        cases.push_back({"Tone/" + name, 3 * pixels, [rows, tone, width] {
+                             rows([&](uint8_t* row, int32_t) {
+                                 BestPixelPasses().tone(row, width, tone->curve, {});
+                             });
+                         }});
+        cases.push_back({"Vignette/" + name, 3 * pixels, [rows, vignette, width] {
+                             rows([&](uint8_t* row, int32_t y) {
+                                 BestPixelPasses().vignette(row, width, vignette->RowFactors(y));
+                             });
+                         }});
+        cases.push_back({"ToneAndVignette/" + name, 3 * pixels, [rows, tone, vignette, width] {
+                             rows([&](uint8_t* row, int32_t y) {
+                                 BestPixelPasses().tone(row, width, tone->curve, vignette->RowFactors(y));
+                             });
+                         }});
+        auto rgba = Picture(4 * pixels);
+        auto rgbaOut = Picture(4 * pixels);
+        auto rgb = Picture(3 * pixels);
+        cases.push_back({"RgbaToRgbAndBack/" + name, 4 * pixels, [rgba, rgbaOut, rgb, pixels] {
+                             RgbaToRgb(rgba->data(), rgb->data(), pixels);
+                             RgbToRgba(rgb->data(), rgba->data(), rgbaOut->data(), pixels);
                          }});
     }
+    // The built-in speck sheet at the largest scale, as the first frame of
+    // a 7x32641 picture or of --scale 32 draws it.
+    cases.push_back({"BuiltInSheet/scale32", 0, [] { BuiltInSpeckSheet(32.0); }});
     return {cases, [](const FastestRuns& fastest) {
-                std::printf("\nThe passes of our own hosts beside Draw (fastest runs; sepia, vignette 0.35):\n");
-                std::printf("%-10s %9s %9s %9s %10s %13s\n", "size", "Draw ms", "tone ms", "vign. ms", "tone/Draw",
-                            "vignette/Draw");
+                std::printf("\nThe passes of our own hosts beside Draw, fastest runs, %s twins (sepia, vignette 0.35); "
+                            "targets: each at most 0.5 times Draw:\n",
+                            BestPixelPasses().name);
+                std::printf("%-10s %9s %9s %9s %9s %9s %10s %10s %10s %10s\n", "size", "Draw ms", "tone ms", "vign. ms",
+                            "both ms", "conv. ms", "tone/Draw", "vign./Draw", "both/Draw", "conv./Draw");
                 for (Screen size : kScreens) {
                     const std::string name = ScreenName(size);
                     const double draw = FastestOf(fastest, "HostDraw/" + name);
                     if (draw == 0.0) continue;
                     const double tone = FastestOf(fastest, "Tone/" + name);
                     const double vignette = FastestOf(fastest, "Vignette/" + name);
-                    std::printf("%-10s %9.3f %9.3f %9.3f %10.2f %13.2f\n", name.c_str(), draw * 1e3, tone * 1e3,
-                                vignette * 1e3, tone / draw, vignette / draw);
+                    const double both = FastestOf(fastest, "ToneAndVignette/" + name);
+                    const double convert = FastestOf(fastest, "RgbaToRgbAndBack/" + name);
+                    std::printf("%-10s %9.3f %9.3f %9.3f %9.3f %9.3f %10.2f %10.2f %10.2f %10.2f\n", name.c_str(),
+                                draw * 1e3, tone * 1e3, vignette * 1e3, both * 1e3, convert * 1e3, tone / draw,
+                                vignette / draw, both / draw, convert / draw);
                 }
+                const double sheet = FastestOf(fastest, "BuiltInSheet/scale32");
+                if (sheet > 0.0) std::printf("The built-in speck sheet at scale 32: %.2f ms\n", sheet * 1e3);
             }};
 }
 

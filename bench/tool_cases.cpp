@@ -36,7 +36,9 @@ BenchSuite ToolSuite() {
         {"EncodePng/1920x1080", bytes, [frame, path] { tool::WritePngRgb(path, *frame); }},
         {"EncodeWebp/1920x1080", bytes, [frame, animation] { animation->Encode(0, *frame); }},
     };
-    return {cases, [](const FastestRuns& fastest) {
+    return {cases, [path](const FastestRuns& fastest) {
+                std::error_code ignored;
+                std::filesystem::remove(path, ignored);  // what the PNG case wrote
                 const double effect = FastestOf(fastest, "PreviewEffect/1920x1080");
                 if (effect == 0.0) return;
                 const double png = FastestOf(fastest, "EncodePng/1920x1080");

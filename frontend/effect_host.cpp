@@ -59,12 +59,16 @@ void EffectHost::Draw(uint8_t* rgb) {
     PluginDraw(*plugin_, rgb, SpeckDrawer{DrawSpeck, this});
     drawing_ = nullptr;
     if (!settings_.tone.on && !vignette_.on()) return;
-    // Row by row, so each row is toned and darkened while in cache.
+    // One pass a row: toned and darkened at once where both are on.
+    const PixelPasses& passes = BestPixelPasses();
     const size_t rowBytes = 3 * static_cast<size_t>(width_);
     for (int32_t y = 0; y < height_; ++y) {
         uint8_t* row = rgb + static_cast<size_t>(y) * rowBytes;
-        ApplyTone(settings_.tone, row, static_cast<size_t>(width_));
-        if (vignette_.on()) vignette_.ApplyToRow(row, y);
+        if (settings_.tone.on) {
+            passes.tone(row, static_cast<size_t>(width_), settings_.tone.curve, vignette_.RowFactors(y));
+        } else {
+            passes.vignette(row, static_cast<size_t>(width_), vignette_.RowFactors(y));
+        }
     }
 }
 

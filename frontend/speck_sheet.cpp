@@ -1,7 +1,10 @@
 #include "frontend/speck_sheet.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "frontend/checks.h"
 
@@ -37,15 +40,100 @@ double HairCoverage(double x, double y, Dice dice) {
     const double x0 = 2 + dice.Next() * 6, y0 = 2 + dice.Next() * 28;
     const double x1 = 8 + dice.Next() * 16, y1 = dice.Next() * 32;
     const double x2 = 24 + dice.Next() * 6, y2 = 2 + dice.Next() * 28;
-    double nearest = 1e9;
+    double nearest = 1e18;  // squared, with one root at the end
     for (int step = 0; step <= 64; ++step) {
         const double t = step / 64.0, u = 1 - t;
-        const double px = u * u * x0 + 2 * u * t * x1 + t * t * x2;
-        const double py = u * u * y0 + 2 * u * t * y1 + t * t * y2;
-        nearest = std::min(nearest, std::hypot(x - px, y - py));
+        const double dx = x - (u * u * x0 + 2 * u * t * x1 + t * t * x2);
+        const double dy = y - (u * u * y0 + 2 * u * t * y1 + t * t * y2);
+        nearest = std::min(nearest, dx * dx + dy * dy);
     }
-    return std::clamp(1.2 - nearest, 0.0, 1.0);
+    return std::clamp(1.2 - std::sqrt(nearest), 0.0, 1.0);
 }
+
+// Coverage 0..1 of cell `cell` at the point (px, py) in cell units.
+double CellCoverage(int32_t cell, double px, double py) {
+    const Dice dice{0x9E3779B9u * static_cast<uint32_t>(cell + 1)};
+    if (cell < 4) return DustCoverage(px, py, dice, 3.0 + 3.0 * cell);
+    if (cell < 6) return HairCoverage(px, py, dice);
+    if (cell == 6) {
+        double coverage = 0;
+        Dice grains = dice;
+        for (int grain = 0; grain < 6; ++grain) {
+            const double gx = 6 + grains.Next() * 20, gy = 6 + grains.Next() * 20;
+            coverage = std::max(coverage, 1.4 - std::hypot(px - gx, py - gy));
+        }
+        return std::clamp(coverage, 0.0, 1.0);
+    }
+    return DustCoverage(px, py, dice, 8.0);
+}
+
+// A cell's alpha, `size` pixels square, sampled from the drawing.
+std::vector<uint8_t> DrawCell(int32_t cell, int32_t size) {
+    const double unit = static_cast<double>(kCell) / size;
+    std::vector<uint8_t> alpha(static_cast<size_t>(size) * static_cast<size_t>(size));
+    for (int32_t y = 0; y < size; ++y) {
+        for (int32_t x = 0; x < size; ++x) {
+            const double coverage = CellCoverage(cell, (x + 0.5) * unit, (y + 0.5) * unit);
+            alpha[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>(std::lround(coverage * 255));
+        }
+    }
+    return alpha;
+}
+
+// The soft shapes hold no detail finer than this many pixels a cell shows:
+// larger cells are drawn at this size and enlarged, so that the sheet for
+// a large scale takes milliseconds rather than seconds.
+constexpr int32_t kMostDrawnCell = 64;
+
+// A square alpha map read at its size or a larger one, bilinearly, pixel
+// centres on pixel centres: across once, then row by row as the sheet is
+// filled.
+class Enlarged {
+public:
+    Enlarged(const std::vector<uint8_t>& alpha, int32_t from, int32_t to)
+        : alpha_(alpha), from_(from), to_(to), taps_(static_cast<size_t>(to)) {
+        if (from == to) return;
+        for (int32_t i = 0; i < to; ++i) {
+            const double at = std::clamp((i + 0.5) * from / to - 0.5, 0.0, from - 1.0);
+            const auto first = std::min(static_cast<int32_t>(at), from - 2);
+            taps_[static_cast<size_t>(i)] = {first, static_cast<uint32_t>(std::lround((at - first) * 256))};
+        }
+        across_.resize(static_cast<size_t>(from) * static_cast<size_t>(to));
+        for (int32_t y = 0; y < from; ++y) {
+            const uint8_t* source = &alpha[static_cast<size_t>(y) * static_cast<size_t>(from)];
+            uint32_t* row = &across_[static_cast<size_t>(y) * static_cast<size_t>(to)];
+            for (int32_t x = 0; x < to; ++x) {
+                const Tap tap = taps_[static_cast<size_t>(x)];
+                row[x] = source[tap.first] * (256 - tap.weight) + source[tap.first + 1] * tap.weight;
+            }
+        }
+    }
+
+    // Row y's alpha values, 0 to 255.
+    void Row(int32_t y, uint8_t* out) const {
+        if (from_ == to_) {
+            std::memcpy(out, &alpha_[static_cast<size_t>(y) * static_cast<size_t>(to_)], static_cast<size_t>(to_));
+            return;
+        }
+        const Tap tap = taps_[static_cast<size_t>(y)];
+        const uint32_t* upper = &across_[static_cast<size_t>(tap.first) * static_cast<size_t>(to_)];
+        const uint32_t* lower = upper + to_;
+        for (int32_t x = 0; x < to_; ++x) {
+            out[x] = static_cast<uint8_t>((upper[x] * (256 - tap.weight) + lower[x] * tap.weight + 32768) >> 16);
+        }
+    }
+
+private:
+    struct Tap {
+        int32_t first;    // the first of the two source pixels
+        uint32_t weight;  // of the second, 0 to 256
+    };
+    const std::vector<uint8_t>& alpha_;
+    int32_t from_, to_;
+    std::vector<Tap> taps_;
+    std::vector<uint32_t> across_;  // from rows of `to` values, in 1/256ths
+};
 
 }  // namespace
 
@@ -55,41 +143,28 @@ SpeckSheet BuiltInSpeckSheet(double scale) {
     // 32-pixel cell, sampled at the scaled size.
     constexpr int32_t kCells = 8;
     const int32_t size = std::max<int32_t>(1, static_cast<int32_t>(std::lround(kCell * scale)));
-    const double unit = static_cast<double>(kCell) / size;
+    const int32_t drawn = std::min(size, kMostDrawnCell);
     SpeckSheet sheet;
     sheet.cells = kCells;
     sheet.image.width = size * kCells;
     sheet.image.height = size;
     sheet.image.rgba.assign(static_cast<size_t>(sheet.image.width) * static_cast<size_t>(size) * 4, 0);
     for (int32_t cell = 0; cell < kCells; ++cell) {
-        const Dice dice{0x9E3779B9u * static_cast<uint32_t>(cell + 1)};
+        const std::vector<uint8_t> drawing = DrawCell(cell, drawn);
+        const Enlarged enlarged(drawing, drawn, size);
+        std::vector<uint8_t> coverage(static_cast<size_t>(size));
         const bool light = cell == 7;
+        const uint32_t tone = light ? 236 : 18;
+        // One word a pixel, its bytes in memory order R, G, B, A.
+        static_assert(std::endian::native == std::endian::little);
+        const uint32_t colour = tone | (tone - (light ? 6 : 2)) << 8 | (tone - (light ? 14 : 4)) << 16;
         for (int32_t y = 0; y < size; ++y) {
-            for (int32_t x = 0; x < size; ++x) {
-                const double px = (x + 0.5) * unit, py = (y + 0.5) * unit;
-                double coverage;
-                if (cell < 4) {
-                    coverage = DustCoverage(px, py, dice, 3.0 + 3.0 * cell);
-                } else if (cell < 6) {
-                    coverage = HairCoverage(px, py, dice);
-                } else if (cell == 6) {
-                    coverage = 0;
-                    Dice grains = dice;
-                    for (int grain = 0; grain < 6; ++grain) {
-                        const double gx = 6 + grains.Next() * 20, gy = 6 + grains.Next() * 20;
-                        coverage = std::max(coverage, 1.4 - std::hypot(px - gx, py - gy));
-                    }
-                    coverage = std::clamp(coverage, 0.0, 1.0);
-                } else {
-                    coverage = DustCoverage(px, py, dice, 8.0);
-                }
-                uint8_t* pixel = &sheet.image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(sheet.image.width) +
-                                                    static_cast<size_t>(cell * size + x)) * 4];
-                const uint8_t tone = light ? 236 : 18;
-                pixel[0] = tone;
-                pixel[1] = static_cast<uint8_t>(tone - (light ? 6 : 2));
-                pixel[2] = static_cast<uint8_t>(tone - (light ? 14 : 4));
-                pixel[3] = static_cast<uint8_t>(std::lround(coverage * 255));
+            uint8_t* pixel = &sheet.image.rgba[(static_cast<size_t>(y) * static_cast<size_t>(sheet.image.width) +
+                                                static_cast<size_t>(cell) * static_cast<size_t>(size)) * 4];
+            enlarged.Row(y, coverage.data());
+            for (int32_t x = 0; x < size; ++x, pixel += 4) {
+                const uint32_t word = colour | uint32_t{coverage[static_cast<size_t>(x)]} << 24;
+                std::memcpy(pixel, &word, 4);
             }
         }
     }

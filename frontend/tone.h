@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "frontend/checked.h"
+#include "frontend/pixel_passes.h"
 
 namespace nitrate::frontend {
 
@@ -17,7 +18,7 @@ struct Tone {
     // Per channel, how far the curve bends: 2 * colour - 255, within -127
     // to 127, so that every channel stays within 0 to 255 and grows with
     // the brightness.
-    int32_t bend[3] = {0, 0, 0};
+    ToneCurve curve = MakeToneCurve(0, 0, 0);
     std::string name = "none";
 };
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "frontend/pixel_passes.h"
+
 namespace nitrate::frontend {
 
 // The darkened gate of an old projector: brightness falls off towards the
@@ -14,15 +16,17 @@ public:
     Vignette(double strength, int32_t width, int32_t height);
 
     bool on() const { return !rowFactor_.empty(); }
-    // Darkens one row of the picture (3 bytes a pixel) in place.
-    void ApplyToRow(uint8_t* row, int32_t y) const;
+    // Row y's factors; none while off.
+    VignetteRowFactors RowFactors(int32_t y) const;
+    // Darkens a whole packed RGB picture in place.
     void Apply(uint8_t* rgb) const;
 
 private:
     int32_t width_ = 0;
     // Separable falloff: a byte's factor is its column's times its row's,
-    // both in 1/256ths, the column's spread over the pixel's three bytes.
-    std::vector<uint16_t> columnFactor_;
+    // both in 1/256ths.
+    std::vector<uint16_t> pixelFactor_;
+    std::vector<uint16_t> byteFactor_;  // the column's, for each of a pixel's three bytes
     std::vector<uint16_t> rowFactor_;
 };
 
