@@ -71,6 +71,15 @@ PROFILE
     frames weave-%03d.png weave.rgb
     "$tool" filter --size 320x240 --set s,7,2,1,100,150,5 --tone none --vignette 0.35 <in.rgb >tool-weave.rgb
     same weave.rgb tool-weave.rgb "melt, a value by name"
+    # A value given at exactly the default look's stays given: weave 3
+    # under the old look, as a plain value and as a keyframe.
+    render given-%03d.png look=old weave=0.3
+    frames given-%03d.png given.rgb
+    "$tool" filter --size 320x240 --look old --weave 3 <in.rgb >tool-given.rgb
+    same given.rgb tool-given.rgb "melt, the old look with the classic look's weave"
+    render given-keys-%03d.png look=old "weave=0=0.3;9=0.3"
+    frames given-keys-%03d.png given-keys.rgb
+    same given-keys.rgb tool-given.rgb "melt, the same weave keyframed"
     # A keyframed value starts as its first key and then changes the frames.
     render keys-%03d.png "weave=0=0.1;9=0.9"
     render first-%03d.png weave=0.1
