@@ -55,8 +55,10 @@ BenchSuite EffectSuite(const std::vector<SimdLevel>& levels);
 BenchSuite FrontendSuite();
 // The tool's encoding of a frame beside the effect on it.
 BenchSuite ToolSuite();
-// The frei0r filter's update beside Draw on the same picture.
+// The frei0r filter's update beside Draw on the same picture, and seeking.
 BenchSuite Frei0rSuite();
+// Stepping over film frames and jumping between them.
+BenchSuite FilmSuite();
 
 // Every suite this build has.
 std::vector<BenchSuite> AllSuites();

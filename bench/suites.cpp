@@ -3,7 +3,7 @@
 namespace nitrate::bench {
 
 std::vector<BenchSuite> AllSuites() {
-    std::vector<BenchSuite> suites = {EffectSuite(LevelsOnThisCpu()), FrontendSuite()};
+    std::vector<BenchSuite> suites = {EffectSuite(LevelsOnThisCpu()), FrontendSuite(), FilmSuite()};
 #if defined(NITRATE_BENCH_FREI0R)
     suites.push_back(Frei0rSuite());
 #endif

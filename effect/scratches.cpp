@@ -89,7 +89,7 @@ void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource&
             moved -= screen.width;
             wrapExcess = -moved;
         }
-        PaintScratch(scratch, scratch.column, wrapExcess, screen, picture, lineWidth);
+        if (picture != nullptr) PaintScratch(scratch, scratch.column, wrapExcess, screen, picture, lineWidth);
         if (newFrame) scratch.column = moved;
     }
 }

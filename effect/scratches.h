@@ -28,7 +28,8 @@ void UpdateScratchCount(Scratches& scratches, const CountTable& counts, RandomSo
 
 // Updates the count, then paints every scratch at its current column; on a new
 // frame each one then moves on by its drift. Lines are `lineWidth` pixels
-// wide (1 in the plug-in; wider for hosts that scale the look).
+// wide (1 in the plug-in; wider for hosts that scale the look). Without a
+// picture (null) the scratches change as they would, unpainted.
 void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource& source,
                    const ScreenGeometry& screen, uint8_t* picture, bool newFrame,
                    int32_t lineWidth = 1);

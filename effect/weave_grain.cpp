@@ -94,9 +94,14 @@ void WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowS
     columnShift = std::min(columnShift, width);
     const size_t sourceDistance = rowShift * stride + 3 * size_t{columnShift};
     const size_t blendedPixels = width - columnShift;
-    const uint8_t* const end = picture + PictureBytes(screen);
 
+    // Without a picture only the random draws are made.
+    if (picture == nullptr) {
+        for (uint32_t y = 0; y < height - rowShift; ++y) NextBelow(source, 256);
+        return;
+    }
     // With every row shifted out, no index is drawn and the grain starts at 0.
+    const uint8_t* const end = picture + PictureBytes(screen);
     uint32_t grain = 0;
     uint8_t* line = picture;
     for (uint32_t y = 0; y < height - rowShift; ++y, line += stride) {

@@ -43,6 +43,7 @@ void BuildOffsetTable(WeaveTables& tables, int32_t frameCounter);
 // Blends every pixel with the one a random number of rows below and columns to
 // the right, with grain and flicker. weaveLevel >= 1; shifts beyond the picture
 // are limited to it. Rows go through `row` (any of the bit-identical twins).
+// Without a picture (null) the pass makes only its random draws.
 void WeavePass(const WeaveTables& tables, RandomSource& source, int32_t weaveLevel,
                const ScreenGeometry& screen, uint8_t* picture, WeaveRowFn row);
 

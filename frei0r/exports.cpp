@@ -46,6 +46,7 @@ NITRATE_FREI0R_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int index)
     info->name = parameter.name;
     info->type = parameter.kind == Kind::Bool     ? F0R_PARAM_BOOL
                  : parameter.kind == Kind::Double ? F0R_PARAM_DOUBLE
+                 : parameter.kind == Kind::Colour ? F0R_PARAM_COLOR
                                                   : F0R_PARAM_STRING;
     info->explanation = parameter.explanation;
 }
@@ -74,6 +75,11 @@ NITRATE_FREI0R_EXPORT void f0r_set_param_value(f0r_instance_t instance, f0r_para
             case Kind::String:
                 filter.SetString(index, *static_cast<f0r_param_string*>(param));
                 break;
+            case Kind::Colour: {
+                const auto* colour = static_cast<const f0r_param_color*>(param);
+                filter.SetColour(index, colour->r, colour->g, colour->b);
+                break;
+            }
         }
     } catch (...) {
         // Out of memory for a string: the parameter keeps its value.
@@ -86,6 +92,9 @@ NITRATE_FREI0R_EXPORT void f0r_get_param_value(f0r_instance_t instance, f0r_para
     if (InfoOf(index).kind == Kind::String) {
         // The instance owns the text; it stays valid until the parameter changes.
         *static_cast<f0r_param_string*>(param) = const_cast<char*>(filter.GetString(index));
+    } else if (InfoOf(index).kind == Kind::Colour) {
+        auto* colour = static_cast<f0r_param_color*>(param);
+        filter.GetColour(index, colour->r, colour->g, colour->b);
     } else {
         *static_cast<double*>(param) = filter.GetNumber(index);
     }
@@ -94,10 +103,5 @@ NITRATE_FREI0R_EXPORT void f0r_get_param_value(f0r_instance_t instance, f0r_para
 NITRATE_FREI0R_EXPORT void f0r_update(f0r_instance_t instance, double time, const uint32_t* inframe,
                                       uint32_t* outframe) {
     if (instance == nullptr || inframe == nullptr || outframe == nullptr) return;
-    try {
-        AsFilter(instance)->Update(time, inframe, outframe);
-    } catch (...) {
-        // Nothing the effect does throws; a failed settings change leaves
-        // the frame as it came.
-    }
+    AsFilter(instance)->Update(time, inframe, outframe);  // catches what it throws
 }

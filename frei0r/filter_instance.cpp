@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -31,6 +33,10 @@ const ParameterInfo* Table() {
     static const std::string scratches = ValueExplanation("mean number of scratches", frontend::kScratches);
     static const std::string specks = ValueExplanation("mean number of dust specks per frame", frontend::kSpecks);
     static const std::string look = "named look: " + frontend::LookNames() + "; gives the values left unset";
+    static const std::string film = "film frames a second, for frames addressed by time: 1 = " +
+                                    std::to_string(static_cast<int>(frontend::kFastestFilmRate)) + ", 0.2 = " +
+                                    std::to_string(static_cast<int>(frontend::kDefaultFilmRate)) + ", at least " +
+                                    std::to_string(static_cast<int>(frontend::kSlowestFilmRate));
     static const ParameterInfo table[kParameterCount] = {
         {"look", Kind::String, look.c_str()},
         {"advance on every update", Kind::Bool, "a new frame on every update, whatever time the host passes"},
@@ -42,13 +48,21 @@ const ParameterInfo* Table() {
         {"set", Kind::String, "a set command such as s,3,2,1,100,150,5 for the five values; empty: the look's"},
         {"seed", Kind::String, "seed of the random source, a whole number from 1 to 4294967295"},
         {"scale", Kind::String, "auto (the shorter side over 480 lines) or a factor for weave, specks and scratches"},
-        {"tone", Kind::String, "colour of the stock: none, sepia, mono or RRGGBB; empty: the look's"},
+        {"tone", Kind::String, "colour of the stock: none, sepia, mono, RRGGBB or colour (tone colour's); empty: the look's"},
         {"vignette", Kind::Double, "darkened gate: 0 off, 1 the strongest (unset: the look's)"},
+        {"film rate", Kind::Double, film.c_str()},
+        {"tone colour", Kind::Colour, "the colour of the stock where tone is \"colour\""},
     };
     return table;
 }
 
 bool IsLookValue(int parameter) { return parameter >= kWeave && parameter <= kSpecks; }
+bool IsNumber(int parameter) { return IsLookValue(parameter) || parameter == kVignette || parameter == kFilmRate; }
+
+// The tone colour a fresh instance holds: sepia's.
+constexpr const char* kDefaultToneColour = "A3865F";
+// The tone that takes the tone colour parameter.
+constexpr const char* kToneFromColour = "colour";
 SetValue ValueOf(int parameter) { return static_cast<SetValue>(parameter - kWeave); }
 
 // What a fresh instance reports: the default look's.
@@ -59,6 +73,7 @@ const frontend::EffectSettings& DefaultSettings() {
 
 double NumberIn(const frontend::EffectSettings& settings, int parameter) {
     if (parameter == kVignette) return settings.vignette;
+    if (parameter == kFilmRate) return frontend::kDefaultFilmRate / frontend::kFastestFilmRate;
     const frontend::SetValues values = frontend::ValuesOf(*ReadSetCommand(settings.setCommand.c_str()));
     return frontend::FractionOfValue(ValueOf(parameter), values[ValueOf(parameter)]);
 }
@@ -71,6 +86,8 @@ const char* DefaultText(int parameter) {
             return frontend::kDefaultSeed;
         case kScale:
             return "auto";
+        case kToneColour:
+            return kDefaultToneColour;
         default:
             return "";  // set and tone: the look's
     }
@@ -83,7 +100,7 @@ const ParameterInfo& InfoOf(int parameter) { return Table()[parameter]; }
 FilterInstance::FilterInstance(uint32_t width, uint32_t height) : width_(width), height_(height) {
     for (int p = 0; p < kParameterCount; ++p) {
         parameters_[p].text = DefaultText(p);
-        if (IsLookValue(p) || p == kVignette) parameters_[p].number = NumberIn(DefaultSettings(), p);
+        if (IsNumber(p)) parameters_[p].number = NumberIn(DefaultSettings(), p);
     }
     if (width > INT32_MAX || height > INT32_MAX ||
         frontend::PictureSizeProblem(static_cast<int32_t>(width), static_cast<int32_t>(height))) {
@@ -101,17 +118,36 @@ frontend::Choices FilterInstance::Choices() const {
     for (int p = kWeave; p <= kSpecks; ++p) {
         if (Given(p)) choices.values[ValueOf(p)] = frontend::ValueOfFraction(ValueOf(p), parameters_[p].number);
     }
-    if (!parameters_[kTone].text.empty()) choices.tone = frontend::ParseTone(parameters_[kTone].text).value();
+    const std::string& tone = parameters_[kTone].text;
+    if (!tone.empty()) {
+        choices.tone = frontend::ParseTone(tone == kToneFromColour ? parameters_[kToneColour].text : tone).value();
+    }
     if (Given(kVignette)) choices.vignette = parameters_[kVignette].number;
     choices.scale = frontend::ParseScale(parameters_[kScale].text).value_or(frontend::Scale{});
     choices.seed = frontend::ParseSeed(parameters_[kSeed].text).value_or(1);
     return choices;
 }
 
-frontend::EffectSettings FilterInstance::Settings() const {
+frontend::EffectSettings FilterInstance::SettingsLocked() const {
     frontend::EffectSettings settings = frontend::Resolve(Choices());
     settings.everyDraw = false;  // the filter makes its own ticks
     return settings;
+}
+
+frontend::EffectSettings FilterInstance::Settings() const {
+    const std::lock_guard lock(mutex_);
+    return SettingsLocked();
+}
+
+double FilterInstance::FilmRate() const {
+    // Set before the first frame or changed on the way, as frames come.
+    return std::clamp(parameters_[kFilmRate].number * frontend::kFastestFilmRate, frontend::kSlowestFilmRate,
+                      frontend::kFastestFilmRate);
+}
+
+size_t FilterInstance::CheckpointBytes() const {
+    const std::lock_guard lock(mutex_);
+    return timeline_ ? timeline_->CheckpointBytes() : 0;
 }
 
 bool FilterInstance::AtDefault(int parameter) const {
@@ -137,21 +173,43 @@ void FilterInstance::Record(int parameter, bool differs) {
 }
 
 void FilterInstance::SetBool(int parameter, double value) {
+    const std::lock_guard lock(mutex_);
     if (parameter != kEveryUpdate || std::isnan(value)) return;
     everyUpdate_ = value >= 0.5;
     parameters_[parameter].setBeforeStart = parameters_[parameter].setBeforeStart || !started_;
 }
 
 void FilterInstance::SetDouble(int parameter, double value) {
-    if (!(IsLookValue(parameter) || parameter == kVignette) || !std::isfinite(value)) return;
+    const std::lock_guard lock(mutex_);
+    if (!IsNumber(parameter) || !std::isfinite(value)) return;
     value = std::clamp(value, 0.0, 1.0);
     ParameterState& state = parameters_[parameter];
     const bool differs = value != state.number;
     state.number = value;
+    if (parameter == kFilmRate) {
+        state.setBeforeStart = state.setBeforeStart || !started_;  // read as each frame comes
+        return;
+    }
     Record(parameter, differs);
 }
 
+void FilterInstance::SetColour(int parameter, float red, float green, float blue) {
+    const std::lock_guard lock(mutex_);
+    if (parameter != kToneColour) return;
+    char text[8];
+    const auto channel = [](float value) {
+        return std::isnan(value) ? 0 : static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+    };
+    std::snprintf(text, sizeof text, "%02X%02X%02X", channel(red), channel(green), channel(blue));
+    ParameterState& state = parameters_[parameter];
+    state.setBeforeStart = state.setBeforeStart || !started_;
+    if (state.text == text) return;
+    state.text = text;
+    changed_ = changed_ || parameters_[kTone].text == kToneFromColour;
+}
+
 void FilterInstance::SetString(int parameter, const char* value) {
+    const std::lock_guard lock(mutex_);
     if (value == nullptr || parameter < 0 || parameter >= kParameterCount || InfoOf(parameter).kind != Kind::String) {
         return;
     }
@@ -160,8 +218,9 @@ void FilterInstance::SetString(int parameter, const char* value) {
     // The string parameters bear the names of the shared layer's choices.
     const std::string_view text(value);
     const bool followsLook = text.empty() && (parameter == kSetCommand || parameter == kTone);
+    const bool fromColour = parameter == kTone && text == kToneFromColour;
     frontend::Choices scratch;
-    if (!followsLook && frontend::Choose(scratch, InfoOf(parameter).name, text)) return;
+    if (!followsLook && !fromColour && frontend::Choose(scratch, InfoOf(parameter).name, text)) return;
     ParameterState& state = parameters_[parameter];
     const bool differs = text != state.text;
     state.text = text;
@@ -170,12 +229,24 @@ void FilterInstance::SetString(int parameter, const char* value) {
 }
 
 double FilterInstance::GetNumber(int parameter) const {
-    if (IsLookValue(parameter) || parameter == kVignette) return NumberIn(Settings(), parameter);
+    const std::lock_guard lock(mutex_);
+    if (parameter == kFilmRate) return parameters_[parameter].number;
+    if (IsNumber(parameter)) return NumberIn(SettingsLocked(), parameter);
     if (parameter == kEveryUpdate) return everyUpdate_ ? 1.0 : 0.0;
     return 0.0;
 }
 
+void FilterInstance::GetColour(int parameter, float& red, float& green, float& blue) const {
+    const std::lock_guard lock(mutex_);
+    if (parameter != kToneColour) return;
+    const uint32_t colour = static_cast<uint32_t>(std::strtoul(parameters_[parameter].text.c_str(), nullptr, 16));
+    red = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
+    green = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
+    blue = static_cast<float>(colour & 0xFF) / 255.0f;
+}
+
 const char* FilterInstance::GetString(int parameter) const {
+    const std::lock_guard lock(mutex_);
     if (parameter < 0 || parameter >= kParameterCount || InfoOf(parameter).kind != Kind::String) return "";
     return parameters_[parameter].text.c_str();
 }
@@ -194,36 +265,44 @@ void FilterInstance::Start() {
     try {
         rgb_.resize(3 * static_cast<size_t>(width_) * height_);
         host_ = std::make_unique<frontend::EffectHost>(static_cast<int32_t>(width_), static_cast<int32_t>(height_),
-                                                       Settings());
+                                                       SettingsLocked());
+        timeline_ = std::make_unique<frontend::FilmTimeline>(*host_);
     } catch (const std::bad_alloc&) {
-        rgb_ = {};
+        timeline_.reset();
         host_.reset();
+        rgb_ = {};
         supported_ = false;  // too large for this machine: copied through
     }
     changed_ = false;
 }
 
-void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
-    const size_t pixels = static_cast<size_t>(width_) * height_;
-    if (supported_ && !started_) Start();
-    if (!host_) {
-        if (in != out) std::memmove(out, in, 4 * pixels);
-        return;
-    }
-    // A change after that acts as a set command; parameters passed again
-    // unchanged cost only their comparison.
+void FilterInstance::Render(double time, const uint32_t* in, uint32_t* out) {
+    const std::optional<int64_t> atTime = everyUpdate_ ? std::nullopt : frontend::FilmFrameAt(time, FilmRate());
+    const int64_t frame = atTime ? *atTime : shown_ ? *shown_ + 1 : 0;
+    // A change acts as a set command at the frame it comes at; parameters
+    // passed again unchanged cost only their comparison.
     if (changed_) {
-        host_->Change(Settings());
+        timeline_->Change(frame, SettingsLocked());
         changed_ = false;
     }
-    // A new frame on the first update, whenever the time moves or is not a
-    // time at all; the same time again is a redraw.
-    if (everyUpdate_ || !lastTime_ || !std::isfinite(time) || time != *lastTime_) host_->Tick();
-    lastTime_ = time;
+    const size_t pixels = static_cast<size_t>(width_) * height_;
     const auto* rgba = reinterpret_cast<const uint8_t*>(in);
     frontend::RgbaToRgb(rgba, rgb_.data(), pixels);
-    host_->Draw(rgb_.data());
+    timeline_->Draw(frame, rgb_.data());
+    shown_ = frame;
     frontend::RgbToRgba(rgb_.data(), rgba, reinterpret_cast<uint8_t*>(out), pixels);
+}
+
+void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
+    const std::lock_guard lock(mutex_);
+    try {
+        if (supported_ && !started_) Start();
+        if (host_) return Render(time, in, out);
+    } catch (...) {
+        // Memory ran out on the way (in a settings change, say): the frame
+        // goes out as it came, and the change is tried again with the next.
+    }
+    if (in != out) std::memmove(out, in, 4 * static_cast<size_t>(width_) * height_);
 }
 
 }  // namespace nitrate::frei0r

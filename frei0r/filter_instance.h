@@ -2,19 +2,21 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "frontend/effect_host.h"
+#include "frontend/film_timeline.h"
 #include "frontend/settings.h"
 
 namespace nitrate::frei0r {
 
-// The filter's parameters, in the order hosts see them. The look comes
-// first: hosts that apply parameters in order (ffmpeg's list, MLT, GStreamer)
-// then let the values after it override the look's. The switch for hosts
-// that pass no usable time comes next, so ffmpeg's list reaches it early.
+// The filter's parameters, in the order hosts see them (ffmpeg's list goes
+// by it). The look comes first, the switch for hosts that pass no usable
+// time next, so that a short list reaches them; parameters added later go
+// at the end, so that earlier lists keep their meaning.
 enum Parameter : int {
     kLook,
     kEveryUpdate,
@@ -28,10 +30,12 @@ enum Parameter : int {
     kScale,
     kTone,
     kVignette,
+    kFilmRate,
+    kToneColour,
     kParameterCount
 };
 
-enum class Kind { Bool, Double, String };
+enum class Kind { Bool, Double, String, Colour };
 
 struct ParameterInfo {
     const char* name;
@@ -41,9 +45,10 @@ struct ParameterInfo {
 
 const ParameterInfo& InfoOf(int parameter);
 
-// One instance of the filter: all its state, so instances may run at once;
-// one thread at a time uses an instance. Every call is safe for any value a
-// host may pass.
+// One instance of the filter: all its state, so instances may run at once.
+// frei0r has one thread at a time use an instance, but some hosts' options
+// call one from several at once (MLT's slice threads): the calls on an
+// instance take turns. Every call is safe for any value a host may pass.
 //
 // The look gives the five values, the tone and the vignette; a value a host
 // has given overrides the look's and stays given, even when it is set back
@@ -62,14 +67,21 @@ public:
     void SetBool(int parameter, double value);
     void SetDouble(int parameter, double value);
     void SetString(int parameter, const char* value);
+    void SetColour(int parameter, float red, float green, float blue);
     double GetNumber(int parameter) const;
     const char* GetString(int parameter) const;
+    void GetColour(int parameter, float& red, float& green, float& blue) const;
 
     // One frame: `in` is read, every byte of `out` written, alpha copied.
+    // Where the effect cannot run (a size it does not take, or memory that
+    // ran out) `out` is a copy of `in`.
     void Update(double time, const uint32_t* in, uint32_t* out);
 
     // The settings the parameters stand for, as the tool would take them.
     frontend::EffectSettings Settings() const;
+    double FilmRate() const;
+    // The memory the checkpoints of the frames passed take.
+    size_t CheckpointBytes() const;
 
 private:
     struct ParameterState {
@@ -80,6 +92,8 @@ private:
     };
 
     frontend::Choices Choices() const;
+    frontend::EffectSettings SettingsLocked() const;
+    void Render(double time, const uint32_t* in, uint32_t* out);
     bool AtDefault(int parameter) const;  // a number as a fresh instance holds it
     bool Given(int parameter) const;
     // Records that the host set a parameter, to another value than before
@@ -87,6 +101,7 @@ private:
     void Record(int parameter, bool differs);
     void Start();
 
+    mutable std::mutex mutex_;
     uint32_t width_, height_;
     ParameterState parameters_[kParameterCount];
     bool everyUpdate_ = false;
@@ -96,8 +111,9 @@ private:
     // The effect, from the first update on, on a size it takes.
     bool supported_ = false;
     std::unique_ptr<frontend::EffectHost> host_;
+    std::unique_ptr<frontend::FilmTimeline> timeline_;
     std::vector<uint8_t> rgb_;
-    std::optional<double> lastTime_;
+    std::optional<int64_t> shown_;  // the film frame of the last update
 };
 
 }  // namespace nitrate::frei0r

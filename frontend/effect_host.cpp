@@ -1,5 +1,6 @@
 #include "frontend/effect_host.h"
 
+#include <optional>
 #include <utility>
 
 #include "shell/plugin.h"
@@ -32,21 +33,38 @@ void EffectHost::SendSetCommand() {
                   SpriteData{sheet_.CellWidth(), sheet_.image.height, sheet_.cells});
 }
 
+bool EffectHost::StartsAfresh(const EffectSettings& settings) const {
+    return settings.seed != settings_.seed || settings.everyDraw != settings_.everyDraw;
+}
+
 void EffectHost::Change(const EffectSettings& settings) {
-    const EffectSettings before = std::exchange(settings_, settings);
-    if (settings.seed != before.seed || settings.everyDraw != before.everyDraw) return Start();
-    if (settings.vignette != before.vignette) vignette_ = Vignette(settings.vignette, width_, height_);
+    if (StartsAfresh(settings)) {
+        settings_ = settings;
+        return Start();
+    }
+    // What takes memory is made first: if it cannot be had, nothing changes.
     const double factor = ResolveScale(settings.scale, width_, height_);
     const bool rescaled = factor != factor_;
-    if (rescaled) {
-        factor_ = factor;
-        if (!userSheet_) sheet_ = BuiltInSpeckSheet(factor_);
-        plugin_->scratchWidth = ScaledScratchWidth(factor_);
-    }
-    if (rescaled || settings.setCommand != before.setCommand) SendSetCommand();
+    std::optional<SpeckSheet> sheet;
+    if (rescaled && !userSheet_) sheet = BuiltInSpeckSheet(factor);
+    std::optional<Vignette> vignette;
+    if (settings.vignette != settings_.vignette) vignette = Vignette(settings.vignette, width_, height_);
+    const bool resent = rescaled || settings.setCommand != settings_.setCommand;
+    settings_ = settings;
+    if (sheet) sheet_ = std::move(*sheet);
+    if (vignette) vignette_ = std::move(*vignette);
+    factor_ = factor;
+    plugin_->scratchWidth = ScaledScratchWidth(factor_);
+    if (resent) SendSetCommand();
 }
 
 void EffectHost::Tick() { PluginTimer(*plugin_); }
+
+void EffectHost::Skip() { PluginSkipFrame(*plugin_); }
+
+RunningState EffectHost::Running() const { return SaveRunningState(*plugin_); }
+
+void EffectHost::Resume(const RunningState& state) { RestoreRunningState(*plugin_, state); }
 
 void EffectHost::DrawSpeck(void* context, int32_t, const SpeckPlacement& speck) {
     auto* host = static_cast<EffectHost*>(context);

@@ -9,6 +9,7 @@
 #include "frontend/settings.h"
 #include "frontend/speck_sheet.h"
 #include "frontend/vignette.h"
+#include "shell/running_state.h"
 
 namespace nitrate {
 struct Plugin;
@@ -33,12 +34,23 @@ public:
     // One Draw call on a packed RGB picture of the host's size. Specks are
     // composited into it while the call runs, under the scratches.
     void Draw(uint8_t* rgb);
+    // A Tick and a Draw without a picture: the effect goes on to the next
+    // frame as drawing it would take it there.
+    void Skip();
+
+    // The state that frames change, to go on from later.
+    RunningState Running() const;
+    void Resume(const RunningState& state);
 
     // New settings act as a set command does: the settings change while the
     // scratches, the frame count and the random state go on. A new seed or
     // start-up flag starts afresh. Settings equal to the current ones change
     // nothing, so a host may pass them before every frame.
     void Change(const EffectSettings& settings);
+    // Whether Change would start afresh with these settings.
+    bool StartsAfresh(const EffectSettings& settings) const;
+    // Starts afresh with the settings it has, as at start-up.
+    void Restart() { Start(); }
 
     double scale() const { return factor_; }
     // The set command as the plug-in receives it, its weave scaled.

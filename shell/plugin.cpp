@@ -64,23 +64,29 @@ int32_t Apply(Plugin& plugin, const char* text, AskSprite askSprite) {
     return kMessageResult;
 }
 
-// One Draw, with each placed speck handed to `render` between the weave and
-// the scratches.
+// The passes of one frame of a running effect, with each placed speck
+// handed to `render` between the weave and the scratches. Without a
+// picture (null) only the random draws and the scratches' moves are made.
+template <typename Render>
+void RunPasses(Plugin& plugin, uint8_t* picture, Render render) {
+    const bool newFrame = BeginFrame(plugin.clock, plugin.random);
+    if (picture != nullptr) BuildOffsetTable(plugin.weave, plugin.clock.frameCounter);
+    WeavePass(plugin.weave, plugin.random, plugin.weaveLevel, plugin.screen, picture, plugin.weaveRow);
+    const SpeckPlacements specks =
+        PlaceSpecks(plugin.edges, plugin.speckSprite, plugin.speckCounts, plugin.random, plugin.screen);
+    if (picture != nullptr) {
+        for (int32_t i = 0; i < specks.count; ++i) render(plugin.speckSprite.sprite, specks.speck[i]);
+    }
+    DrawScratches(plugin.scratches, plugin.scratchCounts, plugin.random, plugin.screen, picture, newFrame,
+                  plugin.scratchWidth);
+}
+
+// One Draw.
 template <typename Render>
 void DrawFrame(Plugin& plugin, uint8_t* picture, Render render) {
     if (plugin.busy) return;
     const BusyWhile busy(plugin);
-    if (EffectRunning(plugin) && picture != nullptr) {
-        const bool newFrame = BeginFrame(plugin.clock, plugin.random);
-        BuildOffsetTable(plugin.weave, plugin.clock.frameCounter);
-        WeavePass(plugin.weave, plugin.random, plugin.weaveLevel, plugin.screen, picture,
-                  plugin.weaveRow);
-        const SpeckPlacements specks = PlaceSpecks(plugin.edges, plugin.speckSprite,
-                                                   plugin.speckCounts, plugin.random, plugin.screen);
-        for (int32_t i = 0; i < specks.count; ++i) render(plugin.speckSprite.sprite, specks.speck[i]);
-        DrawScratches(plugin.scratches, plugin.scratchCounts, plugin.random, plugin.screen, picture,
-                      newFrame, plugin.scratchWidth);
-    }
+    if (EffectRunning(plugin) && picture != nullptr) RunPasses(plugin, picture, render);
     EndFrame(plugin.clock);
 }
 
@@ -146,6 +152,24 @@ void PluginDraw(Plugin& plugin, uint8_t* picture) {
     DrawFrame(plugin, picture, [renderSprite](int32_t sprite, const SpeckPlacement& speck) {
         if (renderSprite != nullptr) renderSprite(sprite, speck.cell, speck.x, speck.y, kSpeckOpacity);
     });
+}
+
+void PluginSkipFrame(Plugin& plugin) {
+    if (plugin.busy) return;
+    const BusyWhile busy(plugin);
+    CountTick(plugin.clock);
+    if (EffectRunning(plugin)) RunPasses(plugin, nullptr, [](int32_t, const SpeckPlacement&) {});
+    EndFrame(plugin.clock);
+}
+
+RunningState SaveRunningState(const Plugin& plugin) {
+    return {plugin.random, plugin.clock.frameCounter, plugin.scratches};
+}
+
+void RestoreRunningState(Plugin& plugin, const RunningState& state) {
+    plugin.random = state.random;
+    plugin.clock.frameCounter = state.frameCounter;
+    plugin.scratches = state.scratches;
 }
 
 void PluginDraw(Plugin& plugin, uint8_t* picture, const SpeckDrawer& drawer) {

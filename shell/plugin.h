@@ -11,6 +11,7 @@
 #include "effect/weave_grain.h"
 #include "shell/frame_clock.h"
 #include "shell/host_binding.h"
+#include "shell/running_state.h"
 
 namespace nitrate {
 
@@ -72,6 +73,14 @@ int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, Screen
                          SimdLevel simd);
 int32_t PluginMessage(Plugin& plugin, const char* text, const SpriteData& everySprite);
 void PluginDraw(Plugin& plugin, uint8_t* picture, const SpeckDrawer& drawer);
+
+// A Timer and a Draw without the picture, for hosts that go on from a later
+// frame: the new frame's random draws and the scratches' moves, exactly as
+// drawing it would make them, at a small part of the cost.
+void PluginSkipFrame(Plugin& plugin);
+
+RunningState SaveRunningState(const Plugin& plugin);
+void RestoreRunningState(Plugin& plugin, const RunningState& state);
 
 // Where the effect runs: at least 6 x 6, no side beyond what the edge table
 // covers, and a picture small enough for this build's pointer arithmetic.

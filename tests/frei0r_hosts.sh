@@ -9,6 +9,9 @@ export FREI0R_PATH="$modules"  # replaces the default search list
 export GST_REGISTRY="$work/gst-registry.bin"
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# The clips run at 25 frames a second: a film rate of 25 (of 120) makes each
+# update a new frame, as "nitrate filter" makes them.
+rate25=0.20833333333333334
 same() { cmp -s "$1" "$2" || fail "$3: $1 and $2 differ"; echo "ok: $3"; }
 
 # Ten frames of a moving picture, as raw RGB, at a size and from a size.
@@ -19,11 +22,12 @@ clip() {  # clip WIDTH HEIGHT OUT
 
 case "$host" in
 ffmpeg)
+    # ffmpeg passes its times in milliseconds: every update advances (y).
     # A width that is a multiple of 16: ffmpeg hands frames over packed.
     clip 320 240 in.rgb
     "$tool" filter --size 320x240 --look old --seed 5 <in.rgb >tool.rgb
     ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 320x240 -i in.rgb \
-        -vf "frei0r=filter_name=nitrate:filter_params=old|n|0.4|0.3125|0.25|0.3125|0.375||5" \
+        -vf "frei0r=filter_name=nitrate:filter_params=old|y|0.4|0.3125|0.25|0.3125|0.375||5" \
         -f rawvideo -pix_fmt rgb24 host.rgb
     same host.rgb tool.rgb "ffmpeg, 320x240, look and seed by position"
     # Another width: padded to a multiple of 16 before and cropped after, and
@@ -38,13 +42,29 @@ ffmpeg)
         -vf "pad=336:241,frei0r=filter_name=nitrate:filter_params=classic|y,crop=322:241:0:0" \
         -f rawvideo -pix_fmt rgb24 host322.rgb
     same host322.rgb tool322.rgb "ffmpeg, 322x241 padded and cropped"
+    # Padding smeared from the picture's last column, not black, keeps the
+    # weave from pulling darkness into the last columns: on a flat grey of
+    # 100, weave and grain only, they stay about 100.
+    ffmpeg -v error -y -f lavfi -i "color=c=0x646464:size=322x241:rate=25,format=rgb24" -frames:v 10 \
+        -f rawvideo -pix_fmt rgb24 grey.rgb
+    ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 322x241 -i grey.rgb \
+        -vf "pad=336:241,fillborders=right=14:mode=smear,frei0r=filter_name=nitrate:filter_params=classic|y|0.3|0.125|0.125|0|0||1|1|none|0,crop=322:241:0:0" \
+        -f rawvideo -pix_fmt rgb24 smeared.rgb
+    for frame in 0 4 9; do
+        # The middle row's last eight pixels.
+        for value in $(od -An -tu1 -v -j $((frame * 322 * 241 * 3 + 120 * 322 * 3 + 314 * 3)) -N 24 smeared.rgb); do
+            [ "$value" -ge 96 ] && [ "$value" -le 104 ] || fail "ffmpeg, smeared padding: frame $frame has $value at the edge"
+        done
+    done
+    echo "ok: ffmpeg, padding smeared with fillborders keeps the last columns"
     ;;
 melt)
     clip 320 240 in.rgb
     ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 320x240 -r 25 -i in.rgb -c:v ffv1 -pix_fmt bgr0 in.mkv
-    cat >profile <<'PROFILE'
-description=320x240 at 25 frames a second
-frame_rate_num=25
+    for rate in 25 50; do
+        cat >profile$rate <<PROFILE
+description=320x240 at $rate frames a second
+frame_rate_num=$rate
 frame_rate_den=1
 width=320
 height=240
@@ -55,11 +75,13 @@ display_aspect_num=4
 display_aspect_den=3
 colorspace=601
 PROFILE
+    done
+    cp profile25 profile
     # One thread and RGB throughout: frames in order, and losslessly.
     render() {  # render OUT_PATTERN FILTER_PROPERTIES...
         local out=$1
         shift
-        melt -silent -profile profile in.mkv -filter frei0r.nitrate "$@" \
+        melt -silent -profile profile in.mkv -filter frei0r.nitrate "film rate=$rate25" "$@" \
             -consumer "avformat:$out" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb >/dev/null 2>&1
     }
     frames() { ffmpeg -v error -y -i "$1" -f rawvideo -pix_fmt rgb24 "$2"; }
@@ -80,6 +102,57 @@ PROFILE
     render given-keys-%03d.png look=old "weave=0=0.3;9=0.3"
     frames given-keys-%03d.png given-keys.rgb
     same given-keys.rgb tool-given.rgb "melt, the same weave keyframed"
+    # Film frames by time, at the default 24 a second: the same frames in
+    # parallel rendering (an instance a thread, each seeing every third
+    # frame), in a zone rendered alone and in a render at another rate.
+    byTime() {  # byTime FOLDER REAL_TIME [profile=P] [consumer:NAME=VALUE...] [filter:NAME=VALUE...]
+        local folder=$1 mode=$2 profile=profile25 consumer=() filter=()
+        shift 2
+        for setting in "$@"; do
+            case "$setting" in
+            profile=*) profile=${setting#profile=} ;;
+            consumer:*) consumer+=("${setting#consumer:}") ;;
+            filter:*) filter+=("${setting#filter:}") ;;
+            esac
+        done
+        rm -rf "$folder" && mkdir "$folder"
+        melt -silent -profile "$profile" in.mkv -filter frei0r.nitrate look=old "${filter[@]}" \
+            -consumer "avformat:$folder/%03d.png" vcodec=png pix_fmt=rgb24 real_time="$mode" mlt_image_format=rgb \
+            "${consumer[@]}" >/dev/null 2>&1 || fail "melt in $folder"
+    }
+    sameFrames() {  # sameFrames FOLDER_A FIRST_A FOLDER_B FIRST_B COUNT WHAT
+        for ((i = 0; i < $5; ++i)); do
+            cmp -s "$(printf '%s/%03d.png' "$1" $(($2 + i)))" "$(printf '%s/%03d.png' "$3" $(($4 + i)))" ||
+                fail "$6: frame $i differs"
+        done
+        echo "ok: $6"
+    }
+    byTime serial -1
+    [ "$(ls serial | wc -l)" -eq 10 ] || fail "melt by time: not 10 frames"
+    byTime parallel2 -2
+    sameFrames serial 1 parallel2 1 10 "melt, real_time=-2 as -1"
+    byTime parallel3 -3
+    sameFrames serial 1 parallel3 1 10 "melt, real_time=-3 as -1"
+    byTime zone -1 consumer:in=5 consumer:out=9
+    sameFrames serial 6 zone 1 5 "melt, a zone rendered alone as in the whole render"
+    byTime fifty -1 profile=profile50
+    for ((j = 0; j < 10; ++j)); do
+        sameFrames serial $((j + 1)) fifty $((2 * j + 1)) 1 "melt at 50 frames a second, $j/25 s in, as at 25"
+    done
+    # On a still picture at 50 frames a second, video frames 0 to 2 all
+    # show film frame 0 (0.04 s x 24 is 0.96), and frame 3 film frame 1.
+    rm -rf still && mkdir still
+    melt -silent -profile profile50 "color:#806040" out=5 -filter frei0r.nitrate look=old \
+        -consumer "avformat:still/%03d.png" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb >/dev/null 2>&1 ||
+        fail "melt, a still picture"
+    sameFrames still 1 still 2 2 "melt at 50 frames a second, a film frame held over video frames"
+    cmp -s still/003.png still/004.png && fail "melt, the next film frame is held too"
+    # Slice threads call one instance from several threads at once, each
+    # with a band of the frame: the calls take turns, every band is a screen
+    # of its own, and two renders agree.
+    byTime slices -3 filter:threads=0
+    byTime slicesAgain -3 filter:threads=0
+    sameFrames slices 1 slicesAgain 1 10 "melt with slice threads, twice the same"
     # A keyframed value starts as its first key and then changes the frames.
     render keys-%03d.png "weave=0=0.1;9=0.9"
     render first-%03d.png weave=0.1
@@ -93,7 +166,7 @@ gstreamer)
     "$tool" filter --size 320x240 --look old --seed 5 <in.rgb >tool.rgb
     gst-launch-1.0 -q filesrc location=in.rgb blocksize=230400 \
         ! rawvideoparse width=320 height=240 format=rgb framerate=25/1 ! videoconvert ! video/x-raw,format=RGBA \
-        ! frei0r-filter-nitrate look=old seed=5 ! videoconvert ! video/x-raw,format=RGB ! filesink location=host.rgb
+        ! frei0r-filter-nitrate look=old seed=5 film-rate=$rate25 ! videoconvert ! video/x-raw,format=RGB ! filesink location=host.rgb
     same host.rgb tool.rgb "GStreamer, properties"
     ;;
 *)

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -61,6 +66,14 @@ public:
     void Set(f0r_instance_t instance, const std::string& name, const char* value) {
         f0r_param_string text = const_cast<char*>(value);
         setParam(instance, &text, Index(name));
+    }
+    void SetColour(f0r_instance_t instance, const std::string& name, f0r_param_color colour) {
+        setParam(instance, &colour, Index(name));
+    }
+    f0r_param_color GetColour(f0r_instance_t instance, const std::string& name) {
+        f0r_param_color colour{-1, -1, -1};
+        getParam(instance, &colour, Index(name));
+        return colour;
     }
     double GetNumber(f0r_instance_t instance, const std::string& name) {
         double value = -1;
@@ -120,7 +133,7 @@ TEST(Frei0rModule, DescribesAFilterWithItsParameters) {
     EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
     EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
     EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
-    EXPECT_EQ(info.num_params, 12);
+    EXPECT_EQ(info.num_params, 14);
     f0r_instance_t instance = module.construct(64, 48);
     ASSERT_NE(instance, nullptr);
     // A fresh instance reports the classic look.
@@ -133,6 +146,8 @@ TEST(Frei0rModule, DescribesAFilterWithItsParameters) {
     EXPECT_EQ(module.GetString(instance, "scale"), "auto");
     EXPECT_EQ(module.GetString(instance, "set"), "");
     EXPECT_EQ(module.GetNumber(instance, "advance on every update"), 0.0);
+    EXPECT_DOUBLE_EQ(module.GetNumber(instance, "film rate"), 0.2) << "24 of 120";
+    EXPECT_NEAR(module.GetColour(instance, "tone colour").r, 0xA3 / 255.0, 1e-6);
     // A look sets the values it stands for, unless they were given.
     module.Set(instance, "look", "old");
     EXPECT_DOUBLE_EQ(module.GetNumber(instance, "weave"), 0.4);
@@ -148,8 +163,11 @@ TEST(Frei0rModule, DescribesAFilterWithItsParameters) {
     EXPECT_NE(std::string(grain.explanation).find("0 off, 1 = 16"), std::string::npos) << grain.explanation;
 }
 
-// Frames of the module for `frames` updates at times 0, 1, 2..., with the
-// parameters `configure` sets before each update.
+// Film frames at the filter's default rate.
+constexpr double kFilmFrame = 1.0 / 24;
+
+// Frames of the module for `frames` updates at the times of film frames 0,
+// 1, 2..., with the parameters `configure` sets before each update.
 template <typename Configure>
 std::vector<std::vector<uint8_t>> ModuleFrames(Frei0rModule& module, int32_t width, int32_t height, int frames,
                                                Configure configure) {
@@ -159,7 +177,7 @@ std::vector<std::vector<uint8_t>> ModuleFrames(Frei0rModule& module, int32_t wid
         const auto in = RgbaFrame(width, height, static_cast<uint32_t>(frame));
         std::vector<uint32_t> result(in.size(), 0xDEADBEEFu);
         configure(instance, frame);
-        module.update(instance, frame, in.data(), result.data());
+        module.update(instance, frame * kFilmFrame, in.data(), result.data());
         const auto* inBytes = reinterpret_cast<const uint8_t*>(in.data());
         const auto* outBytes = reinterpret_cast<const uint8_t*>(result.data());
         for (size_t p = 0; p < in.size(); ++p) EXPECT_EQ(outBytes[4 * p + 3], inBytes[4 * p + 3]) << "alpha " << p;
@@ -221,32 +239,83 @@ TEST(Frei0rModule, SizesTheEffectDoesNotTakeAreCopiedThrough) {
     module.destruct(huge);
 }
 
-TEST(Frei0rModule, TheSameTimeRedrawsAndAnyOtherOrNoTimeAdvances) {
-    Frei0rModule module;
-    f0r_instance_t instance = module.construct(64, 48);
+// The module's frame at each of `times`, in that order, on the same input.
+std::vector<std::vector<uint32_t>> FramesAt(Frei0rModule& module, f0r_instance_t instance,
+                                            const std::vector<double>& times) {
     const auto in = RgbaFrame(64, 48, 1);
-    auto frameAt = [&](double time) {
+    std::vector<std::vector<uint32_t>> frames;
+    for (double time : times) {
         std::vector<uint32_t> out(in.size());
         module.update(instance, time, in.data(), out.data());
-        return out;
-    };
-    frameAt(5.0);                     // the first update: a new frame
-    const auto again = frameAt(5.0);  // a redraw: the same random choices
-    const auto next = frameAt(5.04);
-    EXPECT_NE(next, again);
-    // Scratches stand one step on after a new frame, so compare redraws of
-    // redraws.
-    EXPECT_EQ(frameAt(5.04), frameAt(5.04));
+        frames.push_back(std::move(out));
+    }
+    return frames;
+}
+
+TEST(Frei0rModule, AFilmFrameIsTheSameHoweverItIsReached) {
+    Frei0rModule module;
+    // In order, film frames 0 to 199 and one an hour in.
+    std::vector<double> inOrder;
+    for (int frame = 0; frame < 200; ++frame) inOrder.push_back(frame * kFilmFrame);
+    inOrder.push_back(3600.0);
+    f0r_instance_t reference = module.construct(64, 48);
+    const auto expected = FramesAt(module, reference, inOrder);
+    module.destruct(reference);
+    // Backwards, shuffled, jumping an hour and back, each frame twice.
+    std::vector<size_t> order;
+    for (size_t i = inOrder.size(); i-- > 0;) order.push_back(i);
+    uint32_t dice = 99;
+    for (int i = 0; i < 300; ++i) order.push_back((dice = dice * 1664525u + 1013904223u) % inOrder.size());
+    for (size_t i : {size_t{200}, size_t{3}, size_t{200}, size_t{199}, size_t{0}}) order.push_back(i);
+    f0r_instance_t seeking = module.construct(64, 48);
+    for (size_t i : order) {
+        const auto frame = FramesAt(module, seeking, {inOrder[i], inOrder[i]});
+        ASSERT_EQ(frame[0], expected[i]) << "film frame at " << inOrder[i] << " s";
+        ASSERT_EQ(frame[1], expected[i]) << "held at " << inOrder[i] << " s";
+    }
+    module.destruct(seeking);
+}
+
+TEST(Frei0rModule, TimesInsideAFilmFrameHoldItAndTimesThatAreNoTimeAdvance) {
+    Frei0rModule module;
+    f0r_instance_t instance = module.construct(64, 48);
+    // At 25 video frames a second, film frame 24 is shown at 25/25 s; frame
+    // 23 from 24/25 s; the times land on the frames they mean.
+    const auto frames = FramesAt(module, instance, {24.0 / 25, 24.5 / 25, 25.0 / 25, 1.0, 23.0 / 24, 1.0 / 24 * 24});
+    EXPECT_EQ(frames[0], frames[1]) << "inside one film frame";
+    EXPECT_NE(frames[1], frames[2]);
+    EXPECT_EQ(frames[2], frames[3]);
+    EXPECT_EQ(frames[4], frames[0]) << "23/24 s is film frame 23, as 24/25 s is";
+    EXPECT_EQ(frames[5], frames[3]);
+    // A time that is none, negative or beyond ten hours shows the frame
+    // after the one shown last.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_NE(frameAt(nan), frameAt(nan)) << "a time that is none advances every update";
-    EXPECT_NE(frameAt(inf), frameAt(inf));
     const double stuck = -3.6893488147419103e+20;  // what ffmpeg passes after some filters
-    frameAt(stuck);
-    EXPECT_EQ(frameAt(stuck), frameAt(stuck));
+    const auto advancing = FramesAt(module, instance, {nan, std::numeric_limits<double>::infinity(), stuck, 1e9});
+    const auto after = FramesAt(module, instance, {25.0 / 24, 26.0 / 24, 27.0 / 24, 28.0 / 24});
+    EXPECT_EQ(advancing, after) << "frames 25 to 28, one an update";
     module.Set(instance, "advance on every update", 1.0);
-    EXPECT_NE(frameAt(stuck), frameAt(stuck));
+    const auto everyUpdate = FramesAt(module, instance, {5.0, 5.0});
+    module.Set(instance, "advance on every update", 0.0);
+    EXPECT_EQ(everyUpdate, FramesAt(module, instance, {29.0 / 24, 30.0 / 24})) << "whatever the time";
     module.destruct(instance);
+}
+
+TEST(Frei0rModule, AFilmRateOfTheHostsGivesTheFramesOfTheStream) {
+    // At 25 film frames a second and 25 video frames, one new frame an
+    // update: the tool's frames.
+    Frei0rModule module;
+    f0r_instance_t instance = module.construct(64, 48);
+    module.Set(instance, "film rate", 25.0 / 120);
+    std::vector<std::vector<uint8_t>> at25;
+    for (int frame = 0; frame < 5; ++frame) {
+        const auto in = RgbaFrame(64, 48, static_cast<uint32_t>(frame));
+        std::vector<uint32_t> out(in.size());
+        module.update(instance, frame / 25.0, in.data(), out.data());
+        at25.push_back(RgbOf(out));
+    }
+    module.destruct(instance);
+    EXPECT_EQ(at25, HostFrames(64, 48, 5, frontend::SettingsForLook(*frontend::FindLook("classic"))));
 }
 
 // Every parameter at the value a fresh instance reports, in index order, as
@@ -264,6 +333,8 @@ void PushEveryParameter(Frei0rModule& module, f0r_instance_t instance,
         if (param.type == F0R_PARAM_STRING) {
             const std::string value = pick != chosen.end() ? pick->second : module.GetString(fresh, param.name);
             module.Set(instance, param.name, value.c_str());
+        } else if (param.type == F0R_PARAM_COLOR) {
+            module.SetColour(instance, param.name, module.GetColour(fresh, param.name));
         } else {
             module.Set(instance, param.name, pick != chosen.end() ? std::stod(pick->second) : module.GetNumber(fresh, param.name));
         }
@@ -378,8 +449,8 @@ TEST(Frei0rModule, InstancesAreIndependent) {
     for (int frame = 0; frame < 4; ++frame) {
         const auto in = RgbaFrame(64, 48, static_cast<uint32_t>(frame));
         std::vector<uint32_t> outA(in.size()), outB(in.size());
-        module.update(b, frame, in.data(), outB.data());
-        module.update(a, frame, in.data(), outA.data());
+        module.update(b, frame * kFilmFrame, in.data(), outB.data());
+        module.update(a, frame * kFilmFrame, in.data(), outA.data());
         EXPECT_EQ(RgbOf(outA), alone[frame]) << frame;
     }
     module.destruct(a);
@@ -420,6 +491,78 @@ TEST(Frei0rModule, HostileValuesAreIgnoredOrClamped) {
     module.update(instance, 2.0, nullptr, out.data());
     module.update(nullptr, 2.0, in.data(), out.data());
     module.destruct(instance);
+}
+
+// The attributes of each <parameter> of the Kdenlive effect description.
+std::vector<std::map<std::string, std::string>> KdenliveParameters() {
+    std::ifstream file(NITRATE_KDENLIVE_XML);
+    const std::string xml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::vector<std::map<std::string, std::string>> parameters;
+    const std::regex tag(R"(<parameter\s([^>]*)>)"), attribute(R"re((\w+)="([^"]*)")re");
+    for (auto t = std::sregex_iterator(xml.begin(), xml.end(), tag); t != std::sregex_iterator(); ++t) {
+        const std::string attributes = (*t)[1];
+        auto& parameter = parameters.emplace_back();
+        for (auto a = std::sregex_iterator(attributes.begin(), attributes.end(), attribute); a != std::sregex_iterator(); ++a) {
+            parameter[(*a)[1]] = (*a)[2];
+        }
+    }
+    return parameters;
+}
+
+TEST(KdenliveDescription, NamesEveryParameterWithTheModulesRangesAndDefaults) {
+    Frei0rModule module;
+    f0r_plugin_info_t info{};
+    module.pluginInfo(&info);
+    const auto parameters = KdenliveParameters();
+    ASSERT_EQ(parameters.size(), static_cast<size_t>(info.num_params)) << "every parameter, once";
+    f0r_instance_t fresh = module.construct(64, 48);
+    for (const auto& parameter : parameters) {
+        const std::string name = parameter.at("name"), type = parameter.at("type");
+        const int index = module.Index(name);
+        ASSERT_GE(index, 0) << name;
+        f0r_param_info_t param{};
+        module.paramInfo(&param, index);
+        const std::string fallback = parameter.count("default") ? parameter.at("default") : "";
+        switch (param.type) {
+            case F0R_PARAM_DOUBLE: {
+                // A keyframable slider whose range maps onto 0 to 1.
+                EXPECT_EQ(type, "animated") << name;
+                const double factor = std::stod(parameter.at("factor"));
+                EXPECT_DOUBLE_EQ(std::stod(fallback) / factor, module.GetNumber(fresh, name)) << name;
+                EXPECT_DOUBLE_EQ(std::stod(parameter.at("max")) / factor, 1.0) << name;
+                EXPECT_GE(std::stod(parameter.at("min")), 0.0) << name;
+                break;
+            }
+            case F0R_PARAM_BOOL:
+                EXPECT_EQ(type, "bool") << name;
+                EXPECT_EQ(std::stod(fallback), module.GetNumber(fresh, name)) << name;
+                break;
+            case F0R_PARAM_COLOR: {
+                EXPECT_EQ(type, "color") << name;
+                const f0r_param_color colour = module.GetColour(fresh, name);
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "#%02x%02x%02x", static_cast<int>(std::lround(colour.r * 255)),
+                              static_cast<int>(std::lround(colour.g * 255)), static_cast<int>(std::lround(colour.b * 255)));
+                EXPECT_EQ(fallback, hex) << name;
+                break;
+            }
+            default: {
+                EXPECT_EQ(fallback, module.GetString(fresh, name)) << name;
+                if (type != "list") break;
+                // Each choice of the list is one the module takes.
+                std::stringstream choices(parameter.at("paramlist") + ";");
+                std::string choice;
+                while (std::getline(choices, choice, ';')) {
+                    f0r_instance_t instance = module.construct(64, 48);
+                    module.Set(instance, name, "sepia");  // something else first, where it is a tone
+                    module.Set(instance, name, choice.c_str());
+                    EXPECT_EQ(module.GetString(instance, name), choice) << name;
+                    module.destruct(instance);
+                }
+            }
+        }
+    }
+    module.destruct(fresh);
 }
 
 }  // namespace

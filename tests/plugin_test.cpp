@@ -6,6 +6,7 @@
 
 #include "tests/support/guarded_buffer.h"
 #include "tests/support/plugin_fixture.h"
+#include "tests/support/settings_table.h"
 
 namespace nitrate {
 namespace {
@@ -173,9 +174,7 @@ TEST(Draw, LongRandomSessionsKeepEveryInvariant) {
     // against guard pages: nothing outside the picture is touched, the host is
     // only asked for valid cells at places near the screen, and the scratch
     // count always matches the slots in use.
-    const char* commands[] = {"s,3,2,1,100,150,5", "s,12,40,9,800,800,1", "s,0,0,0,50,0,0",
-                              "s,-1,1,1,1,1,1",   "s,2000,-3,200,-60,300,2", "s,6,127,64,500,25,0",
-                              "s",                "x,1,2"};
+    const auto& commands = testing::kSessionCommands;
     const int32_t sizes[][2] = {{6, 6}, {7, 13}, {33, 9}, {257, 31}};
     uint32_t dice = 1;
     auto roll = [&dice](uint32_t n) { return (dice = NextState(dice ^ 0x9E3779B9u)) % n; };
