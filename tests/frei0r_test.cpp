@@ -1,9 +1,13 @@
 // Loads the built frei0r module and drives it through its nine functions, as
 // a video host does, and compares its frames with the tool's host.
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -491,6 +495,44 @@ TEST(Frei0rModule, HostileValuesAreIgnoredOrClamped) {
     module.update(instance, 2.0, nullptr, out.data());
     module.update(nullptr, 2.0, in.data(), out.data());
     module.destruct(instance);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define NITRATE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NITRATE_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// A filter at 640x480 that has drawn a frame, then a change to scale 32,
+// which needs a 32 MB speck sheet, with only a few MB more address space
+// than the process has: 0 when the update copies the frame through.
+int UpdateOutOfMemory() {
+    Frei0rModule module;
+    f0r_instance_t instance = module.construct(640, 480);
+    const auto in = RgbaFrame(640, 480, 8);
+    std::vector<uint32_t> out(in.size(), 0);
+    module.update(instance, 0.0, in.data(), out.data());
+    const bool drawn = out != in;
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    statm >> pages;
+    const rlim_t limit = pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{8} << 20);
+    const rlimit address{limit, limit};
+    if (setrlimit(RLIMIT_AS, &address) != 0) return 2;
+    module.Set(instance, "scale", "32");
+    std::fill(out.begin(), out.end(), 0u);
+    module.update(instance, 1.0, in.data(), out.data());
+    return drawn && out == in ? 0 : 1;
+}
+
+TEST(Frei0rModule, AnUpdateThatRunsOutOfMemoryCopiesTheFrameThrough) {
+#if defined(NITRATE_ADDRESS_SANITIZER)
+    GTEST_SKIP() << "the sanitizer's shadow memory needs more address space than the limit leaves";
+#else
+    EXPECT_EXIT(std::exit(UpdateOutOfMemory()), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 // The attributes of each <parameter> of the Kdenlive effect description.
