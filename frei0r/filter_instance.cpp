@@ -288,9 +288,8 @@ void FilterInstance::Render(double time, const uint32_t* in, uint32_t* out) {
     const size_t pixels = static_cast<size_t>(width_) * height_;
     const auto* rgba = reinterpret_cast<const uint8_t*>(in);
     frontend::RgbaToRgb(rgba, rgb_.data(), pixels);
-    timeline_->Draw(frame, rgb_.data());
+    timeline_->Draw(frame, rgb_.data(), rgba, reinterpret_cast<uint8_t*>(out));
     shown_ = frame;
-    frontend::RgbToRgba(rgb_.data(), rgba, reinterpret_cast<uint8_t*>(out), pixels);
 }
 
 void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {

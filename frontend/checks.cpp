@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 #include "effect/random_source.h"
@@ -30,6 +31,15 @@ std::optional<double> ParsePlainDecimal(std::string_view text) {
         return std::nullopt;
     }
     return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+std::string PlainDecimal(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", value);
+    std::string decimal = text;
+    decimal.erase(decimal.find_last_not_of('0') + 1);
+    if (decimal.back() == '.') decimal.pop_back();
+    return decimal;
 }
 
 Checked<uint32_t> ParseSeed(std::string_view text) {
@@ -107,6 +117,34 @@ std::optional<std::string> SetCommandProblem(std::string_view text) {
     }
     if (at != text.size()) return shape;
     return std::nullopt;
+}
+
+Checked<bool> ParseStartupText(std::string_view text) {
+    const Checked<int32_t> number = ParseSetValue(kWeave, text);
+    if (!number) {
+        return Checked<bool>::Refused(Quoted(text) + " is not a start-up text: a whole number, 0 for new frames on "
+                                                     "timer ticks, any other for a new frame every draw");
+    }
+    return *number != 0;
+}
+
+std::string HumanBytes(uint64_t bytes) {
+    char text[32];
+    if (bytes >= (uint64_t{1} << 30)) {
+        std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1u << 30));
+    } else {
+        std::snprintf(text, sizeof text, "%.0f MB", static_cast<double>(bytes) / (1u << 20) + 0.5);
+    }
+    return text;
+}
+
+std::optional<std::string> PictureMemoryProblem(int64_t width, int64_t height, uint64_t bytesPerPixel,
+                                                uint64_t budget, std::string_view budgetHolder) {
+    const uint64_t needed = static_cast<uint64_t>(std::max<int64_t>(width, 0)) *
+                            static_cast<uint64_t>(std::max<int64_t>(height, 0)) * bytesPerPixel;
+    if (needed <= budget) return std::nullopt;
+    return "a " + std::to_string(width) + "x" + std::to_string(height) + " picture needs about " + HumanBytes(needed) +
+           ", more than the " + HumanBytes(budget) + " " + std::string(budgetHolder);
 }
 
 std::string SupportedSizes() {

@@ -48,7 +48,21 @@ std::optional<std::string> PictureSizeProblem(int64_t width, int64_t height);
 std::optional<std::string> SheetSizeProblem(int64_t width, int64_t height, int32_t cells);
 inline constexpr uint64_t kMostSheetPixels = uint64_t{64} << 20;
 
-// A plain decimal (digits and at most one point), or nothing.
+// The start-up text our hosts take: a whole number within 32 bits, as the
+// plug-in reads it; any number but 0 makes every Draw a new frame.
+Checked<bool> ParseStartupText(std::string_view text);
+
+// "3.2 GB", "740 MB": sizes for messages.
+std::string HumanBytes(uint64_t bytes);
+// Why a picture of this size, at `bytesPerPixel` in all, does not fit the
+// `budget` a host may take (`budgetHolder` says whose: "this page can
+// hold"), or nothing.
+std::optional<std::string> PictureMemoryProblem(int64_t width, int64_t height, uint64_t bytesPerPixel,
+                                                uint64_t budget, std::string_view budgetHolder);
+
+// A plain decimal (digits and at most one point), or nothing; and a number
+// written as one, to six places: "0.35", "2".
 std::optional<double> ParsePlainDecimal(std::string_view text);
+std::string PlainDecimal(double value);
 
 }  // namespace nitrate::frontend

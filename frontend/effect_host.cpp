@@ -72,21 +72,29 @@ void EffectHost::DrawSpeck(void* context, int32_t, const SpeckPlacement& speck) 
                   host->height_);
 }
 
-void EffectHost::Draw(uint8_t* rgb) {
+void EffectHost::Draw(uint8_t* rgb) { DrawTo(rgb, nullptr, nullptr); }
+
+void EffectHost::DrawToRgba(uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) { DrawTo(rgb, alphaFrom, rgba); }
+
+void EffectHost::DrawTo(uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) {
     drawing_ = rgb;
     PluginDraw(*plugin_, rgb, SpeckDrawer{DrawSpeck, this});
     drawing_ = nullptr;
-    if (!settings_.tone.on && !vignette_.on()) return;
-    // One pass a row: toned and darkened at once where both are on.
+    // Then row by row, each row toned and darkened in one pass and, for a
+    // host that shows 4-byte pixels, spread to them while still in cache.
+    const bool finish = settings_.tone.on || vignette_.on();
+    if (!finish && rgba == nullptr) return;
     const PixelPasses& passes = BestPixelPasses();
-    const size_t rowBytes = 3 * static_cast<size_t>(width_);
+    const size_t pixels = static_cast<size_t>(width_);
     for (int32_t y = 0; y < height_; ++y) {
-        uint8_t* row = rgb + static_cast<size_t>(y) * rowBytes;
+        const size_t row = static_cast<size_t>(y) * pixels;
+        uint8_t* rgbRow = rgb + 3 * row;
         if (settings_.tone.on) {
-            passes.tone(row, static_cast<size_t>(width_), settings_.tone.curve, vignette_.RowFactors(y));
-        } else {
-            passes.vignette(row, static_cast<size_t>(width_), vignette_.RowFactors(y));
+            passes.tone(rgbRow, pixels, settings_.tone.curve, vignette_.RowFactors(y));
+        } else if (vignette_.on()) {
+            passes.vignette(rgbRow, pixels, vignette_.RowFactors(y));
         }
+        if (rgba != nullptr) passes.rgbToRgba(rgbRow, alphaFrom + 4 * row, rgba + 4 * row, pixels);
     }
 }
 

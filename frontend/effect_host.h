@@ -34,6 +34,9 @@ public:
     // One Draw call on a packed RGB picture of the host's size. Specks are
     // composited into it while the call runs, under the scratches.
     void Draw(uint8_t* rgb);
+    // The same Draw, then the picture spread to 4-byte pixels in `rgba`,
+    // the fourth byte of each from `alphaFrom` (which may be `rgba`).
+    void DrawToRgba(uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba);
     // A Tick and a Draw without a picture: the effect goes on to the next
     // frame as drawing it would take it there.
     void Skip();
@@ -60,6 +63,7 @@ public:
 private:
     void Start();
     void SendSetCommand();
+    void DrawTo(uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba);
     static void DrawSpeck(void* context, int32_t sprite, const SpeckPlacement& speck);
 
     int32_t width_;

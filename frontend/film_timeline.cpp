@@ -49,13 +49,17 @@ void FilmTimeline::Reach(int64_t n) {
     }
 }
 
-void FilmTimeline::Draw(int64_t n, uint8_t* rgb) {
+void FilmTimeline::Draw(int64_t n, uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) {
     Reach(n);
     Keep();
     drawn_ = n;
     beforeDrawn_ = host_.Running();
     host_.Tick();
-    host_.Draw(rgb);
+    if (rgba != nullptr) {
+        host_.DrawToRgba(rgb, alphaFrom, rgba);
+    } else {
+        host_.Draw(rgb);
+    }
     position_ = n + 1;
 }
 

@@ -40,8 +40,9 @@ public:
     // On a host as it started: before frame 0. The host must outlive it.
     explicit FilmTimeline(EffectHost& host);
 
-    // Draws frame n (0 or more) on a packed RGB picture of the host's size.
-    void Draw(int64_t n, uint8_t* rgb);
+    // Draws frame n (0 or more) on a packed RGB picture of the host's size,
+    // and spreads it to `rgba` as EffectHost::DrawToRgba does where given.
+    void Draw(int64_t n, uint8_t* rgb, const uint8_t* alphaFrom = nullptr, uint8_t* rgba = nullptr);
     // Brings the host to the state before frame n.
     void Reach(int64_t n);
     // New settings, coming at frame n.

@@ -22,10 +22,7 @@ Checked<Scale> ParseScale(std::string_view text) {
 }
 
 std::string ScaleName(const Scale& scale) {
-    if (scale.automatic) return "auto";
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", scale.factor);
-    return text;
+    return scale.automatic ? "auto" : PlainDecimal(scale.factor);
 }
 
 double ResolveScale(const Scale& scale, int32_t pictureWidth, int32_t pictureHeight) {

@@ -2,6 +2,8 @@
 
 #include "frontend/checks.h"
 
+#include <algorithm>
+
 namespace nitrate::frontend {
 
 EffectSettings Resolve(const Choices& choices) {
@@ -38,6 +40,45 @@ EffectSettings SettingsForLook(const Look& look) {
 
 namespace {
 
+// A word for a shell: as it is where that is safe, else in single quotes.
+std::string ShellWord(std::string_view word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view(",._/-+#").find(c) != std::string_view::npos;
+    });
+    if (plain) return std::string(word);
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::string PreviewCommand(const Choices& choices, std::string_view picture, std::string_view sheet, int32_t cells) {
+    std::string line = "nitrate preview";
+    const auto option = [&line](std::string_view name, std::string_view value) {
+        line += " --" + std::string(name) + " " + ShellWord(value);
+    };
+    if (!picture.empty()) line += " " + ShellWord(picture);
+    if (!choices.look.empty()) option("look", choices.look);
+    if (!choices.setCommand.empty()) option("set", choices.setCommand);
+    for (int i = 0; i < kSetValueCount; ++i) {
+        if (choices.values[i]) option(InfoOf(static_cast<SetValue>(i)).name, std::to_string(*choices.values[i]));
+    }
+    if (choices.tone) option("tone", choices.tone->name);
+    if (choices.vignette) option("vignette", PlainDecimal(*choices.vignette));
+    option("scale", ScaleName(choices.scale));
+    option("seed", std::to_string(choices.seed));
+    if (choices.everyDraw) line += std::string(" --") + kEveryDrawChoice;
+    if (!sheet.empty()) {
+        option(kSpeckSheetOption, sheet);
+        option(kCellsOption, std::to_string(cells));
+    }
+    return line;
+}
+
+namespace {
+
 template <typename T, typename Assign>
 std::optional<std::string> Take(const Checked<T>& checked, Assign assign) {
     if (!checked) return checked.problem();
@@ -64,7 +105,7 @@ std::optional<std::string> Choose(Choices& choices, std::string_view name, std::
     if (name == "vignette") return Take(ParseVignette(text), [&](double v) { choices.vignette = v; });
     if (name == "scale") return Take(ParseScale(text), [&](const Scale& scale) { choices.scale = scale; });
     if (name == "seed") return Take(ParseSeed(text), [&](uint32_t seed) { choices.seed = seed; });
-    if (name == "every-draw") {
+    if (name == kEveryDrawChoice) {
         if (text != "0" && text != "1") return "\"" + std::string(text) + "\" is not a start-up flag: 0 or 1";
         choices.everyDraw = text == "1";
         return std::nullopt;

@@ -47,6 +47,18 @@ EffectSettings Resolve(const Choices& choices);
 // The settings of a named look, with the default seed and scale.
 EffectSettings SettingsForLook(const Look& look);
 
+// The start-up flag's name as a choice, and the tool's flag.
+inline constexpr const char* kEveryDrawChoice = "every-draw";
+// The tool's options for a user's speck sheet, beside the choices'.
+inline constexpr const char* kSpeckSheetOption = "speck-sheet";
+inline constexpr const char* kCellsOption = "cells";
+
+// The "nitrate preview" command line that makes the frames of these choices
+// (each spelled as the option of its name, "--weave 3"), on `picture` (the
+// built-in one when empty) and with a speck sheet when `sheet` is named.
+std::string PreviewCommand(const Choices& choices, std::string_view picture, std::string_view sheet = {},
+                           int32_t cells = 0);
+
 // Makes one choice from a user's text, by the name our hosts give it: "look",
 // "set", a value's name ("weave" ... "sprite"), "tone", "vignette",
 // "scale", "seed" or "every-draw" ("0" or "1"). Returns why the text was

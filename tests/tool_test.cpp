@@ -276,9 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
         // re-encoded from linear light.
         PngCase{"SixteenBitMidRange", 2, 1, 16, PNG_COLOR_TYPE_RGB, Sixteen({0x8080, 0x4000, 0xC0C0, 0, 0xFFFF, 0x0101}),
                 0, false, {128, 64, 192, 0, 255, 1}},
-        // A file that says its values are linear gets them gamma-encoded:
-        // 255 * 0.25^(1 / 2.2) is 135.8.
-        PngCase{"SixteenBitLinear", 1, 1, 16, PNG_COLOR_TYPE_GRAY, Sixteen({0x4000}), 1.0, false, {136, 136, 136}},
+        // The stored values, whatever gamma the file gives: a game blits them so.
+        PngCase{"SixteenBitLinear", 1, 1, 16, PNG_COLOR_TYPE_GRAY, Sixteen({0x4000}), 1.0, false, {64, 64, 64}},
+        PngCase{"EightBitLinear", 3, 1, 8, PNG_COLOR_TYPE_RGB, {0, 37, 74, 111, 148, 185, 222, 255, 9}, 1.0, false,
+                {0, 37, 74, 111, 148, 185, 222, 255, 9}},
         PngCase{"GreyWithAlpha", 2, 1, 8, PNG_COLOR_TYPE_GRAY_ALPHA, {200, 255, 200, 128}, 0, false,
                 {200, 200, 200, 100, 100, 100}},
         PngCase{"SixteenBitGreyAlpha", 1, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA, Sixteen({0x8080, 0xFFFF}), 0, false,

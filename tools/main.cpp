@@ -43,46 +43,49 @@ CLI::Validator FrameSize(FilterArguments& filter) {
         "WxH");
 }
 
-// An option whose text the shared layer checks and takes as the choice `name`.
-CLI::Option* AddChoice(CLI::App& command, frontend::Choices& choices, const std::string& option,
-                       const std::string& name, const std::string& type, const std::string& help) {
+// An option whose text the shared layer checks and takes as the choice of
+// the same name: --look for "look".
+CLI::Option* AddChoice(CLI::App& command, frontend::Choices& choices, const std::string& name,
+                       const std::string& type, const std::string& help) {
     const auto take = [&choices, name](const std::string& text) { frontend::Choose(choices, name, text); };
     const auto problem = [name](const std::string& text) {
         frontend::Choices scratch;
         return frontend::Choose(scratch, name, text).value_or("");
     };
-    return command.add_option_function<std::string>(option, take, help)->check(Checked(problem, type));
+    return command.add_option_function<std::string>("--" + name, take, help)->check(Checked(problem, type));
 }
 
 void AddEffectOptions(CLI::App& command, EffectArguments& effect) {
     frontend::Choices& choices = effect.choices;
-    AddChoice(command, choices, "--look", "look", "NAME",
+    AddChoice(command, choices, "look", "NAME",
               "a named look: its set command, tone and vignette (default classic; see: nitrate looks)");
-    AddChoice(command, choices, "--set", "set", "TEXT",
+    AddChoice(command, choices, "set", "TEXT",
               "set command: s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; alone, the plug-in's own "
               "picture, without toning or vignette; with --look, the look gives only those two");
     for (int i = 0; i < frontend::kSetValueCount; ++i) {
         const frontend::SetValueInfo& value = frontend::InfoOf(static_cast<frontend::SetValue>(i));
-        AddChoice(command, choices, std::string("--") + value.name, value.name, "N",
+        AddChoice(command, choices, value.name, "N",
                   std::string("set-command value ") + std::to_string(i + 1) + ": " + value.meaning + " (useful: 0 to " +
                       std::to_string(value.usefulMax) + "); over the look's or --set's");
     }
-    AddChoice(command, choices, "--tone", "tone", "TONE",
+    AddChoice(command, choices, "tone", "TONE",
               "colour of the stock: none, sepia, mono or RRGGBB (default: the look's)");
-    AddChoice(command, choices, "--vignette", "vignette", "V", "darkened gate, 0 to 1 (default: the look's)");
-    AddChoice(command, choices, "--scale", "scale", "SCALE",
+    AddChoice(command, choices, "vignette", "V", "darkened gate, 0 to 1 (default: the look's)");
+    AddChoice(command, choices, "scale", "SCALE",
               "auto (the picture's shorter side over 480 lines, at least 1) or a factor for the weave, the "
               "built-in specks and the scratch width")
         ->default_str("auto");
-    AddChoice(command, choices, "--seed", "seed", "N", "seed of the random source, 1 to 4294967295")
+    AddChoice(command, choices, "seed", "N", "seed of the random source, 1 to 4294967295")
         ->default_str(frontend::kDefaultSeed);
-    auto* sheet = command.add_option("--speck-sheet", effect.speckSheet,
+    const std::string sheetOption = std::string("--") + frontend::kSpeckSheetOption;
+    const std::string cellsOption = std::string("--") + frontend::kCellsOption;
+    auto* sheet = command.add_option(sheetOption, effect.speckSheet,
                                      "speck sprite sheet PNG with alpha (default: built-in dust and hairs)");
     const auto cellsProblem = [](const std::string& text) { return frontend::ParseCells(text).problem(); };
-    command.add_option("--cells", effect.cells, "number of cells side by side in --speck-sheet")
+    command.add_option(cellsOption, effect.cells, "number of cells side by side in " + sheetOption)
         ->check(Checked(cellsProblem, "N"))
         ->needs(sheet);
-    sheet->needs(command.get_option("--cells"));
+    sheet->needs(command.get_option(cellsOption));
 }
 
 // The command the arguments name, if any: its errors point at its help.
@@ -110,7 +113,7 @@ int main(int argc, char** argv) {
     previewCommand->add_option("PICTURE", preview.picture,
                                "PNG picture (default: a built-in landscape); alpha is composited onto black");
     AddEffectOptions(*previewCommand, preview.effect);
-    previewCommand->add_flag("--every-draw", preview.effect.choices.everyDraw,
+    previewCommand->add_flag(std::string("--") + frontend::kEveryDrawChoice, preview.effect.choices.everyDraw,
                              "start-up flag: every Draw is a new frame, as with a non-zero start-up text");
     previewCommand->add_option("--frames", preview.frames, "frames to make, 1 to 10000")
         ->check(CLI::Range(1, kMostDraws))

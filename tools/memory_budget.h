@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "frontend/checks.h"
+
 namespace nitrate::tool {
 
 // How much memory the tool lets one run take: half of the machine's.
 uint64_t MemoryBudget();
 
-// "3.2 GB", "740 MB": sizes for messages.
-std::string HumanBytes(uint64_t bytes);
+using frontend::HumanBytes;
 
 // Bytes of a packed RGB picture, in 64 bits whatever the sizes.
 inline uint64_t RgbBytes(int32_t width, int32_t height) {

@@ -76,11 +76,9 @@ bool Decode(FILE* file, Layout layout, std::string& error, std::vector<uint8_t>&
     if (bitDepth == 16) png_set_scale_16(png);
     if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
     if (!alpha && layout == Layout::Rgba) png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
-    // Stored values are sRGB unless the file gives a gamma of its own.
-    double fileGamma = 0;
-    if (!png_get_valid(png, info, PNG_INFO_sRGB) && png_get_gAMA(png, info, &fileGamma) && fileGamma > 0) {
-        png_set_gamma(png, PNG_DEFAULT_sRGB, fileGamma);
-    }
+    // The stored values, as a game blits them: colour chunks (gAMA, cHRM,
+    // iCCP) are not applied, as the tuner page decodes without the
+    // browser's colour conversion, so both see the same bytes.
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
 

@@ -16,8 +16,8 @@ using frontend::RgbImage;
 using SizeCheck = std::function<void(int32_t width, int32_t height)>;
 
 // Any PNG (palette, grey, 16-bit, interlaced, with alpha) as 8-bit RGB, alpha
-// composited onto black; or as 8-bit RGBA. Pictures are taken as sRGB unless
-// the file gives its own gamma; 16-bit channels are scaled, not re-encoded.
+// composited onto black; or as 8-bit RGBA. The stored values are taken as
+// they are, without the file's colour chunks; 16-bit channels are scaled.
 // A header claiming more pixels than the file can hold is refused before
 // anything is allocated, and so is one that `check` refuses.
 RgbImage ReadPngRgb(const std::string& path, const SizeCheck& check = {});

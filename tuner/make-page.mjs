@@ -4,13 +4,15 @@
 //   node make-page.mjs SOURCE_FOLDER SIMD.wasm SCALAR.wasm OUT.html
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
 
 const [folder, simd, scalar, out] = process.argv.slice(2);
 const read = (name) => readFileSync(join(folder, name), 'utf8');
-const engines = {
-  simd: readFileSync(simd).toString('base64'),
-  scalar: readFileSync(scalar).toString('base64'),
-};
+// Gzipped, as the page unpacks them with the browser's DecompressionStream:
+// WebAssembly halves that way. No time or name goes into the gzip header, so
+// the page is the same for the same engines.
+const packed = (file) => gzipSync(readFileSync(file), { level: 9 }).toString('base64');
+const engines = { simd: packed(simd), scalar: packed(scalar) };
 // Replaced as functions, so that "$" in the inlined text stays as it is.
 const page = read('page.html')
   .replace('/*STYLE*/', () => read('tuner.css'))

@@ -1,8 +1,9 @@
 'use strict';
 // The tuner page: loads the engine (with WebAssembly SIMD where the browser
-// has it), turns the controls into the plug-in's settings, and runs the
-// effect at the game's timer and draw rates, ticks and draws interleaved as
-// the game's host makes them.
+// has it), presents its settings as controls, and runs the effect at the
+// game's timer and draw rates, ticks and draws interleaved as the game's
+// host makes them. Every check of what the user types, every range and
+// every message comes from the engine, which is the tool's shared layer.
 
 // The smallest module that uses WebAssembly SIMD: () -> v128 of i8x16.splat(0).
 const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
@@ -10,7 +11,9 @@ const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 
 
 class Engine {
   static async load({ simd = WebAssembly.validate(SIMD_PROBE), environment = {} } = {}) {
-    const bytes = Uint8Array.from(atob(NITRATE_ENGINES[simd ? 'simd' : 'scalar']), (c) => c.charCodeAt(0));
+    const packed = Uint8Array.from(atob(NITRATE_ENGINES[simd ? 'simd' : 'scalar']), (c) => c.charCodeAt(0));
+    const bytes = await new Response(new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip')))
+      .arrayBuffer();
     let memory = null;
     const { instance } = await WebAssembly.instantiate(bytes, {
       wasi_snapshot_preview1: makeWasi(() => memory, environment),
@@ -34,8 +37,21 @@ class Engine {
     this.bytes(this.calls.tuner_text(encoded.length), encoded.length).set(encoded);
   }
   writeInput(rgba) { this.bytes(this.calls.tuner_input(rgba.length), rgba.length).set(rgba); }
+  // Choices as "name=value" lines; undefined ones are left out.
+  writeChoices(choices) {
+    this.writeText(Object.entries(choices).filter(([, value]) => value !== undefined)
+      .map(([name, value]) => `${name}=${value}`).join('\n'));
+  }
+  lines(text) {
+    return Object.fromEntries(text.split('\n').filter(Boolean).map((line) => {
+      const at = line.indexOf('=');
+      return [line.slice(0, at), line.slice(at + 1)];
+    }));
+  }
 
-  sizeProblem(width, height) { return this.text(this.calls.tuner_size_problem(width, height)); }
+  // Why a user's text cannot be the setting `name`, or ''.
+  check(name, value) { this.writeChoices({ [name]: value }); return this.text(this.calls.tuner_check()); }
+  pictureProblem(width, height) { return this.text(this.calls.tuner_picture_problem(width, height)); }
   setPicture(rgba, width, height) { this.writeInput(rgba); return this.calls.tuner_set_picture(width, height) === 1; }
   builtInPicture() { this.calls.tuner_builtin_picture(); }
   get width() { return this.calls.tuner_picture_width(); }
@@ -44,24 +60,31 @@ class Engine {
     if (rgba) this.writeInput(rgba);
     return this.calls.tuner_set_sheet(width, height, cells) === 1;
   }
+  sheet() {
+    const width = this.calls.tuner_sheet_width(), height = this.calls.tuner_sheet_height();
+    if (!width) return null;
+    return { width, height, cells: this.calls.tuner_sheet_cells(),
+             rgba: this.bytes(this.calls.tuner_sheet_rgba(), 4 * width * height).slice() };
+  }
   looks() {
     return this.text(this.calls.tuner_looks()).trim().split('\n').map((line) => {
-      const [name, command, tone, vignette] = line.split('|');
-      return { name, command, tone, vignette: Number(vignette) };
+      const [name, description] = line.split('|');
+      return { name, description };
     });
   }
-  // The shared layer's value table: name, meaning and largest useful value.
   values() {
     return this.text(this.calls.tuner_values()).trim().split('\n').map((line) => {
       const [name, meaning, usefulMax] = line.split('|');
       return { name, meaning, usefulMax: Number(usefulMax) };
     });
   }
-  // Choices as "name=value" lines, for the engine to check and resolve.
-  writeChoices(choices) {
-    this.writeText(Object.entries(choices).filter(([, value]) => value !== undefined)
-      .map(([name, value]) => `${name}=${value}`).join('\n'));
+  // What choices stand for: the set command, its six values, tone, vignette.
+  resolve(choices) {
+    this.writeChoices(choices);
+    const resolved = this.lines(this.text(this.calls.tuner_resolve()));
+    return resolved.values ? { ...resolved, values: resolved.values.split(',').map(Number) } : null;
   }
+  previewCommand(choices) { this.writeChoices(choices); return this.text(this.calls.tuner_preview_command()); }
   // Starts afresh (restart) or acts as a set command; false with a reason.
   apply(choices, restart) {
     this.writeChoices(choices);
@@ -69,141 +92,353 @@ class Engine {
   }
   get problem() { return this.text(this.calls.tuner_problem()); }
   tick() { this.calls.tuner_tick(); }
-  // One Draw on a freshly built screen; returns the milliseconds of the effect.
+  // One Draw on a freshly built screen; the milliseconds of the effect.
   draw() {
     this.calls.tuner_prepare();
     const start = performance.now();
     this.calls.tuner_draw();
     return performance.now() - start;
   }
-  frame() { return this.bytes(this.calls.tuner_frame(), 3 * this.width * this.height); }
-  shown() { return this.bytes(this.calls.tuner_show(), 4 * this.width * this.height); }
+  // The last frame drawn as RGBA, straight from the engine's memory; the
+  // same made again from the frame (after showing the source); the source.
+  shown() { return this.pixels(this.calls.tuner_shown()); }
+  shownAgain() { return this.pixels(this.calls.tuner_show_frame()); }
+  shownSource() { return this.pixels(this.calls.tuner_show_source()); }
+  pixels(at) {
+    return new ImageData(new Uint8ClampedArray(this.calls.memory.buffer, at, 4 * this.width * this.height),
+                         this.width, this.height);
+  }
   get level() { return this.text(this.calls.tuner_level()); }
-  get scale() { return this.calls.tuner_scale(); }
 }
 
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d');
-const state = { engine: null, image: null, playing: true, frames: 0, drawTimes: [], looks: [], started: false };
+
+// What the controls hold: only what the engine took. A control shows this;
+// what it refused is marked on the control and never copied.
+const settings = {
+  look: 'classic', values: [], on: true, seed: '1', everyDraw: false, scale: '1', tone: 'none',
+  toneColour: '#a3865f', vignette: '0', tickRate: 25, drawRate: 25, cells: '8',
+};
+const state = {
+  engine: null, screen: false, playing: true, frames: 0, effectTimes: [], frameTimes: [], looks: [], values: [],
+  started: null, comparing: false, picture: { name: '' }, sheet: null,
+};
 
 function say(message) { $('status').textContent = message; }
 
-function setPlaying(playing) {
-  state.playing = playing;
-  $('play').textContent = playing ? 'Pause' : 'Play';
-  $('play').setAttribute('aria-pressed', String(playing));
-  restartClock();
-}
-
-// The six values of the set command, each a slider over its useful range
-// and a number that takes what a set command holds; names, meanings and
-// ranges come from the engine.
-let VALUES = [];
-
-function buildValueControls() {
-  const fieldset = $('values');
-  VALUES = state.engine.values().map((v) => ({ id: v.name, label: `${v.name}: ${v.meaning}`, max: v.usefulMax }));
-  for (const value of VALUES) {
-    const label = document.createElement('label');
-    label.htmlFor = `${value.id}-number`;
-    label.textContent = value.label;
-    const row = document.createElement('div');
-    row.className = 'value';
-    const slider = Object.assign(document.createElement('input'), {
-      type: 'range', id: `${value.id}-slider`, min: 0, max: value.max, step: 1, value: 0,
-    });
-    slider.setAttribute('aria-label', `${value.label} (slider)`);
-    const number = Object.assign(document.createElement('input'), {
-      type: 'number', id: `${value.id}-number`, step: 1, value: 0,
-    });
-    slider.addEventListener('input', () => { number.value = slider.value; changed(); });
-    number.addEventListener('input', () => { slider.value = number.value; changed(); });
-    row.append(slider, number);
-    fieldset.append(label, row);
-  }
-}
-
-function valueOf(id) {
-  const number = Math.trunc(Number($(`${id}-number`).value));
-  return Number.isFinite(number) ? number : 0;
-}
-
-function setValue(id, value) {
-  $(`${id}-number`).value = value;
-  $(`${id}-slider`).value = value;
-}
-
-// The plug-in's set command and the settings of our own host, as the
-// engine's choices.
-function settingsFromControls() {
-  const values = VALUES.map((v) => valueOf(v.id));
-  if (!$('on').checked) values[0] = -1;
-  const tone = $('tone').value === 'colour' ? $('tonecolour').value.slice(1).toUpperCase() : $('tone').value;
+// The choices the engine takes for the settings.
+function choicesOf(s = settings) {
+  const values = [...s.values];
+  if (!s.on) values[0] = -1;
   return {
     set: `s,${values.join(',')}`,
-    'every-draw': $('everydraw').checked ? 1 : 0,
-    seed: $('seed').value,
-    scale: $('scale').value,
-    tone,
-    vignette: $('vignette').value,
+    tone: s.tone === 'colour' ? s.toneColour.slice(1).toUpperCase() : s.tone,
+    vignette: s.vignette,
+    scale: s.scale,
+    seed: s.seed,
+    'every-draw': s.everyDraw ? 1 : 0,
   };
 }
 
-let lastSettings = null;
+// Runs `work` on the engine; if the engine itself fails, a fresh one takes
+// over with the built-in picture, and the page goes on.
+async function guard(work) {
+  try {
+    return await work();
+  } catch (error) {
+    if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+    await recover(error);
+    return undefined;
+  }
+}
 
-// Applies the controls: a new seed or start-up flag starts afresh, as the
-// game's start-up does; anything else acts as a set command.
-function changed({ restart = false } = {}) {
-  const settings = settingsFromControls();
-  $('command').value = settings.set;
-  $('startup').value = String(settings['every-draw']);
-  if (!state.engine || !state.image) return;
-  const fresh = restart || !lastSettings || settings.seed !== lastSettings.seed ||
-                settings['every-draw'] !== lastSettings['every-draw'];
-  if (!state.engine.apply(settings, fresh)) {
+async function recover(error) {
+  state.engine = await Engine.load();
+  state.engine.builtInPicture();
+  state.picture = { name: '' };
+  state.sheet = null;
+  resizeScreen();
+  apply({ restart: true });
+  say(`The engine stopped (${error.message}); it was started again with the built-in picture.`);
+}
+
+// Applies the settings: a new seed or start-up flag starts afresh, as the
+// game's start-up does; anything else acts as a set command. A paused
+// picture is drawn again, so that it shows the current settings.
+function apply({ restart = false } = {}) {
+  const choices = choicesOf();
+  updateOutputs(choices);
+  persist();
+  if (!state.engine || !state.screen) return;
+  const fresh = restart || !state.started || choices.seed !== state.started.seed ||
+                choices['every-draw'] !== state.started['every-draw'];
+  if (!state.engine.apply(choices, fresh)) {
     say(state.engine.problem);
     return;
   }
-  if (fresh) state.frames = 0;
-  lastSettings = settings;
-  say('');
-  if (!state.playing) show(); // a paused picture follows the controls
+  state.started = choices;
+  if (fresh) {
+    state.frames = 0;
+    $('framecount').textContent = '0 ticks';
+    drawSheetPreview();
+  }
+  if (!state.playing) {
+    // Right after a start the screen is shown as the game built it: a draw
+    // now would be one the game did not make.
+    if (fresh) showSource(); else drawOnce(true);
+  }
 }
 
-function applyLook(name) {
-  const look = state.looks.find((l) => l.name === name);
-  if (!look) return;
-  const values = look.command.split(',').slice(1).map(Number);
-  $('on').checked = values[0] >= 0;
-  VALUES.forEach((v, i) => setValue(v.id, Math.max(0, values[i])));
+function updateOutputs(choices) {
+  $('command').value = choices.set;
+  $('startup').value = String(choices['every-draw']);
+  if (!state.engine) return;
+  $('toolcommand').value = state.engine.previewCommand({
+    ...choices, picture: state.picture.name || undefined,
+    sheet: state.sheet ? state.sheet.name : undefined, cells: state.sheet ? settings.cells : undefined,
+  });
 }
 
+// The settings are kept across a reload, and in the address's fragment for
+// a link: nothing is sent anywhere.
+const KEPT = ['values', 'on', 'seed', 'everyDraw', 'scale', 'tone', 'toneColour', 'vignette', 'tickRate', 'drawRate', 'cells'];
+
+function persist() {
+  const kept = Object.fromEntries(KEPT.map((key) => [key, settings[key]]));
+  try { localStorage.setItem('nitrate-tuner', JSON.stringify(kept)); } catch {}
+}
+
+function linkOf() {
+  const c = choicesOf();
+  const parameters = new URLSearchParams({ set: c.set, tone: c.tone, vignette: c.vignette, scale: c.scale, seed: c.seed,
+                                           startup: c['every-draw'], tickrate: settings.tickRate, drawrate: settings.drawRate });
+  return `${location.href.split('#')[0]}#${parameters}`;
+}
+
+// Settings from a link's fragment, or from the last visit; each is checked
+// as if typed, and what is refused is named.
+function restore() {
+  const refused = [];
+  const take = (name, value, assign) => {
+    const problem = state.engine.check(name, value);
+    if (problem) refused.push(problem); else assign(value);
+  };
+  const fragment = new URLSearchParams(location.hash.slice(1));
+  if (fragment.has('set')) {
+    take('set', fragment.get('set'), (text) => loadSetCommand(text));
+    if (fragment.has('tone')) take('tone', fragment.get('tone'), (tone) => setTone(tone));
+    if (fragment.has('vignette')) take('vignette', fragment.get('vignette'), (v) => { settings.vignette = v; });
+    if (fragment.has('scale')) take('scale', fragment.get('scale'), (v) => { settings.scale = v; });
+    if (fragment.has('seed')) take('seed', fragment.get('seed'), (v) => { settings.seed = v; });
+    if (fragment.has('startup')) take('startup', fragment.get('startup'), (v) => { settings.everyDraw = Number(v) !== 0; });
+    for (const [key, field] of [['tickrate', 'tickRate'], ['drawrate', 'drawRate']]) {
+      if (fragment.has(key) && rateProblem($(key), fragment.get(key)) === '') settings[field] = Number(fragment.get(key));
+    }
+    return refused;
+  }
+  let kept = null;
+  try { kept = JSON.parse(localStorage.getItem('nitrate-tuner') || 'null'); } catch {}
+  if (!kept) return refused;
+  const valid = (name, value) => typeof value === 'string' && state.engine.check(name, value) === '';
+  if (Array.isArray(kept.values) && kept.values.length === 6 &&
+      kept.values.every((v, i) => valid(state.values[i].name, String(v)))) settings.values = kept.values.map(Number);
+  if (typeof kept.on === 'boolean') settings.on = kept.on;
+  if (valid('seed', kept.seed)) settings.seed = kept.seed;
+  if (typeof kept.everyDraw === 'boolean') settings.everyDraw = kept.everyDraw;
+  if (valid('scale', kept.scale)) settings.scale = kept.scale;
+  if (['none', 'sepia', 'mono', 'colour'].includes(kept.tone)) settings.tone = kept.tone;
+  if (/^#[0-9a-f]{6}$/.test(kept.toneColour)) settings.toneColour = kept.toneColour;
+  if (valid('vignette', kept.vignette)) settings.vignette = kept.vignette;
+  if (valid('cells', kept.cells)) settings.cells = kept.cells;
+  for (const [key, field] of [['tickRate', 'tickrate'], ['drawRate', 'drawrate']]) {
+    if (rateProblem($(field), String(kept[key])) === '') settings[key] = Number(kept[key]);
+  }
+  return refused;
+}
+
+// The controls show the settings.
+function showSettings() {
+  state.values.forEach((value, i) => showValue(i));
+  $('on').checked = settings.on;
+  $('seed').value = settings.seed;
+  $('everydraw').checked = settings.everyDraw;
+  $('tickrate').value = settings.tickRate;
+  $('drawrate').value = settings.drawRate;
+  $('cells').value = settings.cells;
+  $('scale').value = settings.scale;
+  $('tone').value = settings.tone;
+  $('tonecolour').value = settings.toneColour;
+  $('vignette').value = settings.vignette;
+  $('vignettevalue').textContent = settings.vignette;
+  for (const id of ['seed', 'tickrate', 'drawrate', 'cells']) $(id).removeAttribute('aria-invalid');
+  matchLook();
+}
+
+function showValue(i) {
+  const { name, usefulMax } = state.values[i];
+  const value = settings.values[i];
+  const number = $(`${name}-number`);
+  number.value = String(value);
+  number.removeAttribute('aria-invalid');
+  showSlider(i);
+}
+
+// The slider covers the useful range; the number may go beyond it.
+function showSlider(i) {
+  const { name, usefulMax } = state.values[i];
+  const value = settings.values[i];
+  $(`${name}-slider`).value = String(Math.min(Math.max(value, 0), usefulMax));
+  $(`${name}-useful`).textContent = value < 0 || value > usefulMax
+    ? `beyond the useful 0 to ${usefulMax}: the effect takes it as it is` : `useful: 0 to ${usefulMax}`;
+}
+
+function setTone(tone) {
+  if (['none', 'sepia', 'mono'].includes(tone)) {
+    settings.tone = tone;
+  } else {
+    settings.tone = 'colour';
+    settings.toneColour = `#${tone.replace('#', '').toLowerCase()}`;
+  }
+}
+
+// Takes a look: its six values, its tone and its vignette.
+function takeLook(name) {
+  const resolved = state.engine.resolve({ look: name });
+  if (!resolved) return;
+  settings.values = resolved.values.map((v, i) => (i === 0 ? Math.max(v, 0) : v));
+  settings.on = resolved.values[0] >= 0;
+  setTone(resolved.tone);
+  settings.vignette = resolved.vignette;
+}
+
+function loadSetCommand(text) {
+  const resolved = state.engine.resolve({ set: text });
+  settings.values = resolved.values.map((v, i) => (i === 0 ? Math.max(v, 0) : v));
+  settings.on = resolved.values[0] >= 0;
+}
+
+// The named look the controls match, if any.
 function matchLook() {
-  const command = settingsFromControls().set;
-  const look = state.looks.find((l) => l.command === command);
+  const current = state.engine.resolve(choicesOf());
+  const look = state.looks.find((l) => {
+    const resolved = state.engine.resolve({ look: l.name });
+    return resolved.set === current.set && resolved.tone === current.tone && resolved.vignette === current.vignette;
+  });
   $('look').value = look ? look.name : '';
+  settings.look = $('look').value;
+}
+
+// A text field the engine checks: what it refuses is marked and named, and
+// when the field is left, it shows what the settings hold again.
+function checkedField(input, name, commit, shown) {
+  input.addEventListener('input', () => {
+    const problem = state.engine.check(name, input.value.trim());
+    if (problem) {
+      input.setAttribute('aria-invalid', 'true');
+      say(problem);
+      return;
+    }
+    input.removeAttribute('aria-invalid');
+    say('');
+    commit(input.value.trim());
+  });
+  input.addEventListener('change', () => {
+    if (input.getAttribute('aria-invalid') !== 'true') return;
+    input.value = shown();
+    input.removeAttribute('aria-invalid');
+  });
+}
+
+// A rate field holds a number within the bounds it shows.
+function rateProblem(input, text) {
+  const value = Number(text);
+  const min = Number(input.min), max = Number(input.max);
+  if (text.trim() === '' || !Number.isFinite(value) || value < min || value > max) {
+    return `"${text}" is not a rate here: ${input.labels[0].textContent.trim().toLowerCase()} from ${min} to ${max}`;
+  }
+  return '';
+}
+
+function buildValueControls() {
+  const fieldset = $('values');
+  state.values = state.engine.values();
+  settings.values = state.values.map(() => 0);
+  state.values.forEach((value, i) => {
+    const label = document.createElement('label');
+    label.htmlFor = `${value.name}-number`;
+    label.textContent = `${value.name}: ${value.meaning}`;
+    const row = document.createElement('div');
+    row.className = 'value';
+    const slider = Object.assign(document.createElement('input'), {
+      type: 'range', id: `${value.name}-slider`, min: 0, max: value.usefulMax, step: 1, value: 0,
+    });
+    slider.setAttribute('aria-label', `${value.name} (slider)`);
+    const number = Object.assign(document.createElement('input'), {
+      type: 'text', id: `${value.name}-number`, inputMode: 'numeric', value: '0',
+    });
+    const reset = Object.assign(document.createElement('button'), { type: 'button', id: `${value.name}-reset`, textContent: 'Reset' });
+    reset.setAttribute('aria-label', `Reset ${value.name} to the look's`);
+    const useful = Object.assign(document.createElement('span'), { id: `${value.name}-useful`, className: 'useful' });
+    // From the number as typed, or from the slider or a reset, shown in the number.
+    const commit = (text, typed = false) => {
+      settings.values[i] = Number(text);
+      if (typed) showSlider(i); else showValue(i);
+      matchLook();
+      apply();
+    };
+    slider.addEventListener('input', () => commit(slider.value));
+    checkedField(number, value.name, (text) => commit(text, true), () => String(settings.values[i]));
+    reset.addEventListener('click', () => {
+      const resolved = state.engine.resolve({ look: settings.look || 'classic' });
+      commit(String(i === 0 ? Math.max(resolved.values[0], 0) : resolved.values[i]));
+    });
+    row.append(slider, number, reset);
+    fieldset.append(label, row, useful);
+  });
 }
 
 // The screen: the canvas takes the picture's size, one pixel for a pixel.
 function resizeScreen() {
   canvas.width = state.engine.width;
   canvas.height = state.engine.height;
-  state.image = context.createImageData(canvas.width, canvas.height);
+  state.screen = true;
   $('picturesize').textContent = `${canvas.width} x ${canvas.height} pixels`;
+  applyZoom();
 }
 
-function show() {
-  state.image.data.set(state.engine.shown());
-  context.putImageData(state.image, 0, 0);
+function applyZoom() {
+  const zoom = $('zoom').value;
+  $('viewport').classList.toggle('fit', zoom === 'fit');
+  canvas.style.width = zoom === 'fit' ? '' : `${canvas.width * Number(zoom)}px`;
+  canvas.style.height = zoom === 'fit' ? '' : `${canvas.height * Number(zoom)}px`;
 }
 
-function drawOnce() {
-  const milliseconds = state.engine.draw();
-  state.drawTimes.push(milliseconds);
-  if (state.drawTimes.length > 60) state.drawTimes.shift();
-  const mean = state.drawTimes.reduce((a, b) => a + b, 0) / state.drawTimes.length;
-  $('drawtime').textContent = `Draw: ${mean.toFixed(2)} ms a frame`;
+function showFrame() {
+  if (state.comparing) return showSource();
+  context.putImageData(state.engine.shown(), 0, 0);
+}
+
+function showSource() { context.putImageData(state.engine.shownSource(), 0, 0); }
+
+// The median of the last 60 times, which a stray slow frame does not move.
+function median(times, milliseconds) {
+  times.push(milliseconds);
+  if (times.length > 60) times.shift();
+  const sorted = [...times].sort((a, b) => a - b);
+  return sorted[sorted.length >> 1];
+}
+
+// One Draw, shown, with the effect's time and the whole frame's (the
+// screen handed over, the effect, the frame to RGBA and onto the canvas).
+function drawOnce(show = true) {
+  const start = performance.now();
+  const effect = state.engine.draw();
+  if (show) showFrame();
+  const whole = performance.now() - start;
+  $('drawtime').textContent = `Effect: ${median(state.effectTimes, effect).toFixed(2)} ms`;
+  if (show) $('frametime').textContent = `Frame: ${median(state.frameTimes, whole).toFixed(2)} ms`;
 }
 
 function tickOnce() {
@@ -212,10 +447,20 @@ function tickOnce() {
   $('framecount').textContent = `${state.frames} ticks`;
 }
 
+function setPlaying(playing) {
+  state.playing = playing;
+  $('play').textContent = playing ? 'Pause' : 'Play';
+  $('play').setAttribute('aria-pressed', String(playing));
+  restartClock();
+}
+
 // Ticks and draws at their own rates, in time order, as the game's host
 // makes them: several ticks between two draws make one new frame, a draw
-// without a tick since the last repeats that frame's random choices.
+// without a tick since the last repeats that frame's random choices. At
+// most a frame's worth of work per animation frame: after a stall the
+// clock starts again from now rather than catch up.
 const clock = { nextTick: 0, nextDraw: 0 };
+const MOST_EVENTS_PER_ANIMATION_FRAME = 16;
 
 function restartClock() {
   const now = performance.now();
@@ -224,75 +469,154 @@ function restartClock() {
 }
 
 function run(now) {
-  if (state.playing && state.image) {
-    const tickRate = Number($('tickrate').value), drawRate = Math.max(1, Number($('drawrate').value));
-    const tickEvery = tickRate > 0 ? 1000 / tickRate : Infinity, drawEvery = 1000 / drawRate;
-    // After a stall, start again from now rather than catch up.
-    if (now - Math.min(clock.nextTick, clock.nextDraw) > 500) restartClock();
-    let drew = false;
-    while (Math.min(clock.nextTick, clock.nextDraw) <= now) {
-      if (clock.nextTick <= clock.nextDraw) {
-        tickOnce();
-        clock.nextTick += tickEvery;
-      } else {
-        drawOnce();
-        drew = true;
-        clock.nextDraw += drawEvery;
-      }
-    }
-    if (drew) show();
+  try {
+    if (state.playing && state.screen) advance(now);
+  } catch (error) {
+    if (!(error instanceof WebAssembly.RuntimeError)) throw error;
+    recover(error);
+  } finally {
+    requestAnimationFrame(run);
   }
-  requestAnimationFrame(run);
 }
 
-async function rgbaOf(source, width, height, background) {
+function advance(now) {
+  const tickEvery = settings.tickRate > 0 ? 1000 / settings.tickRate : Infinity;
+  const drawEvery = 1000 / settings.drawRate;
+  let drew = false, events = 0;
+  while (Math.min(clock.nextTick, clock.nextDraw) <= now) {
+    if (++events > MOST_EVENTS_PER_ANIMATION_FRAME || now - Math.min(clock.nextTick, clock.nextDraw) > 500) {
+      restartClock();
+      break;
+    }
+    if (clock.nextTick <= clock.nextDraw) {
+      tickOnce();
+      clock.nextTick += tickEvery;
+    } else {
+      drawOnce(false);
+      drew = true;
+      clock.nextDraw += drawEvery;
+    }
+  }
+  if (drew) {
+    const start = performance.now();
+    showFrame();
+    const whole = performance.now() - start + state.effectTimes.at(-1);
+    $('frametime').textContent = `Frame: ${median(state.frameTimes, whole).toFixed(2)} ms`;
+  }
+}
+
+// A picture's own bytes, without the browser's colour conversion (as the
+// tool reads them), alpha composited onto black where asked.
+async function decode(file) {
+  return createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+}
+
+function rgbaOf(bitmap, background) {
   const scratch = document.createElement('canvas');
-  scratch.width = width;
-  scratch.height = height;
+  scratch.width = bitmap.width;
+  scratch.height = bitmap.height;
   const ctx = scratch.getContext('2d', { willReadFrequently: true });
   if (background) {
-    ctx.fillStyle = background; // alpha composited onto black, as the tool does
-    ctx.fillRect(0, 0, width, height);
+    ctx.fillStyle = background;
+    ctx.fillRect(0, 0, bitmap.width, bitmap.height);
   }
-  ctx.drawImage(source, 0, 0);
-  return ctx.getImageData(0, 0, width, height).data;
+  ctx.drawImage(bitmap, 0, 0);
+  return ctx.getImageData(0, 0, bitmap.width, bitmap.height).data;
 }
 
 async function usePicture(file) {
+  let bitmap;
   try {
-    const bitmap = await createImageBitmap(file);
-    const { width, height } = bitmap;
-    const problem = state.engine.sizeProblem(width, height);
-    if (problem) {
-      say(`${file.name}: ${problem}.`);
-      $('picture').value = '';
-      return;
-    }
-    if (!state.engine.setPicture(await rgbaOf(bitmap, width, height, '#000'), width, height)) {
-      say(`The ${width} x ${height} picture could not be taken.`);
-      return;
-    }
-    resizeScreen();
-    changed({ restart: true });
-    say(`${file.name}: ${width} x ${height}`);
+    bitmap = await decode(file);
   } catch (error) {
-    say(`${file.name} is not a picture this browser can read.`);
+    say(`${file.name}: this browser cannot read it as a picture (${error.message || error.name}).`);
+    return;
   }
+  const { width, height } = bitmap;
+  const problem = state.engine.pictureProblem(width, height);
+  if (problem) {
+    bitmap.close();
+    say(`${file.name}: ${problem}.`);
+    return;
+  }
+  let rgba;
+  try {
+    rgba = rgbaOf(bitmap, '#000');
+  } catch (error) {
+    say(`${file.name}: the browser cannot hand over the pixels of a ${width} x ${height} picture (${error.message || error.name}).`);
+    return;
+  } finally {
+    bitmap.close();
+  }
+  await guard(() => {
+    if (!state.engine.setPicture(rgba, width, height)) {
+      say(`${file.name}: ${state.engine.pictureProblem(width, height) || 'the engine did not take it'}.`);
+      return;
+    }
+    state.picture = { name: file.name };
+    resizeScreen();
+    apply({ restart: true });
+    say(`${file.name}: ${width} x ${height}`);
+  });
 }
 
 async function useSheet(file) {
+  let bitmap;
   try {
-    const bitmap = await createImageBitmap(file);
-    const cells = Math.trunc(Number($('cells').value));
-    if (!state.engine.setSheet(await rgbaOf(bitmap, bitmap.width, bitmap.height), bitmap.width, bitmap.height, cells)) {
-      say(`${file.name}: ${state.engine.problem}.`);
-      return;
-    }
-    changed({ restart: true });
-    say(`Specks from ${file.name}, ${cells} cells.`);
+    bitmap = await decode(file);
   } catch (error) {
-    say(`${file.name} is not a picture this browser can read.`);
+    say(`${file.name}: this browser cannot read it as a picture (${error.message || error.name}).`);
+    return;
   }
+  try {
+    state.sheet = { name: file.name, rgba: rgbaOf(bitmap), width: bitmap.width, height: bitmap.height };
+  } catch (error) {
+    say(`${file.name}: the browser cannot hand over its pixels (${error.message || error.name}).`);
+    return;
+  } finally {
+    bitmap.close();
+  }
+  takeSheet();
+}
+
+// The user's sheet with the cells the field holds.
+function takeSheet() {
+  const sheet = state.sheet;
+  if (!sheet) return;
+  if (!state.engine.setSheet(sheet.rgba, sheet.width, sheet.height, Number(settings.cells))) {
+    say(`${sheet.name}: ${state.engine.problem}.`);
+    state.sheet = null;
+    return;
+  }
+  apply({ restart: true });
+  say(`Specks from ${sheet.name}, ${settings.cells} cells.`);
+}
+
+// The sheet the effect draws from, with lines between its cells.
+function drawSheetPreview() {
+  const sheet = state.engine.sheet();
+  const preview = $('sheetpreview');
+  if (!sheet) return;
+  const zoom = Math.max(1, Math.floor(Math.min(320 / sheet.width, 64 / sheet.height)));
+  preview.width = sheet.width * zoom;
+  preview.height = sheet.height * zoom;
+  const scratch = document.createElement('canvas');
+  scratch.width = sheet.width;
+  scratch.height = sheet.height;
+  scratch.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(sheet.rgba), sheet.width, sheet.height), 0, 0);
+  const ctx = preview.getContext('2d');
+  ctx.imageSmoothingEnabled = false;
+  ctx.clearRect(0, 0, preview.width, preview.height);
+  ctx.drawImage(scratch, 0, 0, preview.width, preview.height);
+  ctx.strokeStyle = '#d33';
+  for (let cell = 1; cell < sheet.cells; ++cell) {
+    const x = Math.round(cell * preview.width / sheet.cells) + 0.5;
+    ctx.beginPath();
+    ctx.moveTo(x, 0);
+    ctx.lineTo(x, preview.height);
+    ctx.stroke();
+  }
+  preview.setAttribute('aria-label', `The speck sheet: ${sheet.cells} cells of ${sheet.width / sheet.cells} x ${sheet.height}`);
 }
 
 function download(blob, name) {
@@ -311,7 +635,7 @@ function record() {
     say('This browser cannot record the canvas.');
     return;
   }
-  const recorder = new MediaRecorder(canvas.captureStream(Number($('drawrate').value)), { mimeType: type });
+  const recorder = new MediaRecorder(canvas.captureStream(settings.drawRate), { mimeType: type });
   const parts = [];
   recorder.ondataavailable = (event) => parts.push(event.data);
   recorder.onstop = () => {
@@ -325,44 +649,6 @@ function record() {
   setTimeout(() => recorder.stop(), 5000);
 }
 
-function wireControls() {
-  $('controls').addEventListener('submit', (event) => event.preventDefault());
-  for (const id of ['on', 'seed', 'everydraw', 'scale', 'tone', 'tonecolour', 'vignette']) {
-    $(id).addEventListener('input', () => changed());
-  }
-  $('values').addEventListener('input', matchLook);
-  $('look').addEventListener('change', () => { applyLook($('look').value); changed(); });
-  $('picture').addEventListener('change', () => $('picture').files[0] && usePicture($('picture').files[0]));
-  $('sheet').addEventListener('change', () => $('sheet').files[0] && useSheet($('sheet').files[0]));
-  $('builtinsheet').addEventListener('click', () => {
-    state.engine.setSheet(null, 0, 0, 0);
-    changed({ restart: true });
-    say('Specks from the built-in sheet.');
-  });
-  $('builtin').addEventListener('click', () => {
-    state.engine.builtInPicture();
-    resizeScreen();
-    changed({ restart: true });
-  });
-  $('play').addEventListener('click', () => setPlaying(!state.playing));
-  $('step').addEventListener('click', () => { tickOnce(); drawOnce(); show(); });
-  $('redraw').addEventListener('click', () => { drawOnce(); show(); });
-  $('save').addEventListener('click', () => canvas.toBlob((blob) => download(blob, 'nitrate-frame.png'), 'image/png'));
-  $('record').addEventListener('click', record);
-  $('copycommand').addEventListener('click', () => copy($('command').value, 'set command'));
-  $('copystartup').addEventListener('click', () => copy($('startup').value, 'start-up text'));
-  for (const target of [document.body]) {
-    target.addEventListener('dragover', (event) => { event.preventDefault(); $('drop').classList.add('over'); });
-    target.addEventListener('dragleave', () => $('drop').classList.remove('over'));
-    target.addEventListener('drop', (event) => {
-      event.preventDefault();
-      $('drop').classList.remove('over');
-      const file = event.dataTransfer.files[0];
-      if (file) usePicture(file);
-    });
-  }
-}
-
 async function copy(text, what) {
   try {
     await navigator.clipboard.writeText(text);
@@ -372,63 +658,172 @@ async function copy(text, what) {
   }
 }
 
+function step() { tickOnce(); drawOnce(true); }
+function redraw() { drawOnce(true); }
+
+function compare(on) {
+  if (on === state.comparing) return;
+  state.comparing = on;
+  $('compare').classList.toggle('held', on);
+  if (!state.screen) return;
+  if (on) showSource(); else context.putImageData(state.engine.shownAgain(), 0, 0);
+}
+
+// Paste a set command, or a start-up text, into the controls.
+function loadPaste() {
+  const text = $('paste').value.trim();
+  const name = text.startsWith('s') ? 'set' : 'startup';
+  const problem = state.engine.check(name, text);
+  if (problem) {
+    $('paste').setAttribute('aria-invalid', 'true');
+    say(problem);
+    return;
+  }
+  $('paste').removeAttribute('aria-invalid');
+  if (name === 'set') loadSetCommand(text); else settings.everyDraw = Number(text) !== 0;
+  showSettings();
+  apply();
+  say(name === 'set' ? `Loaded ${text}` : `Loaded the start-up text ${text}`);
+}
+
+function randomSeed() {
+  const words = new Uint32Array(1);
+  do crypto.getRandomValues(words); while (state.engine.check('seed', String(words[0])) !== '');
+  settings.seed = String(words[0]);
+  $('seed').value = settings.seed;
+  $('seed').removeAttribute('aria-invalid');
+  apply();
+}
+
+function wireControls() {
+  $('controls').addEventListener('submit', (event) => event.preventDefault());
+  $('on').addEventListener('input', () => { settings.on = $('on').checked; matchLook(); apply(); });
+  $('everydraw').addEventListener('input', () => { settings.everyDraw = $('everydraw').checked; apply(); });
+  $('scale').addEventListener('input', () => { settings.scale = $('scale').value; apply(); });
+  $('tone').addEventListener('input', () => { settings.tone = $('tone').value; matchLook(); apply(); });
+  $('tonecolour').addEventListener('input', () => {
+    settings.toneColour = $('tonecolour').value;
+    if (settings.tone === 'colour') { matchLook(); apply(); }
+  });
+  $('vignette').addEventListener('input', () => {
+    settings.vignette = $('vignette').value;
+    $('vignettevalue').textContent = settings.vignette;
+    matchLook();
+    apply();
+  });
+  checkedField($('seed'), 'seed', (text) => { settings.seed = text; apply(); }, () => settings.seed);
+  checkedField($('cells'), 'cells', (text) => { settings.cells = text; takeSheet(); updateOutputs(choicesOf()); persist(); },
+               () => settings.cells);
+  for (const [id, key] of [['tickrate', 'tickRate'], ['drawrate', 'drawRate']]) {
+    const field = $(id);
+    field.addEventListener('input', () => {
+      const problem = rateProblem(field, field.value);
+      if (problem) {
+        field.setAttribute('aria-invalid', 'true');
+        say(problem);
+        return;
+      }
+      field.removeAttribute('aria-invalid');
+      say('');
+      settings[key] = Number(field.value);
+      restartClock();
+      persist();
+    });
+    field.addEventListener('change', () => {
+      field.value = settings[key];
+      field.removeAttribute('aria-invalid');
+    });
+  }
+  $('look').addEventListener('change', () => {
+    if (!$('look').value) return;
+    takeLook($('look').value);
+    showSettings();
+    apply();
+  });
+  $('loadpaste').addEventListener('click', loadPaste);
+  $('paste').addEventListener('keydown', (event) => { if (event.key === 'Enter') loadPaste(); });
+  $('randomseed').addEventListener('click', randomSeed);
+  $('picture').addEventListener('change', async () => {
+    const file = $('picture').files[0];
+    $('picture').value = '';  // so that choosing the same file again reads it again
+    if (file) await usePicture(file);
+  });
+  $('sheet').addEventListener('change', async () => {
+    const file = $('sheet').files[0];
+    $('sheet').value = '';
+    if (file) await useSheet(file);
+  });
+  $('builtinsheet').addEventListener('click', () => {
+    state.engine.setSheet(null, 0, 0, 0);
+    state.sheet = null;
+    apply({ restart: true });
+    say('Specks from the built-in sheet.');
+  });
+  $('builtin').addEventListener('click', () => {
+    state.engine.builtInPicture();
+    state.picture = { name: '' };
+    resizeScreen();
+    apply({ restart: true });
+    say('The built-in picture.');
+  });
+  $('play').addEventListener('click', () => setPlaying(!state.playing));
+  $('step').addEventListener('click', step);
+  $('redraw').addEventListener('click', redraw);
+  $('restart').addEventListener('click', () => { apply({ restart: true }); say('Started again.'); });
+  $('zoom').addEventListener('input', applyZoom);
+  for (const [event, on] of [['pointerdown', true], ['pointerup', false], ['pointerleave', false], ['blur', false]]) {
+    $('compare').addEventListener(event, () => compare(on));
+  }
+  $('save').addEventListener('click', () => canvas.toBlob((blob) => download(blob, 'nitrate-frame.png'), 'image/png'));
+  $('record').addEventListener('click', record);
+  $('copycommand').addEventListener('click', () => copy($('command').value, 'set command'));
+  $('copystartup').addEventListener('click', () => copy($('startup').value, 'start-up text'));
+  $('copytool').addEventListener('click', () => copy($('toolcommand').value, 'command line'));
+  $('copylink').addEventListener('click', () => {
+    history.replaceState(null, '', linkOf());
+    copy(location.href, 'link');
+  });
+  // Keys, where they do not type into a field: space plays and pauses, the
+  // right arrow steps, R redraws, C held compares.
+  const typing = (target) => target.matches?.('input[type=text], input[type=number], select, textarea');
+  document.addEventListener('keydown', (event) => {
+    if (typing(event.target) || event.ctrlKey || event.metaKey || event.altKey) return;
+    if (event.key === ' ') { event.preventDefault(); setPlaying(!state.playing); }
+    else if (event.key === 'ArrowRight') { event.preventDefault(); step(); }
+    else if (event.key === 'r') redraw();
+    else if (event.key === 'c' && !event.repeat) compare(true);
+  });
+  document.addEventListener('keyup', (event) => { if (event.key === 'c') compare(false); });
+  document.body.addEventListener('dragover', (event) => { event.preventDefault(); $('drop').classList.add('over'); });
+  document.body.addEventListener('dragleave', () => $('drop').classList.remove('over'));
+  document.body.addEventListener('drop', (event) => {
+    event.preventDefault();
+    $('drop').classList.remove('over');
+    const file = event.dataTransfer.files[0];
+    if (file) usePicture(file);
+  });
+}
+
 async function start() {
   state.engine = await Engine.load();
+  state.looks = state.engine.looks();
+  for (const look of state.looks) {
+    $('look').append(Object.assign(document.createElement('option'), { value: look.name, textContent: look.name,
+                                                                        title: look.description }));
+  }
   buildValueControls();
   wireControls();
-  state.looks = state.engine.looks();
-  applyLook('classic');
+  takeLook('classic');
+  const refused = restore();
+  showSettings();
+  $('version').textContent = typeof NITRATE_VERSION === 'string' ? NITRATE_VERSION : '';
   $('level').textContent = state.engine.level === 'simd128' ? 'WebAssembly SIMD' : 'WebAssembly without SIMD';
   state.engine.builtInPicture();
   resizeScreen();
-  changed({ restart: true });
+  apply({ restart: true });
+  if (refused.length) say(`Not taken from the link: ${refused.join('; ')}`);
   restartClock();
   requestAnimationFrame(run);
 }
 
-const ready = start().catch((error) => say(`The engine did not start: ${error.message}`));
-
-// For the page's own tests and measurements: a fixed sequence of frames on
-// the current picture, hashed, and the effect's time on either engine.
-window.nitrateTuner = {
-  ready,
-  async frames({ settings, count, redraws = 0 }) {
-    await ready;
-    setPlaying(false);
-    const engine = state.engine;
-    if (!engine.apply({ ...settingsFromControls(), ...settings }, true)) throw new Error(engine.problem);
-    const digests = [];
-    const hash = async () => {
-      const digest = await crypto.subtle.digest('SHA-256', engine.frame().slice());
-      digests.push([...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join(''));
-    };
-    for (let frame = 0; frame < count; ++frame) {
-      engine.tick();
-      engine.draw();
-      await hash();
-      for (let redraw = 0; redraw < redraws; ++redraw) {
-        engine.draw();
-        await hash();
-      }
-    }
-    show();
-    return digests;
-  },
-  async measure({ simd = true, level, width = 1920, height = 1080, frames = 60, settings = {} }) {
-    const engine = await Engine.load({ simd, environment: level ? { NITRATE_SIMD: level } : {} });
-    const rgba = new Uint8Array(4 * width * height);
-    for (let i = 0; i < rgba.length; ++i) rgba[i] = (i * 2654435761) >>> 24;
-    if (!engine.setPicture(rgba, width, height)) throw new Error('the picture was refused');
-    if (!engine.apply({ set: 's,3,2,1,100,150,5', 'every-draw': 0, seed: 1, scale: '1', tone: 'none',
-                        vignette: 0, ...settings }, true)) {
-      throw new Error(engine.problem);
-    }
-    const times = [];
-    for (let frame = 0; frame < frames; ++frame) {
-      engine.tick();
-      times.push(engine.draw());
-    }
-    times.sort((a, b) => a - b);
-    return { level: engine.level, medianMs: times[times.length >> 1], fastestMs: times[0] };
-  },
-};
+start().catch((error) => say(`The engine did not start: ${error.message}`));

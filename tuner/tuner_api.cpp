@@ -1,7 +1,9 @@
 // The tuner page's engine: the effect with our own host, as the tool runs
 // it, driven from the page's script through plain C functions. The page
 // writes pictures and texts into buffers the engine hands out, and reads
-// the frames back from its memory.
+// frames and answers back from its memory. Every check of what the user
+// types, and every message, is the shared layer's.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -12,8 +14,8 @@
 
 #include "effect/weave_row.h"
 #include "frontend/builtin_picture.h"
-#include "frontend/effect_host.h"
 #include "frontend/checks.h"
+#include "frontend/effect_host.h"
 #include "frontend/looks.h"
 #include "frontend/picture.h"
 #include "frontend/settings.h"
@@ -25,6 +27,13 @@ namespace {
 using namespace nitrate;
 using namespace nitrate::frontend;
 
+// What the engine's memory may grow to (the linker's maximum), less room
+// for the engine's own tables and a speck sheet.
+constexpr uint64_t kPictureMemory = uint64_t{NITRATE_TUNER_MEMORY} - (uint64_t{96} << 20);
+// A picture's bytes a pixel in the engine: the page's RGBA, the screen, the
+// frame in the works and the frame as RGBA for the canvas.
+constexpr uint64_t kPageBytesPerPixel = 4 + 3 + 3 + 4;
+
 // The page's one tuner, as the plug-in's one state: a module instance per page.
 struct Tuner {
     RgbImage source;             // the screen as the game builds it
@@ -33,8 +42,8 @@ struct Tuner {
     std::optional<SpeckSheet> sheet;
     std::unique_ptr<EffectHost> host;
     std::vector<uint8_t> frame;  // RGB of the frame in the works
-    std::vector<uint8_t> shown;  // the frame as RGBA for the canvas
-    std::string problem;         // why the last settings were refused
+    std::vector<uint8_t> shown;  // a frame as RGBA for the canvas
+    std::string answer;          // the last text handed back
 };
 
 Tuner& TheTuner() {
@@ -42,29 +51,44 @@ Tuner& TheTuner() {
     return tuner;
 }
 
-// The choices in the text the page wrote, one "name=value" a line, as
-// frontend::Choose reads them; the first refusal is kept as the problem.
-std::optional<Choices> ReadChoices() {
-    Tuner& tuner = TheTuner();
-    Choices choices;
+const char* Answer(std::string text) {
+    TheTuner().answer = std::move(text);
+    return TheTuner().answer.c_str();
+}
+
+// The "name=value" lines of the text the page wrote.
+std::vector<std::pair<std::string_view, std::string_view>> Lines() {
+    const std::string& text = TheTuner().text;
+    std::vector<std::pair<std::string_view, std::string_view>> lines;
     size_t at = 0;
-    while (at < tuner.text.size()) {
-        size_t end = tuner.text.find('\n', at);
-        if (end == std::string::npos) end = tuner.text.size();
-        const std::string_view line = std::string_view(tuner.text).substr(at, end - at);
-        at = end + 1;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line = std::string_view(text).substr(at, end - at);
         const size_t equals = line.find('=');
-        const auto problem = equals == std::string_view::npos
-                                 ? std::optional<std::string>("\"" + std::string(line) + "\" is not name=value")
-                                 : Choose(choices, line.substr(0, equals), line.substr(equals + 1));
-        if (problem) {
-            tuner.problem = *problem;
+        lines.emplace_back(line.substr(0, equals), equals == std::string_view::npos ? "" : line.substr(equals + 1));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The choices in the text the page wrote, as frontend::Choose reads them;
+// the first refusal is the answer. Lines whose names are in `others` are
+// left to the caller.
+std::optional<Choices> ReadChoices(std::initializer_list<std::string_view> others = {}) {
+    Choices choices;
+    for (const auto& [name, value] : Lines()) {
+        if (std::find(others.begin(), others.end(), name) != others.end()) continue;
+        if (const auto problem = Choose(choices, name, value)) {
+            Answer(*problem);
             return std::nullopt;
         }
     }
-    tuner.problem.clear();
+    Answer("");
     return choices;
 }
+
+void Release(std::vector<uint8_t>& bytes) { std::vector<uint8_t>().swap(bytes); }
 
 }  // namespace
 
@@ -78,36 +102,58 @@ TUNER_EXPORT(tuner_text) char* TunerText(uint32_t bytes) {
     return TheTuner().text.data();
 }
 
-// Why the effect cannot take a picture of this size, or an empty text.
-TUNER_EXPORT(tuner_size_problem) const char* TunerSizeProblem(int32_t width, int32_t height) {
-    TheTuner().problem = PictureSizeProblem(width, height).value_or("");
-    return TheTuner().problem.c_str();
+// Why the one "name=value" line the page wrote cannot be used, or an empty
+// text: a choice's name, "cells" or "startup".
+TUNER_EXPORT(tuner_check) const char* TunerCheck() {
+    const auto lines = Lines();
+    if (lines.size() != 1) return Answer("one name=value line was expected");
+    const auto [name, value] = lines.front();
+    if (name == kCellsOption) return Answer(ParseCells(value).problem());
+    if (name == "startup") return Answer(ParseStartupText(value).problem());
+    Choices scratch;
+    return Answer(Choose(scratch, name, value).value_or(""));
+}
+
+// Why the page cannot take a picture of this size, or an empty text: the
+// effect's limits, then the memory the engine can have.
+TUNER_EXPORT(tuner_picture_problem) const char* TunerPictureProblem(int32_t width, int32_t height) {
+    if (auto problem = PictureSizeProblem(width, height)) return Answer(*problem);
+    return Answer(PictureMemoryProblem(width, height, kPageBytesPerPixel, kPictureMemory, "this page can hold").value_or(""));
 }
 
 // The picture the page wrote as RGBA, already on black, becomes the screen.
 TUNER_EXPORT(tuner_set_picture) int32_t TunerSetPicture(int32_t width, int32_t height) {
     Tuner& tuner = TheTuner();
-    if (PictureSizeProblem(width, height) || tuner.input.size() != 4 * size_t(width) * size_t(height)) return 0;
+    if (TunerPictureProblem(width, height)[0] != '\0' || tuner.input.size() != 4 * size_t(width) * size_t(height)) {
+        return 0;
+    }
+    // The last picture's buffers go first, so that both never need room at once.
+    tuner.host.reset();
+    Release(tuner.frame);
+    Release(tuner.shown);
+    Release(tuner.source.rgb);
     tuner.source.width = width;
     tuner.source.height = height;
     tuner.source.rgb.resize(3 * size_t(width) * size_t(height));
     RgbaToRgb(tuner.input.data(), tuner.source.rgb.data(), size_t(width) * size_t(height));
-    tuner.host.reset();
+    Release(tuner.input);
     return 1;
 }
 
 TUNER_EXPORT(tuner_builtin_picture) void TunerBuiltinPicture() {
-    TheTuner().source = BuiltInPicture();
     TheTuner().host.reset();
+    TheTuner().source = BuiltInPicture();
 }
 
 TUNER_EXPORT(tuner_picture_width) int32_t TunerPictureWidth() { return TheTuner().source.width; }
 TUNER_EXPORT(tuner_picture_height) int32_t TunerPictureHeight() { return TheTuner().source.height; }
 
 // The sheet the page wrote as RGBA, of `cells` cells side by side; 0 cells
-// for the built-in one. Takes effect at the next start.
+// for the built-in one. Takes effect at the next start; 0 with the reason
+// as the answer when refused.
 TUNER_EXPORT(tuner_set_sheet) int32_t TunerSetSheet(int32_t width, int32_t height, int32_t cells) {
     Tuner& tuner = TheTuner();
+    Answer("");
     if (cells == 0) {
         tuner.sheet.reset();
         return 1;
@@ -118,25 +164,43 @@ TUNER_EXPORT(tuner_set_sheet) int32_t TunerSetSheet(int32_t width, int32_t heigh
     image.height = height;
     image.rgba = tuner.input;
     auto sheet = SheetFromImage(std::move(image), cells);
-    tuner.problem = sheet.problem();
-    if (!sheet) return 0;
+    if (!sheet) {
+        Answer(sheet.problem());
+        return 0;
+    }
     tuner.sheet = *sheet;
     return 1;
 }
 
+// The sheet the effect draws specks from now, as RGBA, for the page's preview.
+TUNER_EXPORT(tuner_sheet_rgba) const uint8_t* TunerSheetRgba() {
+    const Tuner& tuner = TheTuner();
+    return tuner.host ? tuner.host->sheet().image.rgba.data() : nullptr;
+}
+TUNER_EXPORT(tuner_sheet_width) int32_t TunerSheetWidth() {
+    return TheTuner().host ? TheTuner().host->sheet().image.width : 0;
+}
+TUNER_EXPORT(tuner_sheet_height) int32_t TunerSheetHeight() {
+    return TheTuner().host ? TheTuner().host->sheet().image.height : 0;
+}
+TUNER_EXPORT(tuner_sheet_cells) int32_t TunerSheetCells() {
+    return TheTuner().host ? TheTuner().host->sheet().cells : 0;
+}
+
 // Starts the effect afresh on the screen with the choices the page wrote,
-// as the game does at start-up. 0 when they are refused: see tuner_problem.
+// as the game does at start-up. 0 when they are refused: see the answer.
 TUNER_EXPORT(tuner_start) int32_t TunerStart() {
     Tuner& tuner = TheTuner();
     const auto choices = ReadChoices();
     if (!choices || tuner.source.rgb.empty()) return 0;
+    tuner.host.reset();
     tuner.host = std::make_unique<EffectHost>(tuner.source.width, tuner.source.height, Resolve(*choices), tuner.sheet);
     tuner.frame = tuner.source.rgb;
     tuner.shown.assign(4 * size_t(tuner.source.width) * size_t(tuner.source.height), 0xFF);
     return 1;
 }
 
-// New settings as a set command from the game's script: scratches and the
+// New choices as a set command from the game's script: scratches and the
 // random state go on (a new seed or start-up flag starts afresh).
 TUNER_EXPORT(tuner_change) int32_t TunerChange() {
     Tuner& tuner = TheTuner();
@@ -147,32 +211,41 @@ TUNER_EXPORT(tuner_change) int32_t TunerChange() {
     return 1;
 }
 
-// What the choices the page wrote stand for, for its controls: the set
-// command, the tone and the vignette on three lines; empty when refused.
+// What the choices the page wrote stand for, for its controls: lines of
+// set=, values= (the six, by commas), tone= and vignette=; empty when
+// refused, with the reason as the answer of tuner_problem.
 TUNER_EXPORT(tuner_resolve) const char* TunerResolve() {
-    static std::string resolved;
     const auto choices = ReadChoices();
-    resolved.clear();
-    if (choices) {
-        const EffectSettings settings = Resolve(*choices);
-        resolved = settings.setCommand + "\n" + settings.tone.name + "\n" + std::to_string(settings.vignette);
+    if (!choices) return "";
+    static std::string resolved;
+    const EffectSettings settings = Resolve(*choices);
+    std::string values;
+    for (int32_t value : ValuesOf(*ReadSetCommand(settings.setCommand.c_str()))) {
+        values += (values.empty() ? "" : ",") + std::to_string(value);
     }
+    resolved = "set=" + settings.setCommand + "\nvalues=" + values + "\ntone=" + settings.tone.name +
+               "\nvignette=" + PlainDecimal(settings.vignette);
     return resolved.c_str();
 }
 
-// The set command's values as the page presents them, one a line:
-// name|meaning|largest useful value.
-TUNER_EXPORT(tuner_values) const char* TunerValues() {
-    static std::string listing;
-    listing.clear();
-    for (int i = 0; i < kSetValueCount; ++i) {
-        const SetValueInfo& info = InfoOf(static_cast<SetValue>(i));
-        listing += std::string(info.name) + "|" + info.meaning + "|" + std::to_string(info.usefulMax) + "\n";
+// The "nitrate preview" command line for the choices the page wrote, with
+// lines picture=, sheet= and cells= for the files the user gave.
+TUNER_EXPORT(tuner_preview_command) const char* TunerPreviewCommand() {
+    const auto choices = ReadChoices({"picture", "sheet", kCellsOption});
+    if (!choices) return "";
+    static std::string line;
+    std::string_view picture, sheet;
+    int32_t cells = 0;
+    for (const auto& [name, value] : Lines()) {
+        if (name == "picture") picture = value;
+        if (name == "sheet") sheet = value;
+        if (name == kCellsOption) cells = ParseCells(value).value_or(0);
     }
-    return listing.c_str();
+    line = PreviewCommand(*choices, picture, sheet, cells);
+    return line.c_str();
 }
 
-TUNER_EXPORT(tuner_problem) const char* TunerProblem() { return TheTuner().problem.c_str(); }
+TUNER_EXPORT(tuner_problem) const char* TunerProblem() { return TheTuner().answer.c_str(); }
 
 TUNER_EXPORT(tuner_tick) void TunerTick() {
     if (TheTuner().host) TheTuner().host->Tick();
@@ -184,29 +257,47 @@ TUNER_EXPORT(tuner_prepare) void TunerPrepare() {
     std::memcpy(tuner.frame.data(), tuner.source.rgb.data(), tuner.frame.size());
 }
 
-// One Draw: the effect alone, which the page times.
+// One Draw: the effect with the toning and vignette, and the frame as RGBA
+// for the canvas (its alpha opaque): what the page times.
 TUNER_EXPORT(tuner_draw) void TunerDraw() {
-    if (TheTuner().host) TheTuner().host->Draw(TheTuner().frame.data());
+    Tuner& tuner = TheTuner();
+    if (tuner.host) tuner.host->DrawToRgba(tuner.frame.data(), tuner.shown.data(), tuner.shown.data());
 }
 
 TUNER_EXPORT(tuner_frame) uint8_t* TunerFrame() { return TheTuner().frame.data(); }
 
-// The frame as RGBA for the canvas; its alpha stays opaque.
-TUNER_EXPORT(tuner_show) uint8_t* TunerShow() {
+// The frame last drawn as RGBA for the canvas, or the screen without the
+// effect; their alpha stays opaque.
+TUNER_EXPORT(tuner_shown) uint8_t* TunerShown() { return TheTuner().shown.data(); }
+TUNER_EXPORT(tuner_show_frame) uint8_t* TunerShowFrame() {
     Tuner& tuner = TheTuner();
     RgbToRgba(tuner.frame.data(), tuner.shown.data(), tuner.shown.data(), tuner.frame.size() / 3);
+    return tuner.shown.data();
+}
+TUNER_EXPORT(tuner_show_source) uint8_t* TunerShowSource() {
+    Tuner& tuner = TheTuner();
+    RgbToRgba(tuner.source.rgb.data(), tuner.shown.data(), tuner.shown.data(), tuner.source.rgb.size() / 3);
     return tuner.shown.data();
 }
 
 TUNER_EXPORT(tuner_scale) double TunerScale() { return TheTuner().host ? TheTuner().host->scale() : 1.0; }
 
-// The named looks, one a line: name|set command|tone|vignette.
+// The named looks, one a line: name|description.
 TUNER_EXPORT(tuner_looks) const char* TunerLooks() {
     static std::string listing;
     listing.clear();
-    for (const Look& look : Looks()) {
-        listing += std::string(look.name) + "|" + look.setCommand + "|" + look.tone + "|" +
-                   std::to_string(static_cast<int>(look.vignette * 100 + 0.5) / 100.0) + "\n";
+    for (const Look& look : Looks()) listing += std::string(look.name) + "|" + look.description + "\n";
+    return listing.c_str();
+}
+
+// The set command's values as the page presents them, one a line:
+// name|meaning|largest useful value.
+TUNER_EXPORT(tuner_values) const char* TunerValues() {
+    static std::string listing;
+    listing.clear();
+    for (int i = 0; i < kSetValueCount; ++i) {
+        const SetValueInfo& info = InfoOf(static_cast<SetValue>(i));
+        listing += std::string(info.name) + "|" + info.meaning + "|" + std::to_string(info.usefulMax) + "\n";
     }
     return listing.c_str();
 }

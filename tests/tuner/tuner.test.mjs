@@ -1,16 +1,17 @@
-// Opens the built tuner page from disk in the system's Chromium, as a user
-// would, and checks that it runs offline, that its frames are byte for byte
-// those of "nitrate preview" with the same picture, settings and seed, and
-// that every control has a name. Prints the effect's time per frame at
-// 1920x1080 with and without the SIMD twin, and saves a screenshot.
+// Opens the built tuner page from disk in the system's Chromium and uses it
+// as a user does: through its controls, reading its canvas. Its frames are
+// compared byte for byte with those of the "nitrate preview" command line
+// the page shows; every refusal is tried; nothing may be fetched. Prints
+// the effect's and the whole frame's time at three sizes.
 //   PAGE=.../nitrate-tuner.html TOOL=.../nitrate OUT=folder node --test tuner.test.mjs
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdirSync, readdirSync, readFileSync, rmSync, statSync, accessSync, constants } from 'node:fs';
+import { accessSync, constants, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { delimiter, join } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { deflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
 const page = process.env.PAGE, tool = process.env.TOOL, out = process.env.OUT;
@@ -30,8 +31,58 @@ function findChromium() {
   throw new Error('no chromium on PATH: set CHROMIUM');
 }
 
-let browser, tab;
+// PNG files written here, so that their chunks are exactly what a test asks.
+const CRC = new Uint32Array(256).map((_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function chunk(type, data) {
+  const bytes = Buffer.alloc(12 + data.length);
+  bytes.writeUInt32BE(data.length, 0);
+  bytes.write(type, 4, 'latin1');
+  data.copy(bytes, 8);
+  let c = 0xFFFFFFFF;
+  for (const b of bytes.subarray(4, 8 + data.length)) c = CRC[(c ^ b) & 0xFF] ^ (c >>> 8);
+  bytes.writeUInt32BE((c ^ 0xFFFFFFFF) >>> 0, 8 + data.length);
+  return bytes;
+}
+// width x height pixels of `channels` bytes (3 RGB, 4 RGBA; bitDepth 1 grey), with extra chunks.
+function writePng(path, { width, height, channels = 3, bitDepth = 8, pixel, extra = [] }) {
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width, 0);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr[8] = bitDepth;
+  ihdr[9] = bitDepth === 1 ? 0 : channels === 4 ? 6 : 2;
+  const rowBytes = bitDepth === 1 ? Math.ceil(width / 8) : channels * width;
+  const raw = Buffer.alloc(height * (1 + rowBytes));
+  for (let y = 0; y < height; ++y) {
+    for (let i = 0; i < rowBytes; ++i) raw[y * (1 + rowBytes) + 1 + i] = pixel(y, i);
+  }
+  writeFileSync(path, Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr), ...extra,
+                                     chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]));
+  return path;
+}
+const gAMA = (gamma) => { const b = Buffer.alloc(4); b.writeUInt32BE(Math.round(gamma * 100000)); return chunk('gAMA', b); };
+const cHRM = () => {
+  const b = Buffer.alloc(32);
+  [31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000].forEach((v, i) => b.writeUInt32BE(v, 4 * i));
+  return chunk('cHRM', b);
+};
+const busy = (y, i) => (y * 31 + i * 7 + ((i * i) >> 5)) & 255;
+
+let browser, context, tab;
 const requests = [], problems = [];
+
+async function openPage(viewport = { width: 1366, height: 768 }) {
+  const opened = await context.newPage({ viewport });
+  opened.on('request', (request) => requests.push(request.url()));
+  opened.on('pageerror', (error) => problems.push(error.message));
+  opened.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
+  await opened.goto(pathToFileURL(page).href);
+  await opened.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  return opened;
+}
 
 before(async () => {
   rmSync(out, { recursive: true, force: true });
@@ -41,113 +92,293 @@ before(async () => {
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
-  tab = await browser.newPage({ viewport: { width: 1360, height: 900 } });
-  tab.on('request', (request) => requests.push(request.url()));
-  tab.on('pageerror', (error) => problems.push(error.message));
-  tab.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
-  await tab.goto(pathToFileURL(page).href);
-  await tab.evaluate(() => window.nitrateTuner.ready);
+  context = await browser.newContext();
+  // What the page copies, as a clipboard would hold it.
+  await context.addInitScript(() => {
+    window.copied = [];
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: async (text) => { window.copied.push(text); } } });
+  });
+  tab = await openPage();
 });
 
-after(async () => { await browser?.close(); });
+after(async () => {
+  await browser?.close();
+  // The screenshot stays; what the tests made for themselves goes.
+  for (const name of readdirSync(out)) if (name !== 'tuner.png') rmSync(join(out, name), { recursive: true, force: true });
+});
 
-// The frames of "nitrate preview", as SHA-256 of their RGB bytes.
-function toolFrames(args) {
+const status = () => tab.textContent('#status');
+const lastCopied = () => tab.evaluate(() => window.copied.at(-1));
+
+// SHA-256 of the canvas's RGB bytes, as the user sees them.
+function canvasDigest(on = tab) {
+  return on.evaluate(async () => {
+    const canvas = document.querySelector('#screen');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(rgba.length / 4 * 3);
+    for (let p = 0, q = 0; p < rgba.length; p += 4, q += 3) rgb.set(rgba.subarray(p, p + 3), q);
+    const digest = await crypto.subtle.digest('SHA-256', rgb);
+    return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
+  });
+}
+
+async function pause(on = tab) {
+  if ((await on.textContent('#play')) === 'Pause') await on.click('#play');
+}
+
+// Started again from the game's start-up, then `count` steps, each read off the canvas.
+async function stepFrames(count) {
+  await pause();
+  await tab.click('#restart');
+  const digests = [];
+  for (let frame = 0; frame < count; ++frame) {
+    await tab.click('#step');
+    digests.push(await canvasDigest());
+  }
+  return digests;
+}
+
+// The frames of the command line the page shows, run in the tool with the
+// files it names found in OUT, as SHA-256 of their RGB bytes.
+function toolFrames(commandLine, count) {
+  const words = [...commandLine.matchAll(/'([^']*)'|(\S+)/g)].map((m) => m[1] ?? m[2]);
+  assert.equal(words[0], 'nitrate');
   const folder = join(out, `preview-${Date.now()}`);
-  execFileSync(tool, ['preview', ...args, '--out', folder], { stdio: 'pipe' });
-  return readdirSync(folder).filter((name) => /^frame-\d+\.png$/.test(name)).sort().map((name) => {
+  const args = words.slice(1).map((word) => (/\.png$/.test(word) ? join(out, word) : word));
+  execFileSync(tool, [...args, '--frames', String(count), '--out', folder], { stdio: 'pipe' });
+  const digests = readdirSync(folder).filter((name) => /^frame-\d+\.png$/.test(name)).sort().map((name) => {
     const rgb = execFileSync('ffmpeg', ['-v', 'error', '-i', join(folder, name), '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
                              { maxBuffer: 1 << 30 });
     return createHash('sha256').update(rgb).digest('hex');
   });
+  rmSync(folder, { recursive: true, force: true });
+  return digests;
 }
 
-test('the page is one file within its budget, and loads nothing from anywhere', async () => {
+test('the page is one file within its budget, loads nothing from anywhere, and names every control', async () => {
   assert.ok(statSync(page).size <= 400 * 1024, `${statSync(page).size} bytes`);
-  assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('data:')), []);
+  assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('data:') && !url.startsWith('blob:')), []);
   assert.deepEqual(problems, []);
   assert.equal(await tab.textContent('#level'), 'WebAssembly SIMD');
-});
-
-test('frames on the built-in picture equal the tool\'s, redraws included', async () => {
-  const settings = { set: 's,4,5,2,250,300,0', seed: 7, scale: '1', tone: 'sepia', vignette: 0.5, 'every-draw': 0 };
-  const page = await tab.evaluate((s) => window.nitrateTuner.frames({ settings: s, count: 5, redraws: 1 }), settings);
-  const native = toolFrames(['--set', settings.set, '--seed', '7', '--scale', '1', '--tone', 'sepia',
-                             '--vignette', '0.5', '--frames', '5', '--redraws', '1']);
-  assert.equal(page.length, 10);
-  assert.deepEqual(page, native);
-});
-
-test('frames on a picture of the user\'s equal the tool\'s, at the look\'s own scale', async () => {
-  const picture = join(out, 'screenshot.png');
-  execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'testsrc2=size=800x500', '-frames:v', '1', picture]);
-  await tab.setInputFiles('#picture', picture);
-  await tab.waitForFunction(() => document.querySelector('#picturesize').textContent.startsWith('800 x 500'));
-  const settings = { set: 's,6,9,4,500,600,0', seed: 12345, scale: 'auto', tone: 'mono', vignette: 0.6, 'every-draw': 1 };
-  const page = await tab.evaluate((s) => window.nitrateTuner.frames({ settings: s, count: 4 }), settings);
-  const native = toolFrames([picture, '--look', 'ancient', '--seed', '12345', '--every-draw', '--frames', '4']);
-  assert.deepEqual(page, native);
-});
-
-test('pictures outside what the plug-in supports are refused with a reason', async () => {
-  const tiny = join(out, 'tiny.png');
-  execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=size=4x4', '-frames:v', '1', tiny]);
-  await tab.setInputFiles('#picture', tiny);
-  await tab.waitForFunction(() => document.querySelector('#status').textContent.includes('outside'));
-  assert.match(await tab.textContent('#status'), /tiny.png: a 4x4 picture is outside what the effect supports \(6x6 up to 32641 on a side\)/);
-});
-
-test('a speck sheet of the user\'s is taken, or refused when its cells do not fit', async () => {
-  const sheet = join(out, 'sheet.png');
-  execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', 'color=c=black@0.5:size=64x16,format=rgba',
-                          '-frames:v', '1', sheet]);
-  await tab.fill('#cells', '3');
-  await tab.setInputFiles('#sheet', sheet);
-  await tab.waitForFunction(() => document.querySelector('#status').textContent.includes('cannot hold'));
-  assert.match(await tab.textContent('#status'), /64 pixels wide cannot hold 3 cells/);
-  await tab.fill('#cells', '4');
-  await tab.setInputFiles('#sheet', []);
-  await tab.setInputFiles('#sheet', sheet);
-  await tab.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Specks from sheet.png'));
-  await tab.click('#builtinsheet');
-  assert.equal(await tab.textContent('#status'), 'Specks from the built-in sheet.');
-});
-
-test('the controls make the set command and the start-up text, and every control has a name', async () => {
-  await tab.click('#builtin');
-  await tab.selectOption('#look', 'old');
-  assert.equal(await tab.inputValue('#command'), 's,4,5,2,250,300,0');
-  await tab.fill('#grain-number', '7');
-  assert.equal(await tab.inputValue('#command'), 's,4,7,2,250,300,0');
-  assert.equal(await tab.inputValue('#look'), '');
-  await tab.uncheck('#on');
-  assert.equal(await tab.inputValue('#command'), 's,-1,7,2,250,300,0');
-  await tab.check('#on');
-  await tab.check('#everydraw');
-  assert.equal(await tab.inputValue('#startup'), '1');
-  await tab.click('#step');
-  assert.match(await tab.textContent('#drawtime'), /Draw: [0-9.]+ ms/);
-  const [saved] = await Promise.all([tab.waitForEvent('download'), tab.click('#save')]);
-  assert.equal(saved.suggestedFilename(), 'nitrate-frame.png');
   const unnamed = await tab.evaluate(() => [...document.querySelectorAll('input, select, button')]
     .filter((control) => !control.hidden && control.labels?.length === 0 && !control.getAttribute('aria-label') &&
                          !(control.tagName === 'BUTTON' && control.textContent.trim()))
     .map((control) => control.id));
   assert.deepEqual(unnamed, []);
-  if ((await tab.textContent('#play')) === 'Play') await tab.click('#play');
-  assert.equal(await tab.getAttribute('#play', 'aria-pressed'), 'true');
-  await tab.waitForTimeout(500);
-  await tab.screenshot({ path: join(out, 'tuner.png') });
+});
+
+test('looks picked in the page give the frames of its tool command line, tone and vignette included', async () => {
+  for (const [look, seed, tone] of [['old', '7', 'sepia'], ['ancient', '12345', 'mono'], ['worn', '3', '9C8E7C']]) {
+    await tab.selectOption('#look', look);
+    await tab.fill('#seed', seed);
+    const commandLine = await tab.inputValue('#toolcommand');
+    assert.match(commandLine, new RegExp(`--tone ${tone} `), commandLine);
+    assert.equal(await tab.inputValue('#look'), look);
+    const frames = await stepFrames(3);
+    assert.deepEqual(frames, toolFrames(commandLine, 3), `${look}: ${commandLine}`);
+  }
+});
+
+test('pictures with colour chunks and a speck sheet of the user\'s give the tool\'s frames', async () => {
+  const sheet = writePng(join(out, 'sheet.png'), {
+    width: 64, height: 16, channels: 4,
+    // Black at every opacity: the canvas hands such pixels over exactly.
+    pixel: (y, i) => (i % 4 === 3 ? (y * 16 + (i >> 2) * 5) & 255 : 0),
+  });
+  await tab.fill('#cells', '4');
+  await tab.setInputFiles('#sheet', sheet);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Specks from sheet.png, 4 cells.');
+  for (const [name, extra] of [['gamma-linear.png', [gAMA(1.0)]], ['gamma-chrm.png', [gAMA(0.45455), cHRM()]]]) {
+    const picture = writePng(join(out, name), { width: 160, height: 96, pixel: busy, extra });
+    await tab.setInputFiles('#picture', picture);
+    await tab.waitForFunction((n) => document.querySelector('#status').textContent === `${n}: 160 x 96`, name);
+    await tab.selectOption('#look', 'ancient');
+    const commandLine = await tab.inputValue('#toolcommand');
+    assert.match(commandLine, new RegExp(`${name} .*--speck-sheet sheet.png --cells 4`), commandLine);
+    assert.deepEqual(await stepFrames(4), toolFrames(commandLine, 4), commandLine);
+  }
+  await tab.click('#builtinsheet');
+  await tab.click('#builtin');
+});
+
+test('a paused picture follows the controls', async () => {
+  await tab.selectOption('#look', 'classic');
+  await stepFrames(1);
+  const before = await canvasDigest();
+  await tab.selectOption('#tone', 'mono');
+  const toned = await canvasDigest();
+  assert.notEqual(toned, before);
+  await tab.fill('#grain-number', '12');
+  assert.notEqual(await canvasDigest(), toned);
+  await tab.uncheck('#on');
+  const off = await canvasDigest();
+  await tab.check('#on');
+  assert.notEqual(await canvasDigest(), off);
+  await tab.selectOption('#look', 'classic');
+});
+
+test('what cannot be used is refused visibly and never copied', async () => {
+  await tab.selectOption('#look', 'classic');
+  const valid = await tab.inputValue('#command');
+  const refusals = [
+    ['#sprite-number', '99999999999', /out of range for the sprite/],
+    ['#weave-number', '2.7', /"2.7" is not a weave value/],
+    ['#weave-number', '1e', /"1e" is not a weave value/],
+    ['#grain-number', '', /"" is not a grain value/],
+    ['#seed', '0', /the seed must not be 0: the generator would stand still/],
+    ['#seed', '-5', /"-5" is not a seed/],
+    ['#seed', '1e20', /"1e20" is not a seed/],
+    ['#seed', '2.5', /"2.5" is not a seed/],
+    ['#seed', '4294967296', /"4294967296" is not a seed/],
+    ['#cells', '0', /"0" is not a number of cells/],
+    ['#cells', '', /is not a number of cells/],
+    ['#tickrate', '1e9', /from 0 to 240/],
+    ['#drawrate', '100000', /from 1 to 240/],
+    ['#paste', 'S,1,2,3,4,5,6', /is not a start-up text/],
+    ['#paste', 's,1,2', /is not a set command/],
+  ];
+  for (const [field, text, message] of refusals) {
+    const shownBefore = await tab.inputValue(field);
+    await tab.fill(field, text);
+    if (field === '#paste') await tab.click('#loadpaste');
+    assert.match(await status(), message, `${field} ${text}`);
+    assert.equal(await tab.getAttribute(field, 'aria-invalid'), 'true', field);
+    assert.equal(await tab.inputValue(field), text, 'the refused text stays to be mended');
+    assert.equal(await tab.inputValue('#command'), valid);
+    await tab.click('#copycommand');
+    assert.equal(await lastCopied(), valid, 'the command as it was');
+    if (field !== '#paste') {
+      await tab.locator(field).blur();
+      assert.equal(await tab.inputValue(field), shownBefore, `${field} shows what the settings hold again`);
+    }
+  }
+  // Values beyond their useful range are what the plug-in takes: taken, and said so.
+  await tab.fill('#weave-number', '5000');
+  assert.equal(await tab.inputValue('#command'), 's,5000,2,1,100,150,5');
+  assert.match(await tab.textContent('#weave-useful'), /beyond the useful 0 to 10/);
+  await tab.click('#weave-reset');
+  assert.equal(await tab.inputValue('#command'), valid);
+  // The page still runs at once after a refused rate.
+  await tab.fill('#tickrate', '1e9');
+  const started = Date.now();
+  await tab.click('#play');
+  await tab.waitForTimeout(300);
+  await tab.click('#play');
+  assert.ok(Date.now() - started < 3000);
+  await tab.locator('#tickrate').blur();
+});
+
+test('a picture too large for the page is refused for its memory, and the next one is taken', async () => {
+  const big = writePng(join(out, 'huge.png'), { width: 20000, height: 20000, bitDepth: 1, pixel: () => 0x55 });
+  await tab.setInputFiles('#picture', big);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent.startsWith('huge.png'), null,
+                            { timeout: 120000 });
+  assert.match(await status(), /a 20000x20000 picture needs about 5.2 GB, more than the .* this page can hold/);
+  const small = writePng(join(out, 'small.png'), { width: 64, height: 48, pixel: busy });
+  await tab.setInputFiles('#picture', small);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent === 'small.png: 64 x 48');
+  await tab.setInputFiles('#picture', small);  // the same file again is read again
+  await tab.waitForFunction(() => document.querySelector('#status').textContent === 'small.png: 64 x 48');
+  const text = join(out, 'notes.png');
+  writeFileSync(text, 'not a picture');
+  await tab.setInputFiles('#picture', text);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent.startsWith('notes.png'));
+  assert.match(await status(), /notes.png: this browser cannot read it as a picture/);
+  await tab.click('#builtin');
+});
+
+test('a speck sheet takes a new cell count, and the same file again', async () => {
+  const sheet = writePng(join(out, 'cells.png'), { width: 48, height: 12, channels: 4, pixel: (y, i) => (i % 4 === 3 ? 200 : 0) });
+  await tab.fill('#cells', '5');
+  await tab.setInputFiles('#sheet', sheet);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent.includes('cannot hold 5 cells'));
+  await tab.fill('#cells', '3');
+  await tab.setInputFiles('#sheet', sheet);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Specks from cells.png, 3 cells.');
+  await tab.fill('#cells', '6');
+  assert.equal(await status(), 'Specks from cells.png, 6 cells.');
+  assert.match(await tab.getAttribute('#sheetpreview', 'aria-label'), /6 cells of 8 x 12/);
+  await tab.setInputFiles('#sheet', sheet);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Specks from cells.png, 6 cells.');
+  await tab.click('#builtinsheet');
+  assert.match(await tab.getAttribute('#sheetpreview', 'aria-label'), /8 cells of/);
+});
+
+test('keys, compare, paste, and settings kept in a link and across a reload', async () => {
+  await tab.selectOption('#look', 'classic');
+  await stepFrames(1);
+  const frame = await canvasDigest();
+  await tab.locator('body').press('c', { delay: 0 });
+  await tab.keyboard.down('c');
+  const source = await canvasDigest();
+  await tab.keyboard.up('c');
+  assert.notEqual(source, frame, 'held: the picture without the effect');
+  assert.equal(await canvasDigest(), frame, 'released: the frame again');
+  const ticks = await tab.textContent('#framecount');
+  await tab.locator('#screen').click();
+  await tab.keyboard.press('ArrowRight');
+  assert.notEqual(await tab.textContent('#framecount'), ticks, 'the right arrow steps');
+  await tab.keyboard.press(' ');
+  assert.equal(await tab.textContent('#play'), 'Pause', 'space plays');
+  await tab.keyboard.press(' ');
+  await tab.fill('#paste', 's,5,4,3,200,100,2');
+  await tab.click('#loadpaste');
+  assert.equal(await tab.inputValue('#command'), 's,5,4,3,200,100,2');
+  assert.equal(await tab.inputValue('#specks-number'), '100');
+  await tab.fill('#paste', '1');
+  await tab.click('#loadpaste');
+  assert.equal(await tab.inputValue('#startup'), '1');
+  await tab.fill('#seed', '4242');
+  await tab.click('#copylink');
+  const link = await lastCopied();
+  assert.match(link, /#set=s%2C5%2C4%2C3%2C200%2C100%2C2/);
+  const linked = await openPage();
+  await linked.goto(link);
+  await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  assert.equal(await linked.inputValue('#command'), 's,5,4,3,200,100,2');
+  assert.equal(await linked.inputValue('#seed'), '4242');
+  assert.equal(await linked.inputValue('#startup'), '1');
+  await linked.close();
+  await tab.reload();
+  await tab.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  assert.equal(await tab.inputValue('#command'), 's,5,4,3,200,100,2', 'kept across a reload');
+  await tab.selectOption('#look', 'classic');
+  await tab.uncheck('#everydraw');
+  await tab.fill('#seed', '1');
+});
+
+test('the picture, the status and the set command with its copy button are in view on a laptop screen', async () => {
+  for (const viewport of [{ width: 1366, height: 768 }, { width: 1920, height: 1080 }]) {
+    const sized = await openPage(viewport);
+    for (const id of ['#screen', '#status', '#command', '#copycommand', '#step']) {
+      const box = await sized.locator(id).boundingBox();
+      assert.ok(box && box.y >= 0 && box.y + box.height <= viewport.height && box.x + box.width <= viewport.width,
+                `${id} at ${JSON.stringify(box)} in ${viewport.width}x${viewport.height}`);
+    }
+    if (viewport.width === 1366) {
+      await sized.waitForTimeout(600);
+      await sized.screenshot({ path: join(out, 'tuner.png') });
+    }
+    await sized.close();
+  }
   assert.deepEqual(problems, []);
 });
 
-test('the effect\'s time per frame at 1920x1080, with the SIMD twin and with the scalar reference', async () => {
-  const simd = await tab.evaluate(() => window.nitrateTuner.measure({ simd: true, frames: 60 }));
-  const scalar = await tab.evaluate(() => window.nitrateTuner.measure({ simd: true, level: 'c', frames: 20 }));
-  const plain = await tab.evaluate(() => window.nitrateTuner.measure({ simd: false, frames: 20 }));
-  assert.equal(simd.level, 'simd128');
-  assert.equal(scalar.level, 'c');
-  console.log(`Draw at 1920x1080 in Chromium: ${simd.medianMs.toFixed(2)} ms with the SIMD twin, ` +
-              `${scalar.medianMs.toFixed(2)} ms with the scalar reference (${(scalar.medianMs / simd.medianMs).toFixed(1)} ` +
-              `times), ${plain.medianMs.toFixed(2)} ms in the engine without SIMD`);
+test('the effect\'s time and the whole frame\'s, with the classic look, at three sizes', async () => {
+  for (const [width, height] of [[1280, 720], [1920, 1080], [3840, 2160]]) {
+    const picture = join(out, `shot-${width}.png`);
+    execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', `testsrc2=size=${width}x${height}`, '-frames:v', '1', picture]);
+    await tab.setInputFiles('#picture', picture);
+    await tab.waitForFunction((n) => document.querySelector('#status').textContent.startsWith(n), `shot-${width}.png`);
+    await tab.selectOption('#look', 'classic');
+    await tab.fill('#drawrate', '60');
+    await tab.fill('#tickrate', '60');
+    if ((await tab.textContent('#play')) === 'Play') await tab.click('#play');
+    await tab.waitForTimeout(2000);
+    const effect = await tab.textContent('#drawtime'), frame = await tab.textContent('#frametime');
+    console.log(`${width}x${height} in Chromium, classic look, WebAssembly SIMD: ${effect}, ${frame}`);
+    assert.match(effect, /Effect: [0-9.]+ ms/);
+  }
+  await tab.click('#play');
+  await tab.click('#builtin');
 });
