@@ -12,6 +12,7 @@
 #include "tools/commands.h"
 #include "tools/contact_sheet.h"
 #include "tools/memory_budget.h"
+#include "tools/picture_io.h"
 #include "tools/png_io.h"
 #include "tools/progress.h"
 #include "tools/tool_error.h"
@@ -113,7 +114,7 @@ int RunPreview(const PreviewArguments& arguments) {
     Plan plan{};
     const RgbImage picture = arguments.picture.empty()
                                  ? frontend::BuiltInPicture()
-                                 : ReadPngRgb(arguments.picture, [&](int32_t width, int32_t height) {
+                                 : ReadPicture(arguments.picture, [&](int32_t width, int32_t height) {
                                        plan = PlanRun(arguments, width, height, source);
                                    });
     if (arguments.picture.empty()) plan = PlanRun(arguments, picture.width, picture.height, source);

@@ -1,0 +1,160 @@
+// JPEG pictures through libjpeg-turbo, with the EXIF orientation from
+// libexif.
+#include <cstdio>
+#include <jpeglib.h>
+#include <libexif/exif-data.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "tools/picture_io.h"
+#include "tools/tool_error.h"
+
+namespace nitrate::tool {
+
+namespace {
+
+struct JpegError {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnError(j_common_ptr info) {
+    auto* error = reinterpret_cast<JpegError*>(info->err);
+    info->err->format_message(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+// A corrupt or truncated file is an error, not a picture with grey in it.
+void OnWarning(j_common_ptr info, int level) {
+    if (level < 0) OnError(info);
+}
+
+struct Decompressor {
+    jpeg_decompress_struct info{};
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+};
+
+// The EXIF orientation (1 to 8) in an APP1 marker, or 1.
+int OrientationOf(const jpeg_saved_marker_ptr markers) {
+    for (jpeg_saved_marker_ptr marker = markers; marker != nullptr; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 6 || std::memcmp(marker->data, "Exif\0\0", 6) != 0) {
+            continue;
+        }
+        const std::unique_ptr<ExifData, void (*)(ExifData*)> exif(
+            exif_data_new_from_data(marker->data, marker->data_length), exif_data_unref);
+        if (!exif) return 1;
+        ExifEntry* entry = exif_data_get_entry(exif.get(), EXIF_TAG_ORIENTATION);
+        if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components < 1) return 1;
+        const int orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
+        return orientation >= 1 && orientation <= 8 ? orientation : 1;
+    }
+    return 1;
+}
+
+// The decoded picture turned as EXIF orientation `orientation` asks: 2 is
+// mirrored, 3 turned half round, 4 flipped, 5 to 8 the quarter turns with
+// and without a mirror.
+RgbImage Upright(RgbImage image, int orientation) {
+    if (orientation == 1) return image;
+    const int32_t width = image.width, height = image.height;
+    const bool across = orientation >= 5;  // width and height change places
+    RgbImage turned;
+    turned.width = across ? height : width;
+    turned.height = across ? width : height;
+    turned.rgb.resize(image.rgb.size());
+    for (int32_t y = 0; y < turned.height; ++y) {
+        for (int32_t x = 0; x < turned.width; ++x) {
+            // Where output pixel (x, y) comes from.
+            int32_t sx = x, sy = y;
+            switch (orientation) {
+                case 2: sx = width - 1 - x; break;
+                case 3: sx = width - 1 - x; sy = height - 1 - y; break;
+                case 4: sy = height - 1 - y; break;
+                case 5: sx = y; sy = x; break;
+                case 6: sx = y; sy = height - 1 - x; break;
+                case 7: sx = width - 1 - y; sy = height - 1 - x; break;
+                case 8: sx = width - 1 - y; sy = x; break;
+                default: break;
+            }
+            std::memcpy(&turned.rgb[3 * (static_cast<size_t>(y) * turned.width + x)],
+                        &image.rgb[3 * (static_cast<size_t>(sy) * width + sx)], 3);
+        }
+    }
+    return turned;
+}
+
+// Everything between setjmp and the end uses only objects made before it,
+// so a longjmp from libjpeg skips no destructor.
+bool Decode(Decompressor& jpeg, JpegError& error, const std::string& bytes,
+            const SizeCheck& check, RgbImage& image, std::vector<uint8_t>& row, int& orientation, std::string& refusal) {
+    jpeg_decompress_struct& info = jpeg.info;
+    if (setjmp(error.jump)) return false;
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    orientation = OrientationOf(info.marker_list);
+    const bool sideways = orientation >= 5;
+    const auto width = static_cast<int32_t>(sideways ? info.image_height : info.image_width);
+    const auto height = static_cast<int32_t>(sideways ? info.image_width : info.image_height);
+    if (check) {
+        try {
+            check(width, height);
+        } catch (const ToolError& problem) {
+            refusal = problem.what();
+            return false;
+        }
+    }
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_start_decompress(&info);
+    image.width = static_cast<int32_t>(info.output_width);
+    image.height = static_cast<int32_t>(info.output_height);
+    const size_t rowPixels = info.output_width;
+    image.rgb.resize(3 * rowPixels * info.output_height);
+    row.resize(static_cast<size_t>(info.output_components) * rowPixels);
+    // Adobe's CMYK files store the inks inverted.
+    const bool inverted = info.saw_Adobe_marker;
+    while (info.output_scanline < info.output_height) {
+        uint8_t* out = &image.rgb[3 * rowPixels * info.output_scanline];
+        JSAMPROW rows[1] = {cmyk ? row.data() : out};
+        jpeg_read_scanlines(&info, rows, 1);
+        if (!cmyk) continue;
+        for (size_t p = 0; p < rowPixels; ++p) {
+            const uint8_t* ink = &row[4 * p];
+            const int32_t black = inverted ? ink[3] : 255 - ink[3];
+            for (int c = 0; c < 3; ++c) {
+                const int32_t colour = inverted ? ink[c] : 255 - ink[c];
+                out[3 * p + c] = static_cast<uint8_t>((colour * black + 127) / 255);
+            }
+        }
+    }
+    jpeg_finish_decompress(&info);
+    return true;
+}
+
+}  // namespace
+
+RgbImage ReadJpegRgb(const std::string& path, const SizeCheck& check) {
+    const std::string bytes = ReadWholeFile(path);
+    Decompressor jpeg;
+    JpegError error{};
+    jpeg.info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = OnError;
+    error.manager.emit_message = OnWarning;
+    jpeg_create_decompress(&jpeg.info);
+    RgbImage image;
+    std::vector<uint8_t> row;
+    int orientation = 1;
+    std::string refusal;
+    if (!Decode(jpeg, error, bytes, check, image, row, orientation, refusal)) {
+        if (!refusal.empty()) throw ToolError(refusal);
+        throw ToolError(path + ": broken JPEG picture (" + error.message + ")");
+    }
+    return Upright(std::move(image), orientation);
+}
+
+}  // namespace nitrate::tool

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "tools/png_io.h"
+
+namespace nitrate::tool {
+
+// A PNG, JPEG or WebP picture as 8-bit RGB, recognised by its content, not
+// its name, alpha composited onto black. The size is checked (`check`)
+// before any pixel is decoded; a file that cannot be read or decoded is a
+// ToolError that names why. JPEG photos come out as a photo viewer shows
+// them: turned upright by their EXIF orientation, CMYK and grey as RGB.
+RgbImage ReadPicture(const std::string& path, const SizeCheck& check = {});
+
+// The same decoders, each on its own (for the dispatch and the tests).
+RgbImage ReadJpegRgb(const std::string& path, const SizeCheck& check = {});
+RgbImage ReadWebpRgb(const std::string& path, const SizeCheck& check = {});
+
+// A file's bytes, with messages that name what is wrong: missing, a
+// folder, empty, unreadable.
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace nitrate::tool
