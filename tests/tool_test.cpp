@@ -38,7 +38,7 @@ std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
 }
 
 class ToolTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         // Parameterised names hold a "/": one folder per test, not a tree.
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -193,6 +193,11 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"SpriteOutOfRange", "filter --size 16x8 --sprite 99999999999", 0, 2, "out of range for the sprite", 0},
         Failure{"ScaleNan", "filter --size 16x8 --scale nan", 0, 2, "is not a scale", 0},
         Failure{"NoFrames", "preview --frames 0 --out out", 0, 2, "--frames", 0},
+        Failure{"FractionOfFrames", "preview --frames 1.5 --out out", 0, 2,
+                "\"1.5\" is not a number of frames: a whole number from 1 to 10000", 0},
+        Failure{"VignetteTooStrongNamed", "preview --vignette 2 --out out", 0, 2, "\"2\" is not a vignette: a number from 0 to 1", 0},
+        Failure{"UnknownOutput", "preview --outputs frames,gif --out out", 0, 2, "is not a list of outputs", 0},
+        Failure{"NoOutputs", "preview --no-webp --no-sheet --outputs webp --no-webp --out out", 0, 1, "nothing to write", 0},
         Failure{"TooManyFrames", "preview --frames 10001 --out out", 0, 2, "--frames", 0},
         Failure{"TooManyDraws", "preview --frames 5000 --redraws 2 --out out", 0, 2, "at most 10000", 0},
         Failure{"ZeroCells", "preview --speck-sheet sheet.png --cells 0 --out out", 0, 2, "--cells", 0},
@@ -386,6 +391,112 @@ TEST_F(ToolTest, PicturesBeyondWhatWebpTakesAreAnimatedScaledDown) {
     EXPECT_GE(sheet.height, 2 * 8) << "every tile shows the picture's whole height";
 }
 
+// A clip with sound made by ffmpeg in the test's folder.
+void MakeClip(ToolTest& test, const std::string& name, const std::string& size, const std::string& extra = "") {
+    // testsrc takes odd sizes; 4:4:4 H.264 holds them.
+    const ToolRun made = test.Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size +
+                                    ":rate=25:duration=1.2 -f lavfi -i sine=frequency=440:duration=1.2 -c:v libx264 "
+                                    "-pix_fmt yuv444p -c:a aac -shortest made-" + name + " && ffmpeg -v error -y -i made-" +
+                                    name + " -c copy " + extra + " " + name);
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+}
+
+std::string Probe(ToolTest& test, const std::string& file, const std::string& entries) {
+    const ToolRun probe = test.Shell("ffprobe -v error -show_entries " + entries + " -of csv=p=0 " + file);
+    return std::string(probe.output.begin(), probe.output.end());
+}
+
+TEST_F(ToolTest, VideoKeepsTheFramesTheRateAndTheSoundOfAnyShape) {
+    // An odd size, which 4:2:0 video cannot hold.
+    MakeClip(*this, "clip.mp4", "321x241");
+    const ToolRun run = Run("video clip.mp4 out.mp4 --look old");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(Probe(*this, "out.mp4", "stream=codec_name,codec_type,width,height,r_frame_rate"),
+              "h264,video,321,241,25/1\naac,audio,0/0\n");
+    EXPECT_EQ(Probe(*this, "out.mp4", "stream=nb_frames"), Probe(*this, "clip.mp4", "stream=nb_frames"));
+    EXPECT_EQ(Shell("ffmpeg -v error -i out.mp4 -f null -").exitCode, 0) << "it plays";
+    EXPECT_FALSE(fs::exists(Path("out.mp4.part")));
+    EXPECT_NE(run.errors.find("30 frames of 321x241"), std::string::npos) << run.errors;
+}
+
+TEST_F(ToolTest, VideoFramesAreThoseOfTheFilterOnTheSameDecodedFrames) {
+    MakeClip(*this, "clip.mp4", "320x200");
+    ASSERT_EQ(Run("video clip.mp4 out.mkv --codec ffv1 --look ancient --seed 9").exitCode, 0);
+    const ToolRun filtered = Shell("ffmpeg -v error -i clip.mp4 -f rawvideo -pix_fmt rgb24 - | '" +
+                                   std::string(NITRATE_TOOL_PATH) + "' filter --size 320x200 --look ancient --seed 9");
+    const ToolRun video = Shell("ffmpeg -v error -i out.mkv -vsync passthrough -f rawvideo -pix_fmt rgb24 -");
+    ASSERT_EQ(filtered.output.size(), 30u * 320 * 200 * 3);
+    EXPECT_TRUE(filtered.output == video.output) << "the lossless video's frames are the filter's";
+}
+
+TEST_F(ToolTest, VideoTurnsARotatedVideoUprightAsAPlayerShowsIt) {
+    MakeClip(*this, "turned.mp4", "96x64", "-metadata:s:v:0 rotate=90");
+    ASSERT_EQ(Run("video turned.mp4 out.mkv --codec ffv1 --set s,-1,0,0,0,0,0").exitCode, 0);
+    EXPECT_EQ(Probe(*this, "out.mkv", "stream=width,height"), "64,96\n\n");
+    // The effect switched off: the frames as ffmpeg shows the file, turned.
+    const ToolRun shown = Shell("ffmpeg -v error -i turned.mp4 -f rawvideo -pix_fmt rgb24 -");
+    const ToolRun made = Shell("ffmpeg -v error -i out.mkv -vsync passthrough -f rawvideo -pix_fmt rgb24 -");
+    EXPECT_TRUE(shown.output == made.output);
+}
+
+TEST_F(ToolTest, VideoFailuresGetOneLineAndLeaveNothingBehind) {
+    MakeClip(*this, "clip.mp4", "64x48");
+    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i sine=duration=1 -c:a aac sound.m4a").exitCode, 0);
+    std::ofstream(Path("noise.mp4"), std::ios::binary) << std::string(4000, 'x');
+    const struct {
+        const char* command;
+        const char* message;
+        const char* output;
+    } cases[] = {{"video sound.m4a out.mp4", "sound.m4a: has no video", "out.mp4"},
+                 {"video noise.mp4 out.mp4", "noise.mp4: cannot read it as a video", "out.mp4"},
+                 {"video missing.mp4 out.mp4", "missing.mp4: no such file", "out.mp4"},
+                 {"video clip.mp4 out.mp4 --codec nosuch", "no video encoder named \"nosuch\"", "out.mp4"},
+                 {"video clip.mp4 out.xyz", "out.xyz: no container for its ending", "out.xyz"},
+                 {"video clip.mp4 out.mp4 --codec ffv1", "its container cannot hold ffv1 video", "out.mp4"}};
+    for (auto c : cases) {
+        const ToolRun run = Run(c.command);
+        EXPECT_EQ(run.exitCode, 1) << c.command;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+        EXPECT_FALSE(fs::exists(Path(c.output)) || fs::exists(Path(std::string(c.output) + ".part"))) << c.command;
+    }
+    // A disk that fills: files may grow to 20 kB only, and the signal for
+    // that is ignored, so the write fails as on a full disk.
+    const ToolRun full = Shell("ulimit -f 20; trap '' XFSZ; '" + std::string(NITRATE_TOOL_PATH) + "' video clip.mp4 full.mkv --codec ffv1");
+    EXPECT_EQ(full.exitCode, 1) << full.errors;
+    EXPECT_NE(full.errors.find("full.mkv: cannot write (File too large)"), std::string::npos) << full.errors;
+    EXPECT_FALSE(fs::exists(Path("full.mkv")) || fs::exists(Path("full.mkv.part")));
+}
+
+TEST_F(ToolTest, AStoppedRunRemovesItsTemporariesAndEndsByTheSignal) {
+    RgbImage picture;
+    picture.width = 1920;
+    picture.height = 1080;
+    picture.rgb = Noise(1920 * 1080 * 3, 8);
+    WritePngRgb(Path("big.png"), picture);
+    MakeClip(*this, "clip.mp4", "640x360");
+    const std::string tool = std::string("'") + NITRATE_TOOL_PATH + "'";
+    const struct {
+        std::string command, writing;
+        const char* signal;
+    } stops[] = {{tool + " preview big.png --frames 300 --out out", "out/*.part", "INT"},
+                 {tool + " video clip.mp4 stopped.mkv --codec ffv1", "stopped.mkv.part", "TERM"}};
+    for (const auto& [command, writing, signal] : stops) {
+        // Stopped once it has begun writing (or after ten seconds of waiting for that).
+        const ToolRun run = Shell(command + " & pid=$!; for i in $(seq 1000); do ls " + writing +
+                                  " >/dev/null 2>&1 && break; sleep 0.01; done; kill -" + signal +
+                                  " $pid; wait $pid; echo $?");
+        const std::string status(run.output.begin(), run.output.end());
+        EXPECT_EQ(status, std::string(signal) == "INT" ? "130\n" : "143\n") << command << ": " << run.errors;
+        for (const char* folder : {"out", "."}) {
+            if (!fs::exists(Path(folder))) continue;
+            for (const auto& entry : fs::directory_iterator(Path(folder))) {
+                EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+            }
+        }
+    }
+}
+
 TEST_F(ToolTest, FilterRefusesToWriteFramesToATerminal) {
     // script(1) runs the tool with a terminal as its standard output; what
     // the tool writes there comes out on script's.
@@ -401,6 +512,7 @@ TEST_F(ToolTest, VersionHelpAndLooksAnswer) {
     const ToolRun help = Run("help preview");
     EXPECT_EQ(help.exitCode, 0);
     const std::string text(help.output.begin(), help.output.end());
+    EXPECT_NE(text.find("Usage: nitrate preview"), std::string::npos) << text;
     EXPECT_NE(text.find("--redraws"), std::string::npos);
     EXPECT_NE(text.find("composited onto black"), std::string::npos);
     const ToolRun looks = Run("looks");

@@ -17,6 +17,15 @@ struct EffectArguments {
     int32_t cells = 0;
 };
 
+// What a preview writes.
+struct PreviewOutputs {
+    bool frames = true;
+    bool sheet = true;
+    bool webp = true;
+};
+// "frames,sheet,webp" or some of them; nothing for anything else.
+std::optional<PreviewOutputs> ParseOutputs(const std::string& text);
+
 struct PreviewArguments {
     EffectArguments effect;
     std::string picture;  // empty: the built-in one
@@ -25,6 +34,7 @@ struct PreviewArguments {
     int32_t fps = 12;
     int32_t sheet = 0;  // frames on the contact sheet; 0: every frame, up to 100
     std::string out = "nitrate-preview";
+    PreviewOutputs outputs;
 };
 
 struct FilterArguments {
@@ -33,11 +43,20 @@ struct FilterArguments {
     int32_t height = 0;
 };
 
+struct VideoArguments {
+    EffectArguments effect;
+    std::string input;
+    std::string output;
+    std::string codec;  // empty: H.264 (libx264)
+    int32_t quality = 16;  // x264's constant rate factor: lower is better
+};
+
 inline constexpr int32_t kMostDraws = 10000;  // frames times (redraws + 1)
 
 // Each returns the exit code; bad input throws ToolError.
 int RunPreview(const PreviewArguments& arguments);
 int RunFilter(const FilterArguments& arguments);
+int RunVideo(const VideoArguments& arguments);
 int ListLooks();
 
 // The settings the arguments stand for.

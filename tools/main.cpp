@@ -2,11 +2,13 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "frontend/checks.h"
 #include "frontend/settings.h"
+#include "tools/clean_stop.h"
 #include "tools/commands.h"
 #include "tools/memory_budget.h"
 #include "tools/tool_error.h"
@@ -41,6 +43,19 @@ CLI::Validator FrameSize(FilterArguments& filter) {
             return "";
         },
         "WxH");
+}
+
+// A whole number from `least` to `most`, named in the message.
+CLI::Validator WholeNumber(const std::string& what, int64_t least, int64_t most) {
+    return Checked(
+        [what, least, most](const std::string& text) -> std::string {
+            const bool digits = !text.empty() && text.size() <= 9 &&
+                                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (digits && std::stoll(text) >= least && std::stoll(text) <= most) return "";
+            return "\"" + text + "\" is not " + what + ": a whole number from " + std::to_string(least) + " to " +
+                   std::to_string(most);
+        },
+        "N");
 }
 
 // An option whose text the shared layer checks and takes as the choice of
@@ -103,6 +118,7 @@ std::string CommandIn(int argc, char** argv, const CLI::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    StopCleanly();
     CLI::App app{"nitrate: makes pictures and video look like old, worn motion-picture film", "nitrate"};
     app.set_version_flag("--version", std::string("nitrate ") + NITRATE_VERSION);
 
@@ -111,24 +127,34 @@ int main(int argc, char** argv) {
         "preview", "apply the effect to a picture for a number of frames: PNG frames, a contact sheet and an "
                    "animated WebP");
     previewCommand->add_option("PICTURE", preview.picture,
-                               "PNG picture (default: a built-in landscape); alpha is composited onto black");
+                               "PNG, JPEG or WebP picture (default: a built-in landscape); alpha is composited onto "
+                               "black");
     AddEffectOptions(*previewCommand, preview.effect);
     previewCommand->add_flag(std::string("--") + frontend::kEveryDrawChoice, preview.effect.choices.everyDraw,
                              "start-up flag: every Draw is a new frame, as with a non-zero start-up text");
     previewCommand->add_option("--frames", preview.frames, "frames to make, 1 to 10000")
-        ->check(CLI::Range(1, kMostDraws))
+        ->check(WholeNumber("a number of frames", 1, kMostDraws))
         ->capture_default_str();
     previewCommand
         ->add_option("--redraws", preview.redraws,
                      "Draw calls without a tick after each frame, 0 to 99: each repeats the frame's random choices; "
                      "the scratches stand one drift step further on, as the plug-in draws them")
-        ->check(CLI::Range(0, 99))
+        ->check(WholeNumber("a number of redraws", 0, 99))
         ->capture_default_str();
     previewCommand->add_option("--fps", preview.fps, "frames per second of the WebP, 1 to 100")
-        ->check(CLI::Range(1, 100))
+        ->check(WholeNumber("a frame rate", 1, 100))
         ->capture_default_str();
     previewCommand->add_option("--sheet", preview.sheet, "frames on the contact sheet (default: every frame, up to 100)")
-        ->check(CLI::Range(1, kMostDraws));
+        ->check(WholeNumber("a number of frames", 1, kMostDraws));
+    previewCommand
+        ->add_option_function<std::string>(
+            "--outputs", [&preview](const std::string& text) { preview.outputs = *ParseOutputs(text); },
+            "what to write, of frames, sheet and webp, by commas (default: all three)")
+        ->check(Checked([](const std::string& text) { return ParseOutputs(text) ? "" : "\"" + text +
+                                                              "\" is not a list of outputs: frames, sheet or webp, "
+                                                              "by commas"; }, "LIST"));
+    previewCommand->add_flag_callback("--no-webp", [&preview] { preview.outputs.webp = false; }, "write no WebP animation");
+    previewCommand->add_flag_callback("--no-sheet", [&preview] { preview.outputs.sheet = false; }, "write no contact sheet");
     previewCommand->add_option("--out", preview.out, "output folder")->check(kNotEmpty)->capture_default_str();
 
     FilterArguments filter;
@@ -138,13 +164,24 @@ int main(int argc, char** argv) {
     filterCommand->add_option("--size", size, "frame size, WIDTHxHEIGHT")->required()->check(FrameSize(filter));
     AddEffectOptions(*filterCommand, filter.effect);
 
+    VideoArguments video;
+    auto* videoCommand = app.add_subcommand(
+        "video", "apply the effect to every frame of a video file, into another, with its sound and frame rate");
+    videoCommand->add_option("IN", video.input, "the video file")->required();
+    videoCommand->add_option("OUT", video.output, "the file to make; its ending picks the container (.mp4, .mkv...)")
+        ->required();
+    AddEffectOptions(*videoCommand, video.effect);
+    videoCommand->add_option("--codec", video.codec, "video encoder, as ffmpeg names it (default libx264; ffv1 is lossless)");
+    videoCommand->add_option("--quality", video.quality, "H.264's constant rate factor, 0 (lossless) to 51 (default 16)")
+        ->check(WholeNumber("a quality", 0, 51));
+
     auto* looksCommand = app.add_subcommand("looks", "list the named looks with their set commands, tones and vignettes");
     // Listed in the help; answered before parsing, as its argument names a
     // command rather than running it.
     app.add_subcommand("help", "show this help, or a command's: nitrate help COMMAND");
 
     if (argc < 2) {
-        std::fprintf(stderr, "nitrate: no command given: preview, filter, looks or help (see: nitrate --help)\n");
+        std::fprintf(stderr, "nitrate: no command given: preview, video, filter, looks or help (see: nitrate --help)\n");
         return 2;
     }
     if (std::strcmp(argv[1], "help") == 0) {
@@ -152,17 +189,18 @@ int main(int argc, char** argv) {
         if (argc > 2) {
             const auto commands = app.get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[2]; });
             if (commands.empty() || commands.front()->get_name() == "help") {
-                std::fprintf(stderr, "nitrate help: no command named \"%s\": preview, filter or looks\n", argv[2]);
+                std::fprintf(stderr, "nitrate help: no command named \"%s\": preview, video, filter or looks\n", argv[2]);
                 return 2;
             }
             topic = commands.front();
         }
-        std::printf("%s", topic->help().c_str());
+        // Usage lines as "nitrate preview", as preview --help shows them.
+        std::printf("%s", (topic == &app ? app.help() : topic->help("nitrate")).c_str());
         return 0;
     }
     const std::string command = CommandIn(argc, argv, app);
     if (command.empty() && argv[1][0] != '-') {
-        std::fprintf(stderr, "nitrate: unknown command \"%s\": preview, filter, looks or help (see: nitrate --help)\n",
+        std::fprintf(stderr, "nitrate: unknown command \"%s\": preview, video, filter, looks or help (see: nitrate --help)\n",
                      argv[1]);
         return 2;
     }
@@ -187,6 +225,7 @@ int main(int argc, char** argv) {
     try {
         if (previewCommand->parsed()) return RunPreview(preview);
         if (filterCommand->parsed()) return RunFilter(filter);
+        if (videoCommand->parsed()) return RunVideo(video);
         if (looksCommand->parsed()) return ListLooks();
     } catch (const ToolError& error) {
         std::fprintf(stderr, "nitrate: %s\n", error.what());

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/clean_stop.h"
 #include "tools/tool_error.h"
 
 namespace nitrate::tool {
@@ -199,17 +200,27 @@ RgbaImage ReadPngRgba(const std::string& path, const SizeCheck& check) {
 
 namespace {
 
-// Writes `produce`'s output under path + ".part", then renames it into place.
+// Writes `produce`'s output under path + ".part", then renames it into place;
+// a stop on the way removes the part.
 template <typename Produce>
 void WriteAtomically(const std::string& path, Produce produce) {
-    const std::string temporary = path + ".part";
+    const Temporary part(path + ".part");
+    const std::string& temporary = part.path();
     File file(std::fopen(temporary.c_str(), "wb"));
     if (!file) throw ToolError(path + ": cannot write (" + std::strerror(errno) + ")");
     std::string problem;
+    errno = 0;
     const bool produced = produce(file.get(), problem);
+    // What the system said, where it said something: "No space left on
+    // device" rather than libpng's "Write Error".
+    const int writeError = std::ferror(file.get()) ? errno : 0;
     const bool closed = std::fclose(file.release()) == 0;
     if (!produced || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        if (problem.empty()) problem = std::strerror(errno);
+        if (writeError != 0) {
+            problem = std::strerror(writeError);
+        } else if (problem.empty() || !closed) {
+            problem = std::strerror(errno);
+        }
         std::remove(temporary.c_str());
         throw ToolError(path + ": cannot write (" + problem + ")");
     }

@@ -48,8 +48,10 @@ Plan PlanRun(const PreviewArguments& arguments, int32_t width, int32_t height, c
     const uint64_t picture = RgbBytes(width, height);
     // The source, the contact sheet and the encoded animation stay for the
     // whole run; each encoder holds a frame and the WebP encoder's memory.
-    const uint64_t fixed = picture + ContactSheet::BytesFor(width, height, plan.tiles) + animation.StoredBytes();
-    const uint64_t perEncoder = picture + WebpAnimation::WorkingBytes(animation.width(), animation.height());
+    const PreviewOutputs& outputs = arguments.outputs;
+    const uint64_t fixed = picture + (outputs.sheet ? ContactSheet::BytesFor(width, height, plan.tiles) : 0) +
+                           (outputs.webp ? animation.StoredBytes() : 0);
+    const uint64_t perEncoder = picture + (outputs.webp ? WebpAnimation::WorkingBytes(animation.width(), animation.height()) : 0);
     const uint64_t budget = MemoryBudget();
     if (fixed + perEncoder > budget) {
         throw ToolError(source + ": a " + SizeText(width, height) + " preview of " + Frames(static_cast<long>(plan.draws)) +
@@ -74,14 +76,16 @@ void PrepareFolder(const std::string& folder, uint64_t bytesToWrite) {
     fs::create_directories(folder, failure);
     if (failure) throw ToolError(folder + ": cannot create (" + failure.message() + ")");
     if (!fs::is_directory(folder, failure)) throw ToolError(folder + ": not a folder");
-    const fs::space_info space = fs::space(folder, failure);
-    if (!failure && space.available < bytesToWrite) {
-        throw ToolError(folder + ": the preview needs up to " + HumanBytes(bytesToWrite) + ", and only " +
-                        HumanBytes(space.available) + " is free there");
-    }
+    // Whether it takes files at all first: a folder that does not reports
+    // no room either.
     const std::string probe = (fs::path(folder) / ".nitrate-write-test").string();
     WriteFileAtomically(probe, "", 0);
     fs::remove(probe, failure);
+    const fs::space_info space = fs::space(folder, failure);
+    if (!failure && space.available < bytesToWrite) {
+        throw ToolError(folder + ": the preview needs about " + HumanBytes(bytesToWrite) + ", and only " +
+                        HumanBytes(space.available) + " is free there");
+    }
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, failure)) {
         if (entry.is_regular_file() && IsOwnFile(entry.path().filename().string())) fs::remove(entry.path(), failure);
     }
@@ -107,7 +111,24 @@ struct Job {
 
 }  // namespace
 
+std::optional<PreviewOutputs> ParseOutputs(const std::string& text) {
+    PreviewOutputs outputs{false, false, false};
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        const std::string name = text.substr(at, comma - at);
+        if (name == "frames") outputs.frames = true;
+        else if (name == "sheet") outputs.sheet = true;
+        else if (name == "webp") outputs.webp = true;
+        else return std::nullopt;
+        at = comma + 1;
+    }
+    return outputs;
+}
+
 int RunPreview(const PreviewArguments& arguments) {
+    const PreviewOutputs& wanted = arguments.outputs;
+    if (!wanted.frames && !wanted.sheet && !wanted.webp) throw ToolError("nothing to write: every output is left out");
     const frontend::EffectSettings settings = ResolveSettings(arguments.effect);
     auto userSheet = ResolveSheet(arguments.effect);
     const std::string source = arguments.picture.empty() ? "the built-in picture" : arguments.picture;
@@ -119,12 +140,16 @@ int RunPreview(const PreviewArguments& arguments) {
                                    });
     if (arguments.picture.empty()) plan = PlanRun(arguments, picture.width, picture.height, source);
 
-    WebpAnimation animation(picture.width, picture.height, plan.draws, 1000 / arguments.fps);
-    ContactSheet sheet(picture.width, picture.height, plan.tiles);
-    // Frames at worst as large as their pixels, the sheet and the animation.
+    const PreviewOutputs& outputs = arguments.outputs;
+    WebpAnimation animation(outputs.webp ? picture.width : 1, outputs.webp ? picture.height : 1,
+                            plan.draws, 1000 / arguments.fps);
+    ContactSheet sheet(outputs.sheet ? picture.width : 1, outputs.sheet ? picture.height : 1, plan.tiles);
+    // Grain leaves deflate little to find: a frame is about its pixels. The
+    // animation is about half a byte a pixel at its quality.
     const uint64_t frameBytes = RgbBytes(picture.width, picture.height) + 4096;
-    PrepareFolder(arguments.out, frameBytes * plan.draws + RgbBytes(sheet.image().width, sheet.image().height) +
-                                     animation.StoredBytes());
+    PrepareFolder(arguments.out, (outputs.frames ? frameBytes * plan.draws : 0) +
+                                     (outputs.sheet ? RgbBytes(sheet.image().width, sheet.image().height) : 0) +
+                                     (outputs.webp ? animation.StoredBytes() / 2 : 0));
 
     frontend::EffectHost host(picture.width, picture.height, settings, std::move(userSheet));
     const std::vector<size_t> sheetPosition = SheetPositions(plan.draws, plan.tiles);
@@ -152,9 +177,9 @@ int RunPreview(const PreviewArguments& arguments) {
                                              std::unique_ptr<Job> owned(job);
                                              char name[32];
                                              std::snprintf(name, sizeof name, "frame-%04zu.png", job->draw + 1);
-                                             WritePngRgb((folder / name).string(), job->picture);
-                                             animation.Encode(job->draw, job->picture);
-                                             if (sheetPosition[job->draw] != SIZE_MAX) {
+                                             if (outputs.frames) WritePngRgb((folder / name).string(), job->picture);
+                                             if (outputs.webp) animation.Encode(job->draw, job->picture);
+                                             if (outputs.sheet && sheetPosition[job->draw] != SIZE_MAX) {
                                                  sheet.Place(sheetPosition[job->draw], job->picture,
                                                              DrawLabel(job->draw, arguments.redraws));
                                              }
@@ -165,20 +190,27 @@ int RunPreview(const PreviewArguments& arguments) {
                 progress.Update(static_cast<long>(++written));
             }));
     progress.Finish(static_cast<long>(written));
-    WritePngRgb((folder / "contact-sheet.png").string(), sheet.image());
-    animation.Write((folder / "preview.webp").string());
+    if (outputs.sheet) WritePngRgb((folder / "contact-sheet.png").string(), sheet.image());
+    if (outputs.webp) animation.Write((folder / "preview.webp").string());
 
-    std::fprintf(stderr, "nitrate: %s of %s with \"%s\" (scale %g, tone %s, vignette %g) in %s/: frame-NNNN.png, "
-                 "contact-sheet.png, preview.webp\n",
+    std::string files;
+    for (auto [made, name] : {std::pair{outputs.frames, "frame-NNNN.png"}, std::pair{outputs.sheet, "contact-sheet.png"},
+                              std::pair{outputs.webp, "preview.webp"}}) {
+        if (made) files += (files.empty() ? "" : ", ") + std::string(name);
+    }
+    std::fprintf(stderr, "nitrate: %s of %s with \"%s\" (scale %g, tone %s, vignette %g) in %s/: %s\n",
                  Frames(static_cast<long>(plan.draws)).c_str(), SizeText(picture.width, picture.height).c_str(),
                  host.sentCommand().c_str(), host.scale(), settings.tone.name.c_str(), settings.vignette,
-                 arguments.out.c_str());
-    if (animation.shrink() > 1) {
-        const bool tooWide = std::max(picture.width, picture.height) > WebpAnimation::kLargestSide;
+                 arguments.out.c_str(), files.c_str());
+    if (outputs.webp && animation.shrink() > 1) {
+        // The side limit asks for this much; beyond it the pixel budget did.
+        const int32_t longest = std::max(picture.width, picture.height);
+        const int32_t forSides = (longest + WebpAnimation::kLargestSide - 1) / WebpAnimation::kLargestSide;
         const std::string reason =
-            tooWide ? "WebP pictures are at most " + std::to_string(WebpAnimation::kLargestSide) + " pixels on a side"
-                    : "the animation is kept below " + std::to_string(WebpAnimation::kMostPixels >> 20) +
-                          " million pixels over all frames";
+            animation.shrink() <= forSides
+                ? "WebP pictures are at most " + std::to_string(WebpAnimation::kLargestSide) + " pixels on a side"
+                : "the animation is kept below " + std::to_string(WebpAnimation::kMostPixels >> 20) +
+                      " million pixels over all frames";
         std::fprintf(stderr, "nitrate: preview.webp is %s, scaled down by %d: %s\n",
                      SizeText(animation.width(), animation.height()).c_str(), animation.shrink(), reason.c_str());
     }

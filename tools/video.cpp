@@ -1,0 +1,393 @@
+// nitrate video: the effect on every frame of a video file, through the
+// platform's video libraries (libavformat, libavcodec, libswscale), with the
+// sound and the frame rate kept. Frames go through the same host as
+// "nitrate filter": one new frame, one tick and one Draw, per video frame.
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/clean_stop.h"
+#include "tools/commands.h"
+#include "tools/memory_budget.h"
+#include "tools/progress.h"
+#include "tools/tool_error.h"
+
+namespace nitrate::tool {
+
+namespace {
+
+std::string AvError(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* format) const { avformat_close_input(&format); }
+};
+struct OutputCloser {
+    void operator()(AVFormatContext* format) const {
+        if (format->pb != nullptr && (format->oformat->flags & AVFMT_NOFILE) == 0) avio_closep(&format->pb);
+        avformat_free_context(format);
+    }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
+};
+struct FrameCloser {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketCloser {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScaleCloser {
+    void operator()(SwsContext* scale) const { sws_freeContext(scale); }
+};
+using Codec = std::unique_ptr<AVCodecContext, CodecCloser>;
+using Frame = std::unique_ptr<AVFrame, FrameCloser>;
+using Packet = std::unique_ptr<AVPacket, PacketCloser>;
+using Scale = std::unique_ptr<SwsContext, ScaleCloser>;
+
+// The quarter turns, clockwise, that show a stream upright as a player
+// shows it: from its display matrix.
+int QuarterTurns(const AVStream* stream, const std::string& path) {
+    const auto* matrix = reinterpret_cast<const int32_t*>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (matrix == nullptr) return 0;
+    const double rotation = av_display_rotation_get(matrix);
+    if (std::isnan(rotation)) return 0;
+    // A mirrored matrix has a negative determinant.
+    if (static_cast<int64_t>(matrix[0]) * matrix[4] - static_cast<int64_t>(matrix[1]) * matrix[3] < 0) {
+        throw ToolError(path + ": the video is shown mirrored; mirror it first (ffmpeg -vf hflip)");
+    }
+    const double clockwise = std::fmod(360.0 - rotation, 360.0);
+    const double quarters = std::round(clockwise / 90.0);
+    if (std::fabs(clockwise - 90.0 * quarters) > 1.0) {
+        throw ToolError(path + ": the video is shown turned by " + std::to_string(static_cast<int>(clockwise)) +
+                        " degrees, not a quarter turn");
+    }
+    return static_cast<int>(quarters) % 4;
+}
+
+// `turns` quarter turns clockwise of a packed RGB picture.
+void Turn(const std::vector<uint8_t>& from, int32_t width, int32_t height, int turns, std::vector<uint8_t>& to) {
+    to.resize(from.size());
+    const int32_t outWidth = turns % 2 ? height : width;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t tx = x, ty = y;
+            if (turns == 1) { tx = height - 1 - y; ty = x; }
+            if (turns == 2) { tx = width - 1 - x; ty = height - 1 - y; }
+            if (turns == 3) { tx = y; ty = width - 1 - x; }
+            std::memcpy(&to[3 * (static_cast<size_t>(ty) * outWidth + tx)], &from[3 * (static_cast<size_t>(y) * width + x)], 3);
+        }
+    }
+}
+
+// The pixel format to encode in: 4:2:0 for H.264, which every player
+// plays (4:4:4 where a size is odd); for other encoders, the one of theirs
+// that keeps RGB best, so a lossless encoder keeps every byte.
+AVPixelFormat EncodingFormat(const AVCodec* encoder, int32_t width, int32_t height) {
+    const auto has = [encoder](AVPixelFormat format) {
+        for (const AVPixelFormat* f = encoder->pix_fmts; f != nullptr && *f != AV_PIX_FMT_NONE; ++f) {
+            if (*f == format) return true;
+        }
+        return false;
+    };
+    if (encoder->id == AV_CODEC_ID_H264 && has(AV_PIX_FMT_YUV420P)) {
+        return width % 2 == 0 && height % 2 == 0 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P;
+    }
+    if (encoder->pix_fmts == nullptr) return AV_PIX_FMT_RGB24;
+    int loss = 0;
+    return avcodec_find_best_pix_fmt_of_list(encoder->pix_fmts, AV_PIX_FMT_RGB24, 0, &loss);
+}
+
+Scale Converter(int32_t width, int32_t height, AVPixelFormat from, AVPixelFormat to) {
+    // Bicubic, as ffmpeg's own conversions, sliced over the cores.
+    Scale scale(sws_alloc_context());
+    if (!scale) throw ToolError("cannot start the pixel conversion");
+    av_opt_set_int(scale.get(), "srcw", width, 0);
+    av_opt_set_int(scale.get(), "srch", height, 0);
+    av_opt_set_int(scale.get(), "src_format", from, 0);
+    av_opt_set_int(scale.get(), "dstw", width, 0);
+    av_opt_set_int(scale.get(), "dsth", height, 0);
+    av_opt_set_int(scale.get(), "dst_format", to, 0);
+    av_opt_set_int(scale.get(), "sws_flags", SWS_BICUBIC, 0);
+    av_opt_set_int(scale.get(), "threads", std::max(1u, std::thread::hardware_concurrency()), 0);
+    if (sws_init_context(scale.get(), nullptr, nullptr) < 0) {
+        throw ToolError(std::string("cannot convert ") + av_get_pix_fmt_name(from) + " pixels to " + av_get_pix_fmt_name(to));
+    }
+    return scale;
+}
+
+class VideoRun {
+public:
+    explicit VideoRun(const VideoArguments& arguments) : arguments_(arguments), part_(arguments.output + ".part") {}
+
+    int Run() {
+        OpenInput();
+        OpenOutput();
+        Transcode();
+        return 0;
+    }
+
+private:
+    void OpenInput() {
+        const std::string& path = arguments_.input;
+        std::error_code failure;
+        if (!std::filesystem::exists(path, failure)) throw ToolError(path + ": no such file");
+        AVFormatContext* format = nullptr;
+        if (const int error = avformat_open_input(&format, path.c_str(), nullptr, nullptr); error < 0) {
+            throw ToolError(path + ": cannot read it as a video (" + AvError(error) + ")");
+        }
+        input_.reset(format);
+        if (const int error = avformat_find_stream_info(format, nullptr); error < 0) {
+            throw ToolError(path + ": cannot read its streams (" + AvError(error) + ")");
+        }
+        const AVCodec* decoder = nullptr;
+        video_ = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+        if (video_ == AVERROR_STREAM_NOT_FOUND) throw ToolError(path + ": has no video");
+        if (video_ < 0 || decoder == nullptr) {
+            throw ToolError(path + ": no decoder here for its video (" +
+                            avcodec_get_name(format->streams[std::max(video_, 0)]->codecpar->codec_id) + ")");
+        }
+        AVStream* stream = format->streams[video_];
+        turns_ = QuarterTurns(stream, path);
+        decoder_.reset(avcodec_alloc_context3(decoder));
+        avcodec_parameters_to_context(decoder_.get(), stream->codecpar);
+        decoder_->thread_count = 0;  // as many as the cores
+        if (const int error = avcodec_open2(decoder_.get(), decoder, nullptr); error < 0) {
+            throw ToolError(path + ": cannot decode its video (" + AvError(error) + ")");
+        }
+        width_ = decoder_->width;
+        height_ = decoder_->height;
+        shownWidth_ = turns_ % 2 ? height_ : width_;
+        shownHeight_ = turns_ % 2 ? width_ : height_;
+        if (auto problem = frontend::PictureSizeProblem(shownWidth_, shownHeight_)) throw ToolError(path + ": " + *problem);
+        if (8 * RgbBytes(shownWidth_, shownHeight_) > MemoryBudget()) {
+            throw ToolError(path + ": a " + std::to_string(shownWidth_) + "x" + std::to_string(shownHeight_) +
+                            " video is more than this machine's memory allows");
+        }
+    }
+
+    void OpenOutput() {
+        const std::string& path = arguments_.output;
+        AVFormatContext* format = nullptr;
+        avformat_alloc_output_context2(&format, nullptr, nullptr, path.c_str());
+        if (format == nullptr) {
+            throw ToolError(path + ": no container for its ending (use .mp4, .mkv, .mov, .webm...)");
+        }
+        output_.reset(format);
+        const AVCodec* encoder = arguments_.codec.empty() ? avcodec_find_encoder_by_name("libx264")
+                                                          : avcodec_find_encoder_by_name(arguments_.codec.c_str());
+        if (encoder == nullptr && arguments_.codec.empty()) encoder = avcodec_find_encoder(format->oformat->video_codec);
+        if (encoder == nullptr || encoder->type != AVMEDIA_TYPE_VIDEO) {
+            throw ToolError("no video encoder named \"" + (arguments_.codec.empty() ? "libx264" : arguments_.codec) +
+                            "\" here (see: ffmpeg -encoders)");
+        }
+        if (avformat_query_codec(format->oformat, encoder->id, FF_COMPLIANCE_NORMAL) != 1) {
+            throw ToolError(path + ": its container cannot hold " + encoder->name + " video");
+        }
+        const AVStream* in = input_->streams[video_];
+        encoder_.reset(avcodec_alloc_context3(encoder));
+        AVCodecContext* e = encoder_.get();
+        e->width = shownWidth_;
+        e->height = shownHeight_;
+        e->pix_fmt = EncodingFormat(encoder, shownWidth_, shownHeight_);
+        e->time_base = in->time_base;
+        e->framerate = av_guess_frame_rate(input_.get(), const_cast<AVStream*>(in), nullptr);
+        e->sample_aspect_ratio = turns_ % 2 ? AVRational{in->codecpar->sample_aspect_ratio.den,
+                                                         in->codecpar->sample_aspect_ratio.num}
+                                            : in->codecpar->sample_aspect_ratio;
+        e->thread_count = 0;
+        if (format->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (encoder->id == AV_CODEC_ID_H264) {
+            // A quality that keeps the grain: x264's own tuning for it.
+            av_opt_set(e->priv_data, "tune", "grain", 0);
+            av_opt_set(e->priv_data, "preset", "medium", 0);
+            av_opt_set_int(e->priv_data, "crf", arguments_.quality, 0);
+        }
+        if (const int error = avcodec_open2(e, encoder, nullptr); error < 0) {
+            throw ToolError(std::string("cannot start the ") + encoder->name + " encoder (" + AvError(error) + ")");
+        }
+        videoOut_ = avformat_new_stream(format, nullptr);
+        avcodec_parameters_from_context(videoOut_->codecpar, e);
+        videoOut_->time_base = e->time_base;
+        videoOut_->avg_frame_rate = e->framerate;
+        videoOut_->sample_aspect_ratio = e->sample_aspect_ratio;
+        // The sound as it is: every audio stream, copied.
+        for (unsigned i = 0; i < input_->nb_streams; ++i) {
+            const AVStream* stream = input_->streams[i];
+            if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+            if (avformat_query_codec(format->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+                throw ToolError(path + ": its container cannot hold the sound (" +
+                                avcodec_get_name(stream->codecpar->codec_id) + "); .mkv holds any");
+            }
+            AVStream* copy = avformat_new_stream(format, nullptr);
+            avcodec_parameters_copy(copy->codecpar, stream->codecpar);
+            copy->codecpar->codec_tag = 0;
+            copy->time_base = stream->time_base;
+            audio_[static_cast<int>(i)] = copy;
+        }
+        if (const int error = avio_open(&format->pb, part_.path().c_str(), AVIO_FLAG_WRITE); error < 0) {
+            throw ToolError(path + ": cannot write (" + AvError(error) + ")");
+        }
+        if (const int error = avformat_write_header(format, nullptr); error < 0) {
+            throw ToolError(path + ": cannot write (" + AvError(error) + ")");
+        }
+    }
+
+    void Write(AVPacket* packet) {
+        if (const int error = av_interleaved_write_frame(output_.get(), packet); error < 0) {
+            throw ToolError(arguments_.output + ": cannot write (" + AvError(error) + ")");
+        }
+    }
+
+    void Encode(const AVFrame* frame) {
+        if (const int error = avcodec_send_frame(encoder_.get(), frame); error < 0) {
+            throw ToolError(std::string("cannot encode frame ") + std::to_string(frames_) + " (" + AvError(error) + ")");
+        }
+        Packet packet(av_packet_alloc());
+        while (avcodec_receive_packet(encoder_.get(), packet.get()) == 0) {
+            av_packet_rescale_ts(packet.get(), encoder_->time_base, videoOut_->time_base);
+            packet->stream_index = videoOut_->index;
+            Write(packet.get());
+        }
+    }
+
+    // One decoded frame: to RGB, upright, the effect, to the encoder's pixels.
+    void Treat(const AVFrame* decoded) {
+        if (!toRgb_) {
+            toRgb_ = Converter(width_, height_, static_cast<AVPixelFormat>(decoded->format), AV_PIX_FMT_RGB24);
+            fromRgb_ = Converter(shownWidth_, shownHeight_, AV_PIX_FMT_RGB24, encoder_->pix_fmt);
+            rgb_.resize(RgbBytes(width_, height_));
+            host_ = std::make_unique<frontend::EffectHost>(shownWidth_, shownHeight_, frontend::Resolve(arguments_.effect.choices),
+                                                           ResolveSheet(arguments_.effect));
+            encoded_.reset(av_frame_alloc());
+            encoded_->format = encoder_->pix_fmt;
+            encoded_->width = shownWidth_;
+            encoded_->height = shownHeight_;
+            if (av_frame_get_buffer(encoded_.get(), 0) < 0) throw ToolError("not enough memory for a frame");
+        }
+        uint8_t* rgbRows[4] = {rgb_.data()};
+        const int rgbStride[4] = {3 * width_};
+        sws_scale(toRgb_.get(), decoded->data, decoded->linesize, 0, height_, rgbRows, rgbStride);
+        std::vector<uint8_t>* shown = &rgb_;
+        if (turns_ != 0) {
+            Turn(rgb_, width_, height_, turns_, turned_);
+            shown = &turned_;
+        }
+        host_->Tick();
+        host_->Draw(shown->data());
+        if (av_frame_make_writable(encoded_.get()) < 0) throw ToolError("not enough memory for a frame");
+        const uint8_t* shownRows[4] = {shown->data()};
+        const int shownStride[4] = {3 * shownWidth_};
+        sws_scale(fromRgb_.get(), shownRows, shownStride, 0, shownHeight_, encoded_->data, encoded_->linesize);
+        encoded_->pts = decoded->best_effort_timestamp;
+        Encode(encoded_.get());
+        progress_.Update(++frames_);
+    }
+
+    void Decode(const AVPacket* packet) {
+        if (const int error = avcodec_send_packet(decoder_.get(), packet); error < 0 && error != AVERROR_EOF) {
+            throw ToolError(arguments_.input + ": broken video at frame " + std::to_string(frames_ + 1) + " (" +
+                            AvError(error) + ")");
+        }
+        Frame frame(av_frame_alloc());
+        int received = 0;
+        while ((received = avcodec_receive_frame(decoder_.get(), frame.get())) == 0) {
+            Treat(frame.get());
+            av_frame_unref(frame.get());
+        }
+        if (received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
+            throw ToolError(arguments_.input + ": broken video at frame " + std::to_string(frames_ + 1) + " (" +
+                            AvError(received) + ")");
+        }
+    }
+
+    void Transcode() {
+        const AVStream* in = input_->streams[video_];
+        const double seconds = input_->duration > 0 ? input_->duration / double{AV_TIME_BASE} : 0.0;
+        const AVRational rate = av_guess_frame_rate(input_.get(), const_cast<AVStream*>(in), nullptr);
+        const long total = in->nb_frames > 0 ? static_cast<long>(in->nb_frames)
+                           : rate.num > 0    ? static_cast<long>(seconds * rate.num / rate.den + 0.5)
+                                             : 0;
+        progress_ = Progress(total);
+        Packet packet(av_packet_alloc());
+        int read = 0;
+        while ((read = av_read_frame(input_.get(), packet.get())) >= 0) {
+            if (packet->stream_index == video_) {
+                Decode(packet.get());
+            } else if (const auto audio = audio_.find(packet->stream_index); audio != audio_.end()) {
+                av_packet_rescale_ts(packet.get(), input_->streams[packet->stream_index]->time_base, audio->second->time_base);
+                packet->stream_index = audio->second->index;
+                packet->pos = -1;
+                Write(packet.get());
+            }
+            av_packet_unref(packet.get());
+        }
+        if (read != AVERROR_EOF) throw ToolError(arguments_.input + ": cannot read on (" + AvError(read) + ")");
+        Decode(nullptr);
+        if (frames_ == 0) throw ToolError(arguments_.input + ": its video has no frame that decodes");
+        Encode(nullptr);
+        if (const int error = av_write_trailer(output_.get()); error < 0) {
+            throw ToolError(arguments_.output + ": cannot write (" + AvError(error) + ")");
+        }
+        const int closed = avio_closep(&output_->pb);
+        if (closed < 0 || output_->pb != nullptr) throw ToolError(arguments_.output + ": cannot write (" + AvError(closed) + ")");
+        progress_.Finish(frames_);
+        std::error_code failure;
+        std::filesystem::rename(part_.path(), arguments_.output, failure);
+        if (failure) throw ToolError(arguments_.output + ": cannot write (" + failure.message() + ")");
+        std::fprintf(stderr, "nitrate: %s of %dx%d with \"%s\" in %s\n", Frames(frames_).c_str(), shownWidth_, shownHeight_,
+                     host_->sentCommand().c_str(), arguments_.output.c_str());
+    }
+
+    const VideoArguments& arguments_;
+    Temporary part_;
+    std::unique_ptr<AVFormatContext, FormatCloser> input_;
+    std::unique_ptr<AVFormatContext, OutputCloser> output_;
+    Codec decoder_, encoder_;
+    int video_ = -1;
+    int turns_ = 0;
+    int32_t width_ = 0, height_ = 0, shownWidth_ = 0, shownHeight_ = 0;
+    AVStream* videoOut_ = nullptr;
+    std::map<int, AVStream*> audio_;  // input stream to its copy
+    Scale toRgb_, fromRgb_;
+    Frame encoded_;
+    std::vector<uint8_t> rgb_, turned_;
+    std::unique_ptr<frontend::EffectHost> host_;
+    Progress progress_;
+    long frames_ = 0;
+};
+
+}  // namespace
+
+int RunVideo(const VideoArguments& arguments) {
+    av_log_set_level(AV_LOG_QUIET);  // its messages come as ours, one line
+    try {
+        VideoRun run(arguments);
+        return run.Run();
+    } catch (...) {
+        // Nothing half-written stays.
+        std::error_code ignored;
+        std::filesystem::remove(arguments.output + ".part", ignored);
+        throw;
+    }
+}
+
+}  // namespace nitrate::tool
