@@ -21,6 +21,8 @@ extern "C" {
 #include <thread>
 #include <vector>
 
+#include <tbb/parallel_pipeline.h>
+
 #include "tools/clean_stop.h"
 #include "tools/commands.h"
 #include "tools/memory_budget.h"
@@ -270,18 +272,13 @@ private:
     }
 
     // One decoded frame: to RGB, upright, the effect, to the encoder's pixels.
-    void Treat(const AVFrame* decoded) {
+    Frame Treat(const AVFrame* decoded) {
         if (!toRgb_) {
             toRgb_ = Converter(width_, height_, static_cast<AVPixelFormat>(decoded->format), AV_PIX_FMT_RGB24);
             fromRgb_ = Converter(shownWidth_, shownHeight_, AV_PIX_FMT_RGB24, encoder_->pix_fmt);
             rgb_.resize(RgbBytes(width_, height_));
             host_ = std::make_unique<frontend::EffectHost>(shownWidth_, shownHeight_, frontend::Resolve(arguments_.effect.choices),
                                                            ResolveSheet(arguments_.effect));
-            encoded_.reset(av_frame_alloc());
-            encoded_->format = encoder_->pix_fmt;
-            encoded_->width = shownWidth_;
-            encoded_->height = shownHeight_;
-            if (av_frame_get_buffer(encoded_.get(), 0) < 0) throw ToolError("not enough memory for a frame");
         }
         uint8_t* rgbRows[4] = {rgb_.data()};
         const int rgbStride[4] = {3 * width_};
@@ -293,30 +290,75 @@ private:
         }
         host_->Tick();
         host_->Draw(shown->data());
-        if (av_frame_make_writable(encoded_.get()) < 0) throw ToolError("not enough memory for a frame");
+        Frame encoded(av_frame_alloc());
+        encoded->format = encoder_->pix_fmt;
+        encoded->width = shownWidth_;
+        encoded->height = shownHeight_;
+        if (av_frame_get_buffer(encoded.get(), 0) < 0) throw ToolError("not enough memory for a frame");
         const uint8_t* shownRows[4] = {shown->data()};
         const int shownStride[4] = {3 * shownWidth_};
-        sws_scale(fromRgb_.get(), shownRows, shownStride, 0, shownHeight_, encoded_->data, encoded_->linesize);
-        encoded_->pts = decoded->best_effort_timestamp;
-        Encode(encoded_.get());
-        progress_.Update(++frames_);
+        sws_scale(fromRgb_.get(), shownRows, shownStride, 0, shownHeight_, encoded->data, encoded->linesize);
+        encoded->pts = decoded->best_effort_timestamp;
+        return encoded;
     }
 
-    void Decode(const AVPacket* packet) {
+    // What goes from one stage to the next: a decoded frame to treat, then
+    // to encode; a sound packet to copy; or the end.
+    struct Item {
+        Frame frame;
+        Packet sound;
+        AVStream* soundOut = nullptr;
+        bool end = false;
+    };
+
+    // Decoded frames of a packet (or of the decoder's last ones, at null).
+    void Decode(const AVPacket* packet, std::vector<std::unique_ptr<Item>>& ready) {
         if (const int error = avcodec_send_packet(decoder_.get(), packet); error < 0 && error != AVERROR_EOF) {
-            throw ToolError(arguments_.input + ": broken video at frame " + std::to_string(frames_ + 1) + " (" +
+            throw ToolError(arguments_.input + ": broken video at frame " + std::to_string(decoded_ + 1) + " (" +
                             AvError(error) + ")");
         }
-        Frame frame(av_frame_alloc());
-        int received = 0;
-        while ((received = avcodec_receive_frame(decoder_.get(), frame.get())) == 0) {
-            Treat(frame.get());
-            av_frame_unref(frame.get());
+        for (;;) {
+            auto item = std::make_unique<Item>();
+            item->frame.reset(av_frame_alloc());
+            const int received = avcodec_receive_frame(decoder_.get(), item->frame.get());
+            if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return;
+            if (received < 0) {
+                throw ToolError(arguments_.input + ": broken video at frame " + std::to_string(decoded_ + 1) + " (" +
+                                AvError(received) + ")");
+            }
+            ++decoded_;
+            ready.push_back(std::move(item));
         }
-        if (received != AVERROR(EAGAIN) && received != AVERROR_EOF) {
-            throw ToolError(arguments_.input + ": broken video at frame " + std::to_string(frames_ + 1) + " (" +
-                            AvError(received) + ")");
+    }
+
+    // The next item from the file, in its order; nothing after the end.
+    std::unique_ptr<Item> Next() {
+        while (ready_.empty() && !ended_) {
+            Packet packet(av_packet_alloc());
+            const int read = av_read_frame(input_.get(), packet.get());
+            if (read == AVERROR_EOF) {
+                Decode(nullptr, ready_);
+                ready_.push_back(std::make_unique<Item>());
+                ready_.back()->end = true;
+                ended_ = true;
+            } else if (read < 0) {
+                throw ToolError(arguments_.input + ": cannot read on (" + AvError(read) + ")");
+            } else if (packet->stream_index == video_) {
+                Decode(packet.get(), ready_);
+            } else if (const auto sound = audio_.find(packet->stream_index); sound != audio_.end()) {
+                av_packet_rescale_ts(packet.get(), input_->streams[packet->stream_index]->time_base, sound->second->time_base);
+                packet->stream_index = sound->second->index;
+                packet->pos = -1;
+                auto item = std::make_unique<Item>();
+                item->sound = std::move(packet);
+                item->soundOut = sound->second;
+                ready_.push_back(std::move(item));
+            }
         }
+        if (ready_.empty()) return nullptr;
+        std::unique_ptr<Item> item = std::move(ready_.front());
+        ready_.erase(ready_.begin());
+        return item;
     }
 
     void Transcode() {
@@ -327,23 +369,33 @@ private:
                            : rate.num > 0    ? static_cast<long>(seconds * rate.num / rate.den + 0.5)
                                              : 0;
         progress_ = Progress(total);
-        Packet packet(av_packet_alloc());
-        int read = 0;
-        while ((read = av_read_frame(input_.get(), packet.get())) >= 0) {
-            if (packet->stream_index == video_) {
-                Decode(packet.get());
-            } else if (const auto audio = audio_.find(packet->stream_index); audio != audio_.end()) {
-                av_packet_rescale_ts(packet.get(), input_->streams[packet->stream_index]->time_base, audio->second->time_base);
-                packet->stream_index = audio->second->index;
-                packet->pos = -1;
-                Write(packet.get());
-            }
-            av_packet_unref(packet.get());
-        }
-        if (read != AVERROR_EOF) throw ToolError(arguments_.input + ": cannot read on (" + AvError(read) + ")");
-        Decode(nullptr);
-        if (frames_ == 0) throw ToolError(arguments_.input + ": its video has no frame that decodes");
-        Encode(nullptr);
+        // Reading and decoding, the effect, and the encoding run side by
+        // side, each stage in the file's order.
+        tbb::parallel_pipeline(
+            4,
+            tbb::make_filter<void, Item*>(tbb::filter_mode::serial_in_order,
+                                          [this](tbb::flow_control& control) -> Item* {
+                                              std::unique_ptr<Item> item = Next();
+                                              if (!item) control.stop();
+                                              return item.release();
+                                          }) &
+                tbb::make_filter<Item*, Item*>(tbb::filter_mode::serial_in_order,
+                                               [this](Item* item) {
+                                                   if (item->frame) item->frame = Treat(item->frame.get());
+                                                   return item;
+                                               }) &
+                tbb::make_filter<Item*, void>(tbb::filter_mode::serial_in_order, [this](Item* raw) {
+                    const std::unique_ptr<Item> item(raw);
+                    if (item->frame) {
+                        Encode(item->frame.get());
+                        progress_.Update(++frames_);
+                    } else if (item->sound) {
+                        Write(item->sound.get());
+                    } else if (item->end) {
+                        if (frames_ == 0) throw ToolError(arguments_.input + ": its video has no frame that decodes");
+                        Encode(nullptr);
+                    }
+                }));
         if (const int error = av_write_trailer(output_.get()); error < 0) {
             throw ToolError(arguments_.output + ": cannot write (" + AvError(error) + ")");
         }
@@ -368,10 +420,12 @@ private:
     AVStream* videoOut_ = nullptr;
     std::map<int, AVStream*> audio_;  // input stream to its copy
     Scale toRgb_, fromRgb_;
-    Frame encoded_;
     std::vector<uint8_t> rgb_, turned_;
     std::unique_ptr<frontend::EffectHost> host_;
     Progress progress_;
+    std::vector<std::unique_ptr<Item>> ready_;  // decoded, not yet taken
+    bool ended_ = false;
+    long decoded_ = 0;
     long frames_ = 0;
 };
 
