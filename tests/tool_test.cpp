@@ -497,6 +497,31 @@ TEST_F(ToolTest, AStoppedRunRemovesItsTemporariesAndEndsByTheSignal) {
     }
 }
 
+TEST_F(ToolTest, TheWebpIsScaledDownForThePixelBudgetAndSaysSo) {
+    RgbImage square;
+    square.width = 2000;
+    square.height = 2000;
+    square.rgb = Noise(2000 * 2000 * 3, 9);
+    WritePngRgb(Path("square.png"), square);
+    // 70 frames of 4 million pixels: more than the 256 million the
+    // animation keeps to, though no side is beyond what WebP takes.
+    const ToolRun run = Run("preview square.png --frames 70 --outputs webp --out out");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("scaled down by 2: the animation is kept below 256 million pixels"), std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(fs::exists(Path("out/frame-0001.png"))) << "only the WebP was asked for";
+}
+
+TEST_F(ToolTest, AFullDiskIsNamedAndLeavesNoPart) {
+    // Files may grow to 20 kB only, the signal for that ignored: writing
+    // fails as on a full disk.
+    const ToolRun run = Shell("ulimit -f 20; trap '' XFSZ; '" + std::string(NITRATE_TOOL_PATH) + "' preview --frames 2 --out out");
+    EXPECT_EQ(run.exitCode, 1) << run.errors;
+    EXPECT_NE(run.errors.find("cannot write (File too large)"), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+    for (const auto& entry : fs::directory_iterator(Path("out"))) EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+}
+
 TEST_F(ToolTest, FilterRefusesToWriteFramesToATerminal) {
     // script(1) runs the tool with a terminal as its standard output; what
     // the tool writes there comes out on script's.

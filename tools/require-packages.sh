@@ -28,7 +28,8 @@ require_packages() {
 # What the nitrate tool needs, and on top of it the native tests and benchmark.
 TOOL_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libpng-dev libwebp-dev libtbb-dev libstb-dev
                libjpeg62-turbo-dev libexif-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
-NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev)
+# The tool's tests make and read pictures and clips with ffmpeg.
+NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev ffmpeg)
 
 # The frei0r filter, and the video hosts its tests run it in.
 FREI0R_PACKAGES=(frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad)
