@@ -4,9 +4,10 @@ namespace nitrate {
 
 void CountTick(FrameClock& clock) { clock.pendingTicks.fetch_add(1, std::memory_order_relaxed); }
 
-bool BeginFrame(FrameClock& clock, RandomSource& source) {
-    if (clock.everyDraw != 0) CountTick(clock);
-    if (clock.pendingTicks.load(std::memory_order_relaxed) == 0) {
+uint32_t TakeTicks(FrameClock& clock) { return clock.pendingTicks.exchange(0, std::memory_order_relaxed); }
+
+bool BeginFrame(FrameClock& clock, RandomSource& source, uint32_t ticks) {
+    if (clock.everyDraw == 0 && ticks == 0) {
         ReplayFrame(source);
         return false;
     }
@@ -14,7 +15,5 @@ bool BeginFrame(FrameClock& clock, RandomSource& source) {
     MarkFrame(source);
     return true;
 }
-
-void EndFrame(FrameClock& clock) { clock.pendingTicks.store(0, std::memory_order_relaxed); }
 
 }  // namespace nitrate

@@ -68,8 +68,8 @@ int32_t Apply(Plugin& plugin, const char* text, AskSprite askSprite) {
 // handed to `render` between the weave and the scratches. Without a
 // picture (null) only the random draws and the scratches' moves are made.
 template <typename Render>
-void RunPasses(Plugin& plugin, uint8_t* picture, Render render) {
-    const bool newFrame = BeginFrame(plugin.clock, plugin.random);
+void RunPasses(Plugin& plugin, uint8_t* picture, Render render, uint32_t ticks) {
+    const bool newFrame = BeginFrame(plugin.clock, plugin.random, ticks);
     if (picture != nullptr) BuildOffsetTable(plugin.weave, plugin.clock.frameCounter);
     WeavePass(plugin.weave, plugin.random, plugin.weaveLevel, plugin.screen, picture, plugin.weaveRow);
     const SpeckPlacements specks =
@@ -86,8 +86,8 @@ template <typename Render>
 void DrawFrame(Plugin& plugin, uint8_t* picture, Render render) {
     if (plugin.busy) return;
     const BusyWhile busy(plugin);
-    if (EffectRunning(plugin) && picture != nullptr) RunPasses(plugin, picture, render);
-    EndFrame(plugin.clock);
+    const uint32_t ticks = TakeTicks(plugin.clock);
+    if (EffectRunning(plugin) && picture != nullptr) RunPasses(plugin, picture, render, ticks);
 }
 
 }  // namespace
@@ -157,9 +157,8 @@ void PluginDraw(Plugin& plugin, uint8_t* picture) {
 void PluginSkipFrame(Plugin& plugin) {
     if (plugin.busy) return;
     const BusyWhile busy(plugin);
-    CountTick(plugin.clock);
-    if (EffectRunning(plugin)) RunPasses(plugin, nullptr, [](int32_t, const SpeckPlacement&) {});
-    EndFrame(plugin.clock);
+    const uint32_t ticks = TakeTicks(plugin.clock) + 1;  // its own, as a Timer before the Draw
+    if (EffectRunning(plugin)) RunPasses(plugin, nullptr, [](int32_t, const SpeckPlacement&) {}, ticks);
 }
 
 RunningState SaveRunningState(const Plugin& plugin) {

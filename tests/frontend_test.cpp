@@ -2,6 +2,7 @@
 // sheet and the effect host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -14,6 +15,7 @@
 #include "frontend/speck_sheet.h"
 #include "frontend/tone.h"
 #include "frontend/vignette.h"
+#include "tests/support/guarded_buffer.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace nitrate::frontend {
@@ -193,6 +195,48 @@ TEST(SpeckSheet, CellsAreClippedToThePicture) {
     }
     CompositeCell(sheet, 8, 0, 0, 192, picture.data(), 10, 6);  // no such cell
     EXPECT_NE(picture, std::vector<uint8_t>(10 * 6 * 3, 128));
+}
+
+// An opaque white sheet of one cell of `size` pixels.
+SpeckSheet WhiteCell(int32_t width, int32_t height) {
+    RgbaImage image;
+    image.width = width;
+    image.height = height;
+    image.rgba.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 255);
+    return *SheetFromImage(image, 1);
+}
+
+TEST(SpeckSheet, ACellEndingAtTheLastColumnAndRowCoversThemAndNothingBeyond) {
+    constexpr int32_t kWidth = 12, kHeight = 9;
+    const SpeckSheet sheet = WhiteCell(4, 3);
+    // Flush against the picture's end: a write one pixel past it faults.
+    testing::GuardedBuffer guarded(kWidth * kHeight * 3);
+    uint8_t* picture = guarded.data();
+    std::fill_n(picture, kWidth * kHeight * 3, 0);
+    CompositeCell(sheet, 0, kWidth - 4, kHeight - 3, 192, picture, kWidth, kHeight);
+    const auto at = [&](int32_t x, int32_t y) { return picture[3 * (y * kWidth + x)]; };
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const bool inCell = x >= kWidth - 4 && y >= kHeight - 3;
+            EXPECT_EQ(at(x, y), inCell ? 192 : 0) << x << "," << y;
+        }
+    }
+    // One column further right: the cell is clipped at the last column and
+    // does not run on into the next row.
+    std::fill_n(picture, kWidth * kHeight * 3, 0);
+    CompositeCell(sheet, 0, kWidth - 3, 2, 192, picture, kWidth, kHeight);
+    for (int32_t y = 0; y < kHeight; ++y) {
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const bool inCell = x >= kWidth - 3 && y >= 2 && y < 5;
+            EXPECT_EQ(at(x, y), inCell ? 192 : 0) << x << "," << y;
+        }
+    }
+    // One row further down, the last row: nothing past the picture.
+    std::fill_n(picture, kWidth * kHeight * 3, 0);
+    CompositeCell(sheet, 0, 0, kHeight - 2, 192, picture, kWidth, kHeight);
+    EXPECT_EQ(at(0, kHeight - 1), 192);
+    EXPECT_EQ(at(3, kHeight - 2), 192);
+    EXPECT_EQ(at(4, kHeight - 1), 0);
 }
 
 TEST(Picture, FourByteRowsConvertAndKeepTheirAlpha) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "tests/support/guarded_buffer.h"
@@ -97,6 +98,61 @@ TEST(FrameClock, TicksFromOtherThreadsAreAllCounted) {
     }
     for (std::thread& timer : timers) timer.join();
     EXPECT_EQ(plugin->clock.pendingTicks, 80000u);
+}
+
+// A host whose RenderSprite ticks the plug-in, as a host that runs its timer
+// inside its drawing might.
+Plugin* gTicked = nullptr;
+void NITRATE_HOST_CALL TickingRenderSprite(int32_t, int32_t, int32_t, int32_t, int32_t) { PluginTimer(*gTicked); }
+void NITRATE_HOST_CALL OneCellSprite(int32_t, int32_t* width, int32_t* height, int32_t* cells) {
+    *width = 4;
+    *height = 4;
+    *cells = 1;
+}
+
+TEST(FrameClock, ATickFromAHostCallbackDuringADrawCountsForTheNextDraw) {
+    testing::ResetHost(64, 48);
+    HostServices host = testing::FakeHostServices();
+    host.renderSprite = TickingRenderSprite;
+    host.getSpriteData = OneCellSprite;
+    Plugin plugin;
+    gTicked = &plugin;
+    PluginInitialize(plugin, "0", 77, host, SimdLevel::Reference);
+    PluginMessage(plugin, "s,1,0,0,0,800,0");  // specks on every frame
+    auto picture = TestPicture(64, 48);
+    PluginTimer(plugin);
+    PluginDraw(plugin, picture.data());
+    EXPECT_EQ(plugin.clock.frameCounter, 1);
+    EXPECT_GT(plugin.clock.pendingTicks.load(), 0u) << "the ticks of the specks' drawing wait for the next Draw";
+    PluginDraw(plugin, picture.data());
+    EXPECT_EQ(plugin.clock.frameCounter, 2) << "a new frame, with no Timer call between the Draws";
+    gTicked = nullptr;
+}
+
+TEST(FrameClock, ATickFromAnotherThreadWhileADrawRunsIsNotLost) {
+    auto plugin = StartPlugin(320, 200);
+    PluginMessage(*plugin, "s,3,2,1,100,0,5");
+    auto picture = TestPicture(320, 200);
+    std::atomic<int> draws{0};
+    std::atomic<bool> done{false};
+    constexpr int kTicks = 300;
+    // Each tick, then two whole Draws after it before the next: every tick
+    // must make a new frame of its own, whenever during a Draw it came.
+    std::thread timer([&] {
+        for (int i = 0; i < kTicks; ++i) {
+            const int seen = draws.load();
+            PluginTimer(*plugin);
+            while (draws.load() < seen + 2) std::this_thread::yield();
+        }
+        done = true;
+    });
+    while (!done) {
+        PluginDraw(*plugin, picture.data());
+        ++draws;
+    }
+    timer.join();
+    PluginDraw(*plugin, picture.data());
+    EXPECT_EQ(plugin->clock.frameCounter, kTicks);
 }
 
 TEST(FrameClock, SeveralTicksMakeOneNewFrameAndNoTickRepeatsIt) {

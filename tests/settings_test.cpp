@@ -91,6 +91,18 @@ TEST(PictureSize, TheLimitsAreTheEffectsOwn) {
     EXPECT_FALSE(BuildEdgeTable(edges, 32642, 6));
 }
 
+TEST(PictureSize, APictureMustFitTheBuildsPointers) {
+    // The 32-bit build's 2^31 - 1 bytes: at most 21930 rows of 32641 pixels.
+    constexpr uint64_t kThirtyTwoBits = (uint64_t{1} << 31) - 1;
+    EXPECT_TRUE(PictureFits(ScreenGeometry{32641, 21930}, kThirtyTwoBits));
+    EXPECT_FALSE(PictureFits(ScreenGeometry{32641, 21931}, kThirtyTwoBits));
+    EXPECT_TRUE(PictureFits(ScreenGeometry{32641, 32641}, uint64_t{1} << 62));
+    EXPECT_FALSE(PictureFits(ScreenGeometry{-1, 6}, uint64_t{1} << 62));
+    // The rule the plug-in and our hosts use is this one at this build's limit.
+    EXPECT_EQ(ScreenUsable(ScreenGeometry{32641, 21931}), PictureFits(ScreenGeometry{32641, 21931}, kLargestPictureBytes));
+    EXPECT_EQ(kLargestPictureBytes, static_cast<uint64_t>(PTRDIFF_MAX));
+}
+
 TEST(SpeckSheetSize, CellsMustSplitTheWidth) {
     EXPECT_FALSE(SheetSizeProblem(64, 16, 4));
     EXPECT_NE(SheetSizeProblem(64, 16, 3)->find("a sheet 64 pixels wide cannot hold 3 cells"), std::string::npos);
