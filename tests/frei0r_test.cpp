@@ -505,6 +505,7 @@ TEST(Frei0rModule, HostileValuesAreIgnoredOrClamped) {
 #endif
 #endif
 
+#if !defined(NITRATE_ADDRESS_SANITIZER)
 // A filter at 640x480 that has drawn a frame, then a change to scale 32,
 // which needs a 32 MB speck sheet, with only a few MB more address space
 // than the process has: 0 when the update copies the frame through.
@@ -526,6 +527,7 @@ int UpdateOutOfMemory() {
     module.update(instance, 1.0, in.data(), out.data());
     return drawn && out == in ? 0 : 1;
 }
+#endif
 
 TEST(Frei0rModule, AnUpdateThatRunsOutOfMemoryCopiesTheFrameThrough) {
 #if defined(NITRATE_ADDRESS_SANITIZER)

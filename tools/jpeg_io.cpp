@@ -138,8 +138,7 @@ bool Decode(Decompressor& jpeg, JpegError& error, const std::string& bytes,
 
 }  // namespace
 
-RgbImage ReadJpegRgb(const std::string& path, const SizeCheck& check) {
-    const std::string bytes = ReadWholeFile(path);
+RgbImage JpegRgbOf(const std::string& bytes, const std::string& path, const SizeCheck& check) {
     Decompressor jpeg;
     JpegError error{};
     jpeg.info.err = jpeg_std_error(&error.manager);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 
@@ -22,22 +23,18 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 RgbImage ReadPicture(const std::string& path, const SizeCheck& check) {
+    return PictureOf(ReadWholeFile(path), path, check);
+}
+
+RgbImage PictureOf(const std::string& bytes, const std::string& name, const SizeCheck& check) {
     // The first bytes tell the kind; the name does not.
-    std::error_code failure;
-    if (!std::filesystem::exists(path, failure)) throw ToolError(path + ": no such file");
-    if (std::filesystem::is_directory(path, failure)) throw ToolError(path + ": is a folder, not a picture");
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw ToolError(path + ": cannot read (" + std::strerror(errno) + ")");
-    char start[12] = {};
-    file.read(start, sizeof start);
-    const std::streamsize got = file.gcount();
-    if (got == 0) throw ToolError(path + ": is empty, not a picture");
-    if (got >= 8 && std::memcmp(start, "\x89PNG\r\n\x1a\n", 8) == 0) return ReadPngRgb(path, check);
-    if (got >= 3 && std::memcmp(start, "\xFF\xD8\xFF", 3) == 0) return ReadJpegRgb(path, check);
-    if (got >= 12 && std::memcmp(start, "RIFF", 4) == 0 && std::memcmp(start + 8, "WEBP", 4) == 0) {
-        return ReadWebpRgb(path, check);
-    }
-    throw ToolError(path + ": not a picture the tool reads (PNG, JPEG or WebP)");
+    const auto startsWith = [&bytes](size_t at, std::string_view what) {
+        return bytes.size() >= at + what.size() && std::string_view(bytes).substr(at, what.size()) == what;
+    };
+    if (startsWith(0, "\x89PNG\r\n\x1a\n")) return PngRgbOf(bytes, name, check);
+    if (startsWith(0, "\xFF\xD8\xFF")) return JpegRgbOf(bytes, name, check);
+    if (startsWith(0, "RIFF") && startsWith(8, "WEBP")) return WebpRgbOf(bytes, name, check);
+    throw ToolError(name + ": not a picture the tool reads (PNG, JPEG or WebP)");
 }
 
 }  // namespace nitrate::tool

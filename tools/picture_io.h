@@ -12,10 +12,12 @@ namespace nitrate::tool {
 // ToolError that names why. JPEG photos come out as a photo viewer shows
 // them: turned upright by their EXIF orientation, CMYK and grey as RGB.
 RgbImage ReadPicture(const std::string& path, const SizeCheck& check = {});
+// The same from a file's bytes; `name` is for the messages.
+RgbImage PictureOf(const std::string& bytes, const std::string& name, const SizeCheck& check = {});
 
-// The same decoders, each on its own (for the dispatch and the tests).
-RgbImage ReadJpegRgb(const std::string& path, const SizeCheck& check = {});
-RgbImage ReadWebpRgb(const std::string& path, const SizeCheck& check = {});
+// The decoders, each on its own.
+RgbImage JpegRgbOf(const std::string& bytes, const std::string& name, const SizeCheck& check = {});
+RgbImage WebpRgbOf(const std::string& bytes, const std::string& name, const SizeCheck& check = {});
 
 // A file's bytes, with messages that name what is wrong: missing, a
 // folder, empty, unreadable.

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tools/clean_stop.h"
+#include "tools/picture_io.h"
 #include "tools/tool_error.h"
 
 namespace nitrate::tool {
@@ -31,16 +33,6 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 using File = std::unique_ptr<FILE, FileCloser>;
-
-File OpenForReading(const std::string& path, uint64_t& size) {
-    std::error_code failure;
-    if (!std::filesystem::exists(path, failure)) throw ToolError(path + ": no such file");
-    if (std::filesystem::is_directory(path, failure)) throw ToolError(path + ": is a folder, not a picture");
-    size = std::filesystem::file_size(path, failure);
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file || failure) throw ToolError(path + ": cannot read (" + std::strerror(errno) + ")");
-    return file;
-}
 
 struct ReadStructs {
     png_structp png = nullptr;
@@ -117,14 +109,14 @@ bool Decode(FILE* file, Layout layout, std::string& error, std::vector<uint8_t>&
     return true;
 }
 
-std::vector<uint8_t> ReadPng(const std::string& path, Layout layout, const SizeCheck& check, int32_t& width,
-                             int32_t& height) {
-    uint64_t fileSize = 0;
-    const File file = OpenForReading(path, fileSize);
+std::vector<uint8_t> ReadPng(const std::string& bytes, const std::string& path, Layout layout, const SizeCheck& check,
+                             int32_t& width, int32_t& height) {
+    const uint64_t fileSize = bytes.size();
     // The signature, then the header chunk, which always comes first: read
     // by hand, so that the size is known before libpng allocates anything.
     unsigned char start[26] = {};
-    const size_t got = std::fread(start, 1, sizeof start, file.get());
+    const size_t got = std::min(bytes.size(), sizeof start);
+    std::memcpy(start, bytes.data(), got);
     if (got < 8 || png_sig_cmp(start, 0, 8) != 0) throw ToolError(path + ": not a PNG picture");
     if (got < sizeof start || std::memcmp(start + 12, "IHDR", 4) != 0) {
         throw ToolError(path + ": broken PNG picture (no header)");
@@ -145,7 +137,9 @@ std::vector<uint8_t> ReadPng(const std::string& path, Layout layout, const SizeC
         throw ToolError(path + ": claims a " + std::to_string(width) + "x" + std::to_string(height) +
                         " picture, more than its " + std::to_string(fileSize) + " bytes can hold");
     }
-    std::rewind(file.get());
+    // libpng reads from a stream: the bytes in memory as one.
+    const File file(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb"));
+    if (!file) throw ToolError(path + ": cannot read (" + std::strerror(errno) + ")");
     std::string error;
     std::vector<uint8_t> pixels, rowBuffer;
     std::vector<png_bytep> rows;
@@ -186,15 +180,17 @@ bool Encode(FILE* file, const RgbImage& image, std::string& error, std::vector<p
 
 }  // namespace
 
-RgbImage ReadPngRgb(const std::string& path, const SizeCheck& check) {
+RgbImage ReadPngRgb(const std::string& path, const SizeCheck& check) { return PngRgbOf(ReadWholeFile(path), path, check); }
+
+RgbImage PngRgbOf(const std::string& bytes, const std::string& name, const SizeCheck& check) {
     RgbImage image;
-    image.rgb = ReadPng(path, Layout::Rgb, check, image.width, image.height);
+    image.rgb = ReadPng(bytes, name, Layout::Rgb, check, image.width, image.height);
     return image;
 }
 
 RgbaImage ReadPngRgba(const std::string& path, const SizeCheck& check) {
     RgbaImage image;
-    image.rgba = ReadPng(path, Layout::Rgba, check, image.width, image.height);
+    image.rgba = ReadPng(ReadWholeFile(path), path, Layout::Rgba, check, image.width, image.height);
     return image;
 }
 

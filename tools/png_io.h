@@ -21,6 +21,8 @@ using SizeCheck = std::function<void(int32_t width, int32_t height)>;
 // A header claiming more pixels than the file can hold is refused before
 // anything is allocated, and so is one that `check` refuses.
 RgbImage ReadPngRgb(const std::string& path, const SizeCheck& check = {});
+// The same from a file's bytes; `name` is for the messages.
+RgbImage PngRgbOf(const std::string& bytes, const std::string& name, const SizeCheck& check = {});
 RgbaImage ReadPngRgba(const std::string& path, const SizeCheck& check = {});
 
 // Written once, at a fast compression level, under a temporary name and

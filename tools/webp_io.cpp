@@ -29,8 +29,7 @@ RgbImage OnBlack(const uint8_t* rgba, int32_t width, int32_t height) {
 
 }  // namespace
 
-RgbImage ReadWebpRgb(const std::string& path, const SizeCheck& check) {
-    const std::string bytes = ReadWholeFile(path);
+RgbImage WebpRgbOf(const std::string& bytes, const std::string& path, const SizeCheck& check) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data, bytes.size(), &features) != VP8_STATUS_OK) {
