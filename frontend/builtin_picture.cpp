@@ -51,9 +51,7 @@ Colour Scene(double x, double y) {
     return field;
 }
 
-}  // namespace
-
-RgbImage BuiltInPicture() {
+RgbImage DrawPicture() {
     RgbImage picture;
     picture.width = 640;
     picture.height = 480;
@@ -70,6 +68,14 @@ RgbImage BuiltInPicture() {
             pixel[2] = static_cast<uint8_t>(std::clamp(toned.b, 0.0, 255.0));
         }
     }
+    return picture;
+}
+
+}  // namespace
+
+RgbImage BuiltInPicture() {
+    // Drawn once: a page that goes back to it gets it at once.
+    static const RgbImage picture = DrawPicture();
     return picture;
 }
 

@@ -44,12 +44,18 @@ namespace {
 std::string ShellWord(std::string_view word) {
     const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-               std::string_view(",._/-+#").find(c) != std::string_view::npos;
+               std::string_view(",._/-+").find(c) != std::string_view::npos;
     });
     if (plain) return std::string(word);
     std::string quoted = "'";
     for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+// A file name as a word of its own: one that starts with "-" would be read
+// as an option, so it is written as the same file in the current folder.
+std::string PathWord(std::string_view path) {
+    return ShellWord(path.starts_with('-') ? "./" + std::string(path) : std::string(path));
 }
 
 }  // namespace
@@ -59,7 +65,7 @@ std::string PreviewCommand(const Choices& choices, std::string_view picture, std
     const auto option = [&line](std::string_view name, std::string_view value) {
         line += " --" + std::string(name) + " " + ShellWord(value);
     };
-    if (!picture.empty()) line += " " + ShellWord(picture);
+    if (!picture.empty()) line += " " + PathWord(picture);
     if (!choices.look.empty()) option("look", choices.look);
     if (!choices.setCommand.empty()) option("set", choices.setCommand);
     for (int i = 0; i < kSetValueCount; ++i) {
@@ -71,7 +77,7 @@ std::string PreviewCommand(const Choices& choices, std::string_view picture, std
     option("seed", std::to_string(choices.seed));
     if (choices.everyDraw) line += std::string(" --") + kEveryDrawChoice;
     if (!sheet.empty()) {
-        option(kSpeckSheetOption, sheet);
+        line += std::string(" --") + kSpeckSheetOption + " " + PathWord(sheet);
         option(kCellsOption, std::to_string(cells));
     }
     return line;

@@ -178,5 +178,16 @@ TEST(Choose, RefusesWithTheSharedMessageAndKeepsTheChoices) {
     EXPECT_TRUE(choices.look.empty());
 }
 
+TEST(PreviewCommand, FileNamesStayFileNamesAndQuotedTextsStayWhole) {
+    Choices choices;
+    ASSERT_FALSE(Choose(choices, "look", "old"));
+    ASSERT_FALSE(Choose(choices, "tone", "#A0522D"));
+    EXPECT_EQ(PreviewCommand(choices, "-shot.png", "-specks.png", 4),
+              "nitrate preview ./-shot.png --look old --tone '#A0522D' --scale auto --seed 1 "
+              "--speck-sheet ./-specks.png --cells 4");
+    EXPECT_EQ(PreviewCommand(choices, "my shot's.png"),
+              "nitrate preview 'my shot'\\''s.png' --look old --tone '#A0522D' --scale auto --seed 1");
+}
+
 }  // namespace
 }  // namespace nitrate::frontend

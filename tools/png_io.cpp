@@ -189,8 +189,12 @@ RgbImage PngRgbOf(const std::string& bytes, const std::string& name, const SizeC
 }
 
 RgbaImage ReadPngRgba(const std::string& path, const SizeCheck& check) {
+    return PngRgbaOf(ReadWholeFile(path), path, check);
+}
+
+RgbaImage PngRgbaOf(const std::string& bytes, const std::string& name, const SizeCheck& check) {
     RgbaImage image;
-    image.rgba = ReadPng(ReadWholeFile(path), path, Layout::Rgba, check, image.width, image.height);
+    image.rgba = ReadPng(bytes, name, Layout::Rgba, check, image.width, image.height);
     return image;
 }
 

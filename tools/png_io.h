@@ -24,6 +24,7 @@ RgbImage ReadPngRgb(const std::string& path, const SizeCheck& check = {});
 // The same from a file's bytes; `name` is for the messages.
 RgbImage PngRgbOf(const std::string& bytes, const std::string& name, const SizeCheck& check = {});
 RgbaImage ReadPngRgba(const std::string& path, const SizeCheck& check = {});
+RgbaImage PngRgbaOf(const std::string& bytes, const std::string& name, const SizeCheck& check = {});
 
 // Written once, at a fast compression level, under a temporary name and
 // renamed into place, so a failed write never leaves a half-written file.

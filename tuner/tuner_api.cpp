@@ -20,7 +20,13 @@
 #include "frontend/picture.h"
 #include "frontend/settings.h"
 
+#include "tuner/tuner_api.h"
+
+#if defined(__wasm__)
 #define TUNER_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+#else
+#define TUNER_EXPORT(name) extern "C"
+#endif
 
 namespace {
 
@@ -90,6 +96,12 @@ std::optional<Choices> ReadChoices(std::initializer_list<std::string_view> other
 
 void Release(std::vector<uint8_t>& bytes) { std::vector<uint8_t>().swap(bytes); }
 
+// In 64 bits: the engine's own size_t has 32, which a sheet's claimed size
+// could wrap.
+uint64_t RgbaBytes(int32_t width, int32_t height) {
+    return width < 0 || height < 0 ? UINT64_MAX : 4 * uint64_t(width) * uint64_t(height);
+}
+
 }  // namespace
 
 TUNER_EXPORT(tuner_input) uint8_t* TunerInput(uint32_t bytes) {
@@ -124,7 +136,7 @@ TUNER_EXPORT(tuner_picture_problem) const char* TunerPictureProblem(int32_t widt
 // The picture the page wrote as RGBA, already on black, becomes the screen.
 TUNER_EXPORT(tuner_set_picture) int32_t TunerSetPicture(int32_t width, int32_t height) {
     Tuner& tuner = TheTuner();
-    if (TunerPictureProblem(width, height)[0] != '\0' || tuner.input.size() != 4 * size_t(width) * size_t(height)) {
+    if (TunerPictureProblem(width, height)[0] != '\0' || tuner.input.size() != RgbaBytes(width, height)) {
         return 0;
     }
     // The last picture's buffers go first, so that both never need room at once.
@@ -141,8 +153,11 @@ TUNER_EXPORT(tuner_set_picture) int32_t TunerSetPicture(int32_t width, int32_t h
 }
 
 TUNER_EXPORT(tuner_builtin_picture) void TunerBuiltinPicture() {
-    TheTuner().host.reset();
-    TheTuner().source = BuiltInPicture();
+    Tuner& tuner = TheTuner();
+    tuner.host.reset();
+    Release(tuner.frame);
+    Release(tuner.shown);
+    tuner.source = BuiltInPicture();
 }
 
 TUNER_EXPORT(tuner_picture_width) int32_t TunerPictureWidth() { return TheTuner().source.width; }
@@ -158,7 +173,7 @@ TUNER_EXPORT(tuner_set_sheet) int32_t TunerSetSheet(int32_t width, int32_t heigh
         tuner.sheet.reset();
         return 1;
     }
-    if (width <= 0 || height <= 0 || tuner.input.size() != 4 * size_t(width) * size_t(height)) return 0;
+    if (width <= 0 || height <= 0 || tuner.input.size() != RgbaBytes(width, height)) return 0;
     RgbaImage image;
     image.width = width;
     image.height = height;
@@ -254,7 +269,7 @@ TUNER_EXPORT(tuner_tick) void TunerTick() {
 // A freshly built screen, as the host hands over for every Draw.
 TUNER_EXPORT(tuner_prepare) void TunerPrepare() {
     Tuner& tuner = TheTuner();
-    std::memcpy(tuner.frame.data(), tuner.source.rgb.data(), tuner.frame.size());
+    if (tuner.frame.size() == tuner.source.rgb.size()) tuner.frame = tuner.source.rgb;
 }
 
 // One Draw: the effect with the toning and vignette, and the frame as RGBA
@@ -276,6 +291,8 @@ TUNER_EXPORT(tuner_show_frame) uint8_t* TunerShowFrame() {
 }
 TUNER_EXPORT(tuner_show_source) uint8_t* TunerShowSource() {
     Tuner& tuner = TheTuner();
+    // Also before a start, when the frame buffers are not there yet.
+    if (tuner.shown.size() != tuner.source.rgb.size() / 3 * 4) tuner.shown.assign(tuner.source.rgb.size() / 3 * 4, 0xFF);
     RgbToRgba(tuner.source.rgb.data(), tuner.shown.data(), tuner.shown.data(), tuner.source.rgb.size() / 3);
     return tuner.shown.data();
 }

@@ -1,0 +1,229 @@
+// Feeds the shared settings layer what users type: choices by name (looks,
+// set commands, the six values, tone, vignette, scale, seed, the start-up
+// flag) with texts of any bytes, and every check on its own. Checks that
+// what is accepted reads back the same from the way our hosts write it,
+// that the settings it resolves to hold a set command the hosts accept,
+// also once scaled for any picture, and that the tool's command line for
+// the choices, read as a shell reads it, makes the same settings again.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frontend/checks.h"
+#include "frontend/looks.h"
+#include "frontend/scale.h"
+#include "frontend/set_values.h"
+#include "frontend/settings.h"
+#include "frontend/tone.h"
+#include "shell/set_command.h"
+
+namespace {
+
+using namespace nitrate::frontend;
+
+void Fail(const char* what, std::string_view detail = {}) {
+    std::fprintf(stderr, "settings check failed: %s [%.*s]\n", what, static_cast<int>(detail.size()), detail.data());
+    std::abort();
+}
+
+const char* const kNames[] = {"look", "set",      "weave", "grain", "flicker", "scratches", "specks",
+                              "sprite", "tone", "vignette", "scale", "seed",   kEveryDrawChoice};
+
+// Texts near what the checks take, so that mutations reach both sides of
+// every limit.
+const char* const kTexts[] = {"classic", "old", "s,3,2,1,100,150,5", "s,-1,0,0,0,0,0", "s,2147483647,1,1,1,1,1",
+                              "0", "1", "-1", "2147483647", "-2147483648", "4294967295", "4294967296", "0.25",
+                              "32", "32.000001", "auto", "sepia", "mono", "none", "#A0522D", "a0522d", "0.5",
+                              "1.0", ".5", "5.", "1e3", "nan", "inf", " 1", "+1", "00000000001"};
+
+std::string PickText(FuzzedDataProvider& input) {
+    if (input.ConsumeBool()) return input.PickValueInArray(kTexts);
+    return input.ConsumeRandomLengthString(48);
+}
+
+bool SameSettings(const EffectSettings& a, const EffectSettings& b) {
+    return a.setCommand == b.setCommand && a.everyDraw == b.everyDraw && a.seed == b.seed &&
+           a.scale.automatic == b.scale.automatic && a.scale.factor == b.scale.factor && a.tone.on == b.tone.on &&
+           std::memcmp(&a.tone.curve, &b.tone.curve, sizeof a.tone.curve) == 0 && a.vignette == b.vignette;
+}
+
+// The words of a command line as a POSIX shell splits them, for the
+// quoting the command uses: plain words, single-quoted runs and escaped
+// characters between them.
+std::vector<std::string> ShellWords(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false, quoted = false, escaped = false;
+    for (const char c : line) {
+        if (escaped) {
+            word += c;
+            escaped = false;
+        } else if (quoted) {
+            if (c == '\'') quoted = false;
+            else word += c;
+        } else if (c == '\'') {
+            quoted = inWord = true;
+        } else if (c == '\\') {
+            escaped = inWord = true;
+        } else if (c == ' ') {
+            if (inWord) words.push_back(word);
+            word.clear();
+            inWord = false;
+        } else {
+            if (!inWord && c == '#') Fail("a word of the command line would start a comment", line);
+            word += c;
+            inWord = true;
+        }
+    }
+    if (quoted || escaped) Fail("the command line ends inside a quote", line);
+    if (inWord) words.push_back(word);
+    return words;
+}
+
+// What the tool's command line stands for, chosen again word by word.
+void CheckCommandLine(const Choices& choices, const std::string& picture) {
+    const std::string line = PreviewCommand(choices, picture);
+    const std::vector<std::string> words = ShellWords(line);
+    if (words.size() < 2 || words[0] != "nitrate" || words[1] != "preview") Fail("not a preview command", line);
+    Choices again;
+    size_t at = 2;
+    if (!picture.empty()) {
+        if (words.size() < 3 || words[2].starts_with('-')) Fail("the picture would be read as an option", line);
+        if (words[2] != picture && words[2] != "./" + picture) Fail("the picture's name changed", line);
+        at = 3;
+    }
+    for (; at < words.size(); ++at) {
+        if (!words[at].starts_with("--")) Fail("a word that is not an option", line);
+        const std::string name = words[at].substr(2);
+        if (name == kEveryDrawChoice) {
+            again.everyDraw = true;
+            continue;
+        }
+        if (at + 1 >= words.size()) Fail("an option without its value", line);
+        if (const auto problem = Choose(again, name, words[++at])) Fail("the command line is refused", *problem);
+    }
+    if (!SameSettings(Resolve(again), Resolve(choices))) Fail("the command line makes other settings", line);
+}
+
+void CheckAccepted(const Choices& choices, std::string_view name, FuzzedDataProvider& input) {
+    // Each choice reads back the same from the text our hosts write for it.
+    if (name == "tone" && choices.tone) {
+        const auto again = ParseTone(choices.tone->name);
+        if (!again || again->on != choices.tone->on ||
+            std::memcmp(&again->curve, &choices.tone->curve, sizeof again->curve) != 0) {
+            Fail("a tone does not read back from its name", choices.tone->name);
+        }
+    } else if (name == "vignette" && choices.vignette) {
+        const auto again = ParseVignette(PlainDecimal(*choices.vignette));
+        if (!again || std::fabs(*again - *choices.vignette) > 5e-7) Fail("a vignette does not read back");
+    } else if (name == "scale") {
+        const auto again = ParseScale(ScaleName(choices.scale));
+        if (!again || again->automatic != choices.scale.automatic ||
+            (!again->automatic && std::fabs(again->factor - choices.scale.factor) > 5e-7)) {
+            Fail("a scale does not read back from its name", ScaleName(choices.scale));
+        }
+    } else if (name == "seed") {
+        const auto again = ParseSeed(std::to_string(choices.seed));
+        if (!again || *again != choices.seed) Fail("a seed does not read back");
+    }
+
+    const EffectSettings settings = Resolve(choices);
+    if (const auto problem = SetCommandProblem(settings.setCommand)) Fail("resolved to a refused set command", *problem);
+    const auto command = nitrate::ReadSetCommand(settings.setCommand.c_str());
+    if (!command || FormatSetCommand(*command) != settings.setCommand) {
+        Fail("the set command does not read back", settings.setCommand);
+    }
+    // Scaled for any picture, it stays a set command the hosts take.
+    const int32_t width = input.ConsumeIntegralInRange<int32_t>(1, 40000);
+    const int32_t height = input.ConsumeIntegralInRange<int32_t>(1, 40000);
+    const double factor = ResolveScale(settings.scale, width, height);
+    if (!(factor >= kSmallestScale && factor <= kLargestScale)) Fail("a scale out of range");
+    const std::string scaled = ScaledSetCommand(settings.setCommand, factor);
+    if (const auto problem = SetCommandProblem(scaled)) Fail("a scaled set command is refused", scaled);
+    if (ScaledScratchWidth(factor) < 1) Fail("scratches narrower than a pixel");
+}
+
+// The checks that stand on their own, on any text or number.
+void CheckOnItsOwn(FuzzedDataProvider& input) {
+    const std::string text = PickText(input);
+    switch (input.ConsumeIntegralInRange<int>(0, 6)) {
+        case 0:
+            if (const auto cells = ParseCells(text); cells && (*cells < 1 || *cells > kMostSheetCells)) {
+                Fail("cells out of range", text);
+            }
+            break;
+        case 1:
+            (void)ParseStartupText(text);
+            break;
+        case 2:
+            if (const auto number = ParsePlainDecimal(text)) {
+                const auto again = ParsePlainDecimal(PlainDecimal(*number));
+                if (!again || PlainDecimal(*again) != PlainDecimal(*number)) Fail("a decimal does not read back", text);
+            }
+            break;
+        case 3: {
+            const auto value = static_cast<SetValue>(input.ConsumeIntegralInRange<int>(0, kSetValueCount - 1));
+            const double fraction = input.ConsumeFloatingPoint<double>();
+            if (const auto v = ValueOfFraction(value, fraction)) {
+                const auto again = ValueOfFraction(value, FractionOfValue(value, *v));
+                if (!again || *again != *v) Fail("a slider's value does not read back");
+            }
+            break;
+        }
+        case 4:
+            (void)SheetSizeProblem(input.ConsumeIntegral<int64_t>(), input.ConsumeIntegral<int64_t>(),
+                                   input.ConsumeIntegral<int32_t>());
+            (void)PictureSizeProblem(input.ConsumeIntegral<int64_t>(), input.ConsumeIntegral<int64_t>());
+            break;
+        case 5:
+            (void)PictureMemoryProblem(input.ConsumeIntegral<int64_t>(), input.ConsumeIntegral<int64_t>(),
+                                       input.ConsumeIntegral<uint64_t>(), input.ConsumeIntegral<uint64_t>(), text);
+            (void)HumanBytes(input.ConsumeIntegral<uint64_t>());
+            break;
+        default:
+            if (const auto look = ParseLook(text)) {
+                if (SetCommandProblem(SettingsForLook(*look).setCommand)) Fail("a look with a refused set command");
+            }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzedDataProvider input(data, size);
+    Choices choices;
+    std::string picture;
+    while (input.remaining_bytes() > 0) {
+        switch (input.ConsumeIntegralInRange<int>(0, 3)) {
+            case 0: {
+                const std::string name = input.ConsumeBool() ? input.PickValueInArray(kNames)
+                                                             : input.ConsumeRandomLengthString(12);
+                const std::string text = PickText(input);
+                const Choices before = choices;
+                if (Choose(choices, name, text)) {
+                    if (!SameSettings(Resolve(before), Resolve(choices))) Fail("a refused choice changed the settings");
+                } else {
+                    CheckAccepted(choices, name, input);
+                }
+                break;
+            }
+            case 1:
+                picture = input.ConsumeRandomLengthString(24);
+                break;
+            case 2:
+                CheckCommandLine(choices, picture);
+                break;
+            default:
+                CheckOnItsOwn(input);
+        }
+    }
+    return 0;
+}

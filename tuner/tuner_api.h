@@ -1,0 +1,49 @@
+#pragma once
+
+// The tuner engine's functions, as the page calls them (exported from the
+// WebAssembly module by these names in lower case with underscores:
+// tuner_input, tuner_set_picture, ...). Built natively they are plain C
+// functions, so the fuzzer can call them in any order. Every function is
+// safe in any order and with any sizes: one that cannot do its work does
+// nothing, or returns 0, null or a refusal.
+#include <cstdint>
+
+extern "C" {
+
+// Buffers the page writes a picture's RGBA or a text into, of `bytes`.
+uint8_t* TunerInput(uint32_t bytes);
+char* TunerText(uint32_t bytes);
+
+const char* TunerCheck();
+const char* TunerPictureProblem(int32_t width, int32_t height);
+int32_t TunerSetPicture(int32_t width, int32_t height);
+void TunerBuiltinPicture();
+int32_t TunerPictureWidth();
+int32_t TunerPictureHeight();
+
+int32_t TunerSetSheet(int32_t width, int32_t height, int32_t cells);
+const uint8_t* TunerSheetRgba();
+int32_t TunerSheetWidth();
+int32_t TunerSheetHeight();
+int32_t TunerSheetCells();
+
+int32_t TunerStart();
+int32_t TunerChange();
+const char* TunerResolve();
+const char* TunerPreviewCommand();
+const char* TunerProblem();
+
+void TunerTick();
+void TunerPrepare();
+void TunerDraw();
+uint8_t* TunerFrame();
+uint8_t* TunerShown();
+uint8_t* TunerShowFrame();
+uint8_t* TunerShowSource();
+double TunerScale();
+
+const char* TunerLooks();
+const char* TunerValues();
+const char* TunerLevel();
+
+}  // extern "C"
