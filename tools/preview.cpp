@@ -11,6 +11,7 @@
 #include "frontend/checks.h"
 #include "tools/commands.h"
 #include "tools/contact_sheet.h"
+#include "tools/in_flight.h"
 #include "tools/memory_budget.h"
 #include "tools/picture_io.h"
 #include "tools/png_io.h"
@@ -156,6 +157,7 @@ int RunPreview(const PreviewArguments& arguments) {
     const fs::path folder(arguments.out);
     Progress progress(static_cast<long>(plan.draws));
     size_t drawn = 0, written = 0;
+    InFlight<Job> jobs;
     // The effect runs in order, one frame after another; each frame is then
     // encoded on its own, on as many cores as the plan allows.
     tbb::parallel_pipeline(
@@ -170,11 +172,10 @@ int RunPreview(const PreviewArguments& arguments) {
                                          // The host hands over a freshly built screen every time.
                                          auto job = std::make_unique<Job>(Job{drawn++, picture});
                                          host.Draw(job->picture.rgb.data());
-                                         return job.release();
+                                         return jobs.Hold(std::move(job));
                                      }) &
             tbb::make_filter<Job*, Job*>(tbb::filter_mode::parallel,
                                          [&](Job* job) {
-                                             std::unique_ptr<Job> owned(job);
                                              char name[32];
                                              std::snprintf(name, sizeof name, "frame-%04zu.png", job->draw + 1);
                                              if (outputs.frames) WritePngRgb((folder / name).string(), job->picture);
@@ -183,10 +184,10 @@ int RunPreview(const PreviewArguments& arguments) {
                                                  sheet.Place(sheetPosition[job->draw], job->picture,
                                                              DrawLabel(job->draw, arguments.redraws));
                                              }
-                                             return owned.release();
+                                             return job;
                                          }) &
             tbb::make_filter<Job*, void>(tbb::filter_mode::serial_out_of_order, [&](Job* job) {
-                delete job;
+                jobs.Take(job);
                 progress.Update(static_cast<long>(++written));
             }));
     progress.Finish(static_cast<long>(written));

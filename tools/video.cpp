@@ -25,6 +25,7 @@ extern "C" {
 
 #include "tools/clean_stop.h"
 #include "tools/commands.h"
+#include "tools/in_flight.h"
 #include "tools/memory_budget.h"
 #include "tools/progress.h"
 #include "tools/tool_error.h"
@@ -369,23 +370,24 @@ private:
                            : rate.num > 0    ? static_cast<long>(seconds * rate.num / rate.den + 0.5)
                                              : 0;
         progress_ = Progress(total);
+        InFlight<Item> items;
         // Reading and decoding, the effect, and the encoding run side by
         // side, each stage in the file's order.
         tbb::parallel_pipeline(
             4,
             tbb::make_filter<void, Item*>(tbb::filter_mode::serial_in_order,
-                                          [this](tbb::flow_control& control) -> Item* {
+                                          [this, &items](tbb::flow_control& control) -> Item* {
                                               std::unique_ptr<Item> item = Next();
                                               if (!item) control.stop();
-                                              return item.release();
+                                              return items.Hold(std::move(item));
                                           }) &
                 tbb::make_filter<Item*, Item*>(tbb::filter_mode::serial_in_order,
                                                [this](Item* item) {
                                                    if (item->frame) item->frame = Treat(item->frame.get());
                                                    return item;
                                                }) &
-                tbb::make_filter<Item*, void>(tbb::filter_mode::serial_in_order, [this](Item* raw) {
-                    const std::unique_ptr<Item> item(raw);
+                tbb::make_filter<Item*, void>(tbb::filter_mode::serial_in_order, [this, &items](Item* raw) {
+                    const std::unique_ptr<Item> item = items.Take(raw);
                     if (item->frame) {
                         Encode(item->frame.get());
                         progress_.Update(++frames_);
