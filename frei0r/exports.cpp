@@ -34,8 +34,8 @@ NITRATE_FREI0R_EXPORT void f0r_get_plugin_info(f0r_plugin_info_t* info) {
     info->plugin_type = F0R_PLUGIN_TYPE_FILTER;
     info->color_model = F0R_COLOR_MODEL_RGBA8888;
     info->frei0r_version = FREI0R_MAJOR_VERSION;
-    info->major_version = 1;
-    info->minor_version = 0;
+    info->major_version = NITRATE_VERSION_MAJOR;
+    info->minor_version = NITRATE_VERSION_MINOR;
     info->num_params = nitrate::frei0r::kParameterCount;
     info->explanation = "old, worn motion-picture film: weave, grain, flicker, dust specks and scratches";
 }

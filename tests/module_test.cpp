@@ -21,7 +21,7 @@ struct ModuleSession {
 ModuleSession StartModule(int32_t width, int32_t height, const char* startText) {
     ResetHost(width, height);
     ModuleSession session;
-    session.module = std::make_unique<PluginModule>(NITRATE_MODULE_PATH);
+    session.module = std::make_unique<PluginModule>(TestedModule(NITRATE_MODULE_PATH));
     volatile char stackHint = 0;
     EXPECT_EQ(session.module->Initialize(startText), 256);
     const auto probe = RunProbe(*session.module, width, height);
@@ -34,7 +34,7 @@ ModuleSession StartModule(int32_t width, int32_t height, const char* startText) 
 
 TEST(Module, BindsTheHostAndDrawsSpecksThroughIt) {
     ResetHost(320, 200);
-    PluginModule module(NITRATE_MODULE_PATH);
+    PluginModule module(TestedModule(NITRATE_MODULE_PATH));
     EXPECT_EQ(module.Initialize("0"), 256);
     EXPECT_EQ(CurrentHost().windowSizeCalls, 1);
     EXPECT_EQ(module.Message("s,2,3,1,0,800,9"), 0);
@@ -101,7 +101,7 @@ TEST_P(HostileHosts, NeverTouchAnythingOutsideThePicture) {
     host.spriteHeight = c.spriteHeight;
     host.spriteCells = c.spriteCells;
     host.fillSpriteData = c.fillSpriteData;
-    PluginModule module(NITRATE_MODULE_PATH);
+    PluginModule module(TestedModule(NITRATE_MODULE_PATH));
     EXPECT_EQ(module.Initialize(nullptr), 256);
     for (auto flush : {GuardedBuffer::Flush::AgainstEnd, GuardedBuffer::Flush::AgainstStart}) {
         GuardedBuffer picture(c.pictureBytes, flush);
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Module, OutOfSizeScreensLeaveThePictureUntouched) {
     ResetHost(4, 4);
-    PluginModule module(NITRATE_MODULE_PATH);
+    PluginModule module(TestedModule(NITRATE_MODULE_PATH));
     module.Initialize("");
     module.Message("s,3,2,1,100,150,5");
     GuardedBuffer picture(48);
@@ -169,7 +169,7 @@ int32_t CallWithSkewedStack(void* function, const void* argument, uint32_t skew)
 
 TEST(Module, RunsWithAStackAlignedToOnlyFourBytes) {
     ResetHost(97, 61);
-    PluginModule module(NITRATE_MODULE_PATH);
+    PluginModule module(TestedModule(NITRATE_MODULE_PATH));
     std::vector<uint8_t> reference(97 * 61 * 3, 120);
     std::vector<uint8_t> skewed = reference;
     for (uint32_t skew : {4u, 8u, 12u, 0u}) {

@@ -10,7 +10,7 @@ namespace nitrate::testing {
 namespace {
 
 TEST(ModuleWithoutHost, StaysOffAndReturnsItsFixedResults) {
-    PluginModule module(NITRATE_MODULE_PATH);
+    PluginModule module(TestedModule(NITRATE_MODULE_PATH));
     EXPECT_EQ(module.Initialize("1"), 256);
     GuardedBuffer picture(640 * 480 * 3);
     std::memset(picture.data(), 50, picture.size());

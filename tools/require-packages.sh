@@ -43,5 +43,13 @@ WASM_PACKAGES=(clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 
 # The 32-bit Windows cross-build and Wine to run its tests.
 WINDOWS_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 googletest)
 
-# The sanitizer and fuzzing builds.
-SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
+# The sanitizer and fuzzing builds: clang, and what the fuzzed readers and
+# the frei0r module are built with.
+SANITIZER_PACKAGES=(clang libclang-rt-14-dev "${TOOL_PACKAGES[@]}" frei0r-plugins-dev)
+
+# The release packages: the Debian package (its man page, dependencies and
+# checks) from the tool's and the filter's build, the Windows zip from the
+# DLL's and the tuner page's.
+RELEASE_PACKAGES=("${TOOL_PACKAGES[@]}" frei0r-plugins-dev help2man dpkg-dev file lintian strip-nondeterminism
+                  unzip g++-mingw-w64-i686 clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
+                  libclang-rt-14-dev-wasm32 nodejs)

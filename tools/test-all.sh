@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the native build, the 32-bit Windows DLL under
 # Wine (compared with the native library), the tuner page (WebAssembly under
-# Node.js and in Chromium), the sanitizer build, and a bounded fuzz run.
+# Node.js and in Chromium), the release packages as users get them, the
+# sanitizer builds, and a bounded run of every fuzz target.
 # Run as root to have the missing Debian packages installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/require-packages.sh
 require_packages "${NATIVE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${WASM_PACKAGES[@]}" \
-    "${WINDOWS_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}"
+    "${WINDOWS_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}" "${RELEASE_PACKAGES[@]}" man-db
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 step() { printf '\n== %s\n' "$*"; }
@@ -39,26 +40,39 @@ cmake --preset wasm
 cmake --build --preset wasm
 ctest --preset wasm
 
+step "the release packages: built twice, linted, installed, unpacked and used"
+tools/check-packages.sh
+
 step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
 
-step "fuzzing the entry points for ${FUZZ_SECONDS}s"
+step "the frame clock under ThreadSanitizer"
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan
+
+step "fuzzing every input for ${FUZZ_SECONDS}s each"
 cmake --preset fuzz
 cmake --build --preset fuzz
-corpus=$(mktemp -d)
-log=build/fuzz/fuzz.log
-trap 'rm -rf "$corpus"' EXIT
-cp fuzz/corpus/* "$corpus"/
-if build/fuzz/fuzz/entry_points_fuzzer -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/ "$corpus" >"$log" 2>&1; then
-    tail -n 12 "$log"
-else
-    # The whole report: the crash, its stack and the input that made it.
-    cat "$log"
-    echo "fuzzing found a failure; the input is in build/fuzz/" >&2
-    exit 1
-fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in entry_points picture frei0r settings tuner; do
+    # A copy of the committed corpus: what a run adds stays out of the tree.
+    mkdir "$work/$target"
+    cp fuzz/corpus/"$target"/* "$work/$target"/
+    log=build/fuzz/$target.log
+    echo "-- $target"
+    if build/fuzz/fuzz/${target}_fuzzer -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
+        -artifact_prefix=build/fuzz/"$target"- "$work/$target" >"$log" 2>&1; then
+        grep -E '^#[0-9]+ +DONE|average_exec_per_sec' "$log"
+    else
+        # The whole report: the failure, its stack and the input that made it.
+        cat "$log"
+        echo "fuzzing $target found a failure; the input is in build/fuzz/" >&2
+        exit 1
+    fi
+done
 
 step "all tests passed"

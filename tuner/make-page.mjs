@@ -1,12 +1,12 @@
 // Makes nitrate-tuner.html: the page with its styles, its scripts and both
 // engines (with and without WebAssembly SIMD) inline, so that it works
 // opened from disk, with no server and no network.
-//   node make-page.mjs SOURCE_FOLDER SIMD.wasm SCALAR.wasm OUT.html
+//   node make-page.mjs SOURCE_FOLDER SIMD.wasm SCALAR.wasm OUT.html VERSION
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-const [folder, simd, scalar, out] = process.argv.slice(2);
+const [folder, simd, scalar, out, version] = process.argv.slice(2);
 const read = (name) => readFileSync(join(folder, name), 'utf8');
 // Gzipped, as the page unpacks them with the browser's DecompressionStream:
 // WebAssembly halves that way. No time or name goes into the gzip header, so
@@ -16,7 +16,8 @@ const engines = { simd: packed(simd), scalar: packed(scalar) };
 // Replaced as functions, so that "$" in the inlined text stays as it is.
 const page = read('page.html')
   .replace('/*STYLE*/', () => read('tuner.css'))
-  .replace('/*ENGINES*/', () => `const NITRATE_ENGINES = ${JSON.stringify(engines)};`)
+  .replace('/*ENGINES*/', () => `const NITRATE_ENGINES = ${JSON.stringify(engines)};\n` +
+                                `const NITRATE_VERSION = ${JSON.stringify(version ?? '')};`)
   .replace('/*SCRIPT*/', () => read('wasi.js') + '\n' + read('tuner.js'));
 writeFileSync(out, page);
 const budget = 400 * 1024;

@@ -1,6 +1,7 @@
 #include "tests/support/plugin_module.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
@@ -65,6 +66,11 @@ PluginModule::~PluginModule() {
 #endif
     std::error_code ignored;
     std::filesystem::remove(copyPath_, ignored);
+}
+
+std::string TestedModule(const char* built) {
+    const char* chosen = std::getenv("NITRATE_MODULE");
+    return chosen != nullptr && *chosen != '\0' ? chosen : built;
 }
 
 }  // namespace nitrate::testing

@@ -32,4 +32,8 @@ private:
     std::string copyPath_;
 };
 
+// The module the module tests load: the one NITRATE_MODULE names (such as
+// the DLL from a release package), else `built`, the one of this build.
+std::string TestedModule(const char* built);
+
 }  // namespace nitrate::testing

@@ -160,6 +160,9 @@ test('the page is one file within its budget, loads nothing from anywhere, and n
   assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('data:') && !url.startsWith('blob:')), []);
   assert.deepEqual(problems, []);
   assert.equal(await tab.textContent('#level'), 'WebAssembly SIMD');
+  // The page shows the version the tool of the same build reports.
+  const toolVersion = execFileSync(tool, ['--version'], { encoding: 'utf8' }).trim().replace(/^nitrate /, '');
+  assert.equal(await tab.textContent('#version'), toolVersion);
   const unnamed = await tab.evaluate(() => [...document.querySelectorAll('input, select, button')]
     .filter((control) => !control.hidden && control.labels?.length === 0 && !control.getAttribute('aria-label') &&
                          !(control.tagName === 'BUTTON' && control.textContent.trim()))

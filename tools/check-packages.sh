@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# Builds both release packages and checks them as users get them:
+# - built again from a copy of the sources in another folder, later, they
+#   are the same byte for byte;
+# - lintian finds nothing in the Debian package;
+# - installed with apt-get (as root), the tool, the man page and the frei0r
+#   filter in ffmpeg, melt and GStreamer work with no environment set, and
+#   removing the package leaves nothing of it behind;
+# - from the unpacked zip, the DLL passes the module tests under Wine and the
+#   tuner page its browser test.
+# Needs the native, Windows and WebAssembly builds of tools/test-all.sh
+# (their tests and tools) and npm's playwright-core in tests/tuner.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/require-packages.sh
+require_packages "${RELEASE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" chromium man-db
+
+step() { printf '\n== %s\n' "$*"; }
+fail() { echo "package check failed: $*" >&2; exit 1; }
+version=$(sed -n 's/^project(nitrate VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+deb=$PWD/build/release/nitrate_${version}_amd64.deb
+zip=$PWD/build/release-windows/nitrate-${version}-windows-x86.zip
+work=$(mktemp -d)
+cleanup() {
+    wineserver -k 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+step "both packages"
+tools/release.sh >"$work/sums-here"
+cat "$work/sums-here"
+
+step "both packages again, from a copy of the sources in another folder"
+copy=$work/elsewhere/nitrate-$version
+mkdir -p "$copy"
+if git rev-parse --git-dir >/dev/null 2>&1; then
+    git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$copy"
+else
+    tar --exclude=./build --exclude=./out --exclude=node_modules -cf - . | tar -xf - -C "$copy"
+fi
+(cd "$copy" && tools/release.sh) >"$work/sums-elsewhere"
+if ! diff "$work/sums-here" "$work/sums-elsewhere"; then
+    fail "the packages differ between two builds of the same sources"
+fi
+echo "the same bytes: both packages"
+rm -rf "$work/elsewhere"
+
+step "lintian"
+lintian --fail-on error,warning "$deb"
+echo "lintian: nothing to report"
+
+step "the Debian package, installed"
+if [ "$(id -u)" -ne 0 ]; then
+    echo "not root: installing the package needs apt-get as root; skipped"
+else
+    if dpkg-query -W -f='${Status}' nitrate 2>/dev/null | grep -q 'install ok installed'; then
+        fail "a nitrate package is installed already; remove it first"
+    fi
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$work/install.log" 2>&1 ||
+        { cat "$work/install.log"; fail "apt-get install"; }
+    dpkg -L nitrate >"$work/files"
+    home=$work/home
+    mkdir -p "$home"
+    # Nothing from this shell: no FREI0R_PATH, a fresh GStreamer registry.
+    as_user() { (cd "$work" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" "$@"); }
+    [ "$(as_user nitrate --version)" = "nitrate $version" ] || fail "nitrate --version"
+    if grep -rqs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/; then
+        echo "this system's dpkg leaves man pages out (path-exclude): man -w skipped"
+    else
+        as_user man -w nitrate >/dev/null || fail "man -w nitrate"
+    fi
+    /sbin/ldconfig -p | grep -q 'libnitrate\.so\.1 ' || fail "libnitrate.so.1 is not in the library cache"
+    as_user ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 1 picture.png
+    as_user nitrate preview picture.png --out preview --frames 3 >/dev/null || fail "nitrate preview"
+    [ -s "$work/preview/contact-sheet.png" ] || fail "nitrate preview wrote no contact sheet"
+    as_user ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 10 -c:v ffv1 clip.mkv
+    frames() { as_user ffmpeg -v error -i "$1" -f framemd5 -; }
+    as_user ffmpeg -v error -i clip.mkv -vf frei0r=filter_name=nitrate -c:v ffv1 ffmpeg.mkv ||
+        fail "ffmpeg with the frei0r filter"
+    [ "$(frames ffmpeg.mkv)" != "$(frames clip.mkv)" ] || fail "ffmpeg's frames are not changed by the filter"
+    as_user melt -silent clip.mkv -filter frei0r.nitrate -consumer avformat:melt.mkv vcodec=ffv1 \
+        real_time=-1 >/dev/null 2>&1 || fail "melt with the frei0r filter"
+    as_user melt -silent clip.mkv -consumer avformat:melt-plain.mkv vcodec=ffv1 real_time=-1 >/dev/null 2>&1
+    [ "$(frames melt.mkv)" != "$(frames melt-plain.mkv)" ] || fail "melt did not find the filter"
+    as_user gst-inspect-1.0 frei0r-filter-nitrate >/dev/null || fail "gst-inspect-1.0 frei0r-filter-nitrate"
+    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt and GStreamer"
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
+        { cat "$work/purge.log"; fail "apt-get purge"; }
+    while IFS= read -r path; do
+        if [ -L "$path" ] || { [ -e "$path" ] && [ ! -d "$path" ]; }; then fail "$path is left after removal"; fi
+    done <"$work/files"
+    [ ! -e /usr/share/doc/nitrate ] || fail "/usr/share/doc/nitrate is left after removal"
+    if /sbin/ldconfig -p | grep -q 'libnitrate\.so'; then fail "libnitrate is left in the library cache"; fi
+    echo "removed: nothing of it is left"
+fi
+
+step "the Windows zip, unpacked"
+unzip -q "$zip" -d "$work/zip"
+folder=$work/zip/nitrate-$version-windows-x86
+[ "$(cd "$folder" && ls | tr '\n' ' ')" = "LICENSE README.txt nitrate-tuner.html nitrate.dll " ] ||
+    fail "the zip holds $(cd "$folder" && ls | tr '\n' ' ')"
+strings -el "$folder/nitrate.dll" | grep -qx "$version" || fail "the DLL's version resource does not say $version"
+cmake -DMODULE="$folder/nitrate.dll" -DNM=i686-w64-mingw32-nm -DOBJDUMP=i686-w64-mingw32-objdump -DWINDOWS=1 \
+    -P tests/check_exports.cmake
+export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver -k 2>/dev/null || true
+wineserver -p
+wineboot -i >/dev/null 2>&1
+NITRATE_MODULE="$folder/nitrate.dll" ctest --preset windows -R 'Module|HostileHosts'
+cmake -DEMULATOR="$PWD/cmake/wine-run" -DRECORDER="$PWD/build/windows/tests/session_digest.exe" \
+    -DMODULE="$folder/nitrate.dll" -DCHECKER="$PWD/build/native/tests/session_digest" \
+    -DLISTING="$work/sessions.txt" -P tests/compare_sessions.cmake
+echo "the zip's DLL: its exports, its tests and the native library's sessions"
+PAGE="$folder/nitrate-tuner.html" TOOL="$PWD/build/native/tools/nitrate" OUT="$work/browser" \
+    node --test tests/tuner/tuner.test.mjs
+echo "the zip's tuner page: its browser test"
