@@ -77,12 +77,25 @@ colorspace=601
 PROFILE
     done
     cp profile25 profile
+    # melt now and then ends at once on a busy machine, with status 0 and no
+    # frame written; such a run is made once more. A failure stands, and so
+    # does a run that writes frames.
+    meltFrames() {  # meltFrames FIRST_FRAME MELT_ARGUMENTS...
+        local first=$1 attempt
+        shift
+        for attempt in 1 2; do
+            melt "$@" >/dev/null 2>&1 || return 1
+            [ -e "$first" ] && return 0
+            echo "melt ended without writing a frame; once more" >&2
+        done
+    }
     # One thread and RGB throughout: frames in order, and losslessly.
     render() {  # render OUT_PATTERN FILTER_PROPERTIES...
         local out=$1
         shift
-        melt -silent -profile profile in.mkv -filter frei0r.nitrate "film rate=$rate25" "$@" \
-            -consumer "avformat:$out" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb >/dev/null 2>&1
+        # shellcheck disable=SC2059
+        meltFrames "$(printf "$out" 1)" -silent -profile profile in.mkv -filter frei0r.nitrate "film rate=$rate25" "$@" \
+            -consumer "avformat:$out" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb || fail "melt, $out"
     }
     frames() { ffmpeg -v error -y -i "$1" -f rawvideo -pix_fmt rgb24 "$2"; }
     render look-%03d.png look=old seed=5
@@ -116,9 +129,9 @@ PROFILE
             esac
         done
         rm -rf "$folder" && mkdir "$folder"
-        melt -silent -profile "$profile" in.mkv -filter frei0r.nitrate look=old "${filter[@]}" \
+        meltFrames "$folder/001.png" -silent -profile "$profile" in.mkv -filter frei0r.nitrate look=old "${filter[@]}" \
             -consumer "avformat:$folder/%03d.png" vcodec=png pix_fmt=rgb24 real_time="$mode" mlt_image_format=rgb \
-            "${consumer[@]}" >/dev/null 2>&1 || fail "melt in $folder"
+            "${consumer[@]}" || fail "melt in $folder"
     }
     sameFrames() {  # sameFrames FOLDER_A FIRST_A FOLDER_B FIRST_B COUNT WHAT
         for ((i = 0; i < $5; ++i)); do
@@ -142,8 +155,8 @@ PROFILE
     # On a still picture at 50 frames a second, video frames 0 to 2 all
     # show film frame 0 (0.04 s x 24 is 0.96), and frame 3 film frame 1.
     rm -rf still && mkdir still
-    melt -silent -profile profile50 "color:#806040" out=5 -filter frei0r.nitrate look=old \
-        -consumer "avformat:still/%03d.png" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb >/dev/null 2>&1 ||
+    meltFrames still/001.png -silent -profile profile50 "color:#806040" out=5 -filter frei0r.nitrate look=old \
+        -consumer "avformat:still/%03d.png" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb ||
         fail "melt, a still picture"
     sameFrames still 1 still 2 2 "melt at 50 frames a second, a film frame held over video frames"
     cmp -s still/003.png still/004.png && fail "melt, the next film frame is held too"
