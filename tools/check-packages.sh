@@ -47,7 +47,8 @@ echo "the same bytes: both packages"
 rm -rf "$work/elsewhere"
 
 step "lintian"
-lintian --fail-on error,warning "$deb"
+# lintian leaves a scratch file behind in its TMPDIR
+TMPDIR="$work" lintian --fail-on error,warning "$deb"
 echo "lintian: nothing to report"
 
 step "the Debian package, installed"
