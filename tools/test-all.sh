@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 source tools/require-packages.sh
 require_packages "${NATIVE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${WASM_PACKAGES[@]}" \
     "${WINDOWS_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}" "${RELEASE_PACKAGES[@]}" man-db
+# Debian's nodejs comes without npm; a Node.js packaged with its own npm
+# must not get Debian's as well.
+command -v npm >/dev/null || require_packages npm
 
 FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 step() { printf '\n== %s\n' "$*"; }
