@@ -4,6 +4,7 @@
 #   frei0r_hosts.sh ffmpeg|melt|gstreamer TOOL MODULE_DIR WORK_DIR
 set -euo pipefail
 host=$1 tool=$2 modules=$3 work=$4
+support=$(cd "$(dirname "$0")/support" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 export FREI0R_PATH="$modules"  # replaces the default search list
 export GST_REGISTRY="$work/gst-registry.bin"
@@ -77,24 +78,12 @@ colorspace=601
 PROFILE
     done
     cp profile25 profile
-    # melt now and then ends at once on a busy machine, with status 0 and no
-    # frame written; such a run is made once more. A failure stands, and so
-    # does a run that writes frames.
-    meltFrames() {  # meltFrames FIRST_FRAME MELT_ARGUMENTS...
-        local first=$1 attempt
-        shift
-        for attempt in 1 2; do
-            melt "$@" >/dev/null 2>&1 || return 1
-            [ -e "$first" ] && return 0
-            echo "melt ended without writing a frame; once more" >&2
-        done
-    }
     # One thread and RGB throughout: frames in order, and losslessly.
     render() {  # render OUT_PATTERN FILTER_PROPERTIES...
         local out=$1
         shift
         # shellcheck disable=SC2059
-        meltFrames "$(printf "$out" 1)" -silent -profile profile in.mkv -filter frei0r.nitrate "film rate=$rate25" "$@" \
+        "$support/melt-render" "$(printf "$out" 1)" -silent -profile profile in.mkv -filter frei0r.nitrate "film rate=$rate25" "$@" \
             -consumer "avformat:$out" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb || fail "melt, $out"
     }
     frames() { ffmpeg -v error -y -i "$1" -f rawvideo -pix_fmt rgb24 "$2"; }
@@ -129,7 +118,7 @@ PROFILE
             esac
         done
         rm -rf "$folder" && mkdir "$folder"
-        meltFrames "$folder/001.png" -silent -profile "$profile" in.mkv -filter frei0r.nitrate look=old "${filter[@]}" \
+        "$support/melt-render" "$folder/001.png" -silent -profile "$profile" in.mkv -filter frei0r.nitrate look=old "${filter[@]}" \
             -consumer "avformat:$folder/%03d.png" vcodec=png pix_fmt=rgb24 real_time="$mode" mlt_image_format=rgb \
             "${consumer[@]}" || fail "melt in $folder"
     }
@@ -155,7 +144,7 @@ PROFILE
     # On a still picture at 50 frames a second, video frames 0 to 2 all
     # show film frame 0 (0.04 s x 24 is 0.96), and frame 3 film frame 1.
     rm -rf still && mkdir still
-    meltFrames still/001.png -silent -profile profile50 "color:#806040" out=5 -filter frei0r.nitrate look=old \
+    "$support/melt-render" still/001.png -silent -profile profile50 "color:#806040" out=5 -filter frei0r.nitrate look=old \
         -consumer "avformat:still/%03d.png" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb ||
         fail "melt, a still picture"
     sameFrames still 1 still 2 2 "melt at 50 frames a second, a film frame held over video frames"

@@ -80,9 +80,11 @@ else
     as_user ffmpeg -v error -i clip.mkv -vf frei0r=filter_name=nitrate -c:v ffv1 ffmpeg.mkv ||
         fail "ffmpeg with the frei0r filter"
     [ "$(frames ffmpeg.mkv)" != "$(frames clip.mkv)" ] || fail "ffmpeg's frames are not changed by the filter"
-    as_user melt -silent clip.mkv -filter frei0r.nitrate -consumer avformat:melt.mkv vcodec=ffv1 \
-        real_time=-1 >/dev/null 2>&1 || fail "melt with the frei0r filter"
-    as_user melt -silent clip.mkv -consumer avformat:melt-plain.mkv vcodec=ffv1 real_time=-1 >/dev/null 2>&1
+    meltRender() { as_user "$PWD/tests/support/melt-render" "$@"; }
+    meltRender melt.mkv -silent clip.mkv -filter frei0r.nitrate -consumer avformat:melt.mkv vcodec=ffv1 real_time=-1 ||
+        fail "melt with the frei0r filter"
+    meltRender melt-plain.mkv -silent clip.mkv -consumer avformat:melt-plain.mkv vcodec=ffv1 real_time=-1 ||
+        fail "melt without a filter"
     [ "$(frames melt.mkv)" != "$(frames melt-plain.mkv)" ] || fail "melt did not find the filter"
     as_user gst-inspect-1.0 frei0r-filter-nitrate >/dev/null || fail "gst-inspect-1.0 frei0r-filter-nitrate"
     echo "installed: nitrate --version, man -w, preview, ffmpeg, melt and GStreamer"
