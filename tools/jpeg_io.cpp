@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "tools/orientation.h"
 #include "tools/picture_io.h"
 #include "tools/tool_error.h"
 
@@ -46,45 +47,13 @@ int OrientationOf(const jpeg_saved_marker_ptr markers) {
         }
         const std::unique_ptr<ExifData, void (*)(ExifData*)> exif(
             exif_data_new_from_data(marker->data, marker->data_length), exif_data_unref);
-        if (!exif) return 1;
+        if (!exif) return kUpright;
         ExifEntry* entry = exif_data_get_entry(exif.get(), EXIF_TAG_ORIENTATION);
-        if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components < 1) return 1;
+        if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components < 1) return kUpright;
         const int orientation = exif_get_short(entry->data, exif_data_get_byte_order(exif.get()));
-        return orientation >= 1 && orientation <= 8 ? orientation : 1;
+        return orientation >= 1 && orientation <= 8 ? orientation : kUpright;
     }
-    return 1;
-}
-
-// The decoded picture turned as EXIF orientation `orientation` asks: 2 is
-// mirrored, 3 turned half round, 4 flipped, 5 to 8 the quarter turns with
-// and without a mirror.
-RgbImage Upright(RgbImage image, int orientation) {
-    if (orientation == 1) return image;
-    const int32_t width = image.width, height = image.height;
-    const bool across = orientation >= 5;  // width and height change places
-    RgbImage turned;
-    turned.width = across ? height : width;
-    turned.height = across ? width : height;
-    turned.rgb.resize(image.rgb.size());
-    for (int32_t y = 0; y < turned.height; ++y) {
-        for (int32_t x = 0; x < turned.width; ++x) {
-            // Where output pixel (x, y) comes from.
-            int32_t sx = x, sy = y;
-            switch (orientation) {
-                case 2: sx = width - 1 - x; break;
-                case 3: sx = width - 1 - x; sy = height - 1 - y; break;
-                case 4: sy = height - 1 - y; break;
-                case 5: sx = y; sy = x; break;
-                case 6: sx = y; sy = height - 1 - x; break;
-                case 7: sx = width - 1 - y; sy = height - 1 - x; break;
-                case 8: sx = width - 1 - y; sy = x; break;
-                default: break;
-            }
-            std::memcpy(&turned.rgb[3 * (static_cast<size_t>(y) * turned.width + x)],
-                        &image.rgb[3 * (static_cast<size_t>(sy) * width + sx)], 3);
-        }
-    }
-    return turned;
+    return kUpright;
 }
 
 // Everything between setjmp and the end uses only objects made before it,
@@ -147,13 +116,18 @@ RgbImage JpegRgbOf(const std::string& bytes, const std::string& path, const Size
     jpeg_create_decompress(&jpeg.info);
     RgbImage image;
     std::vector<uint8_t> row;
-    int orientation = 1;
+    int orientation = kUpright;
     std::string refusal;
     if (!Decode(jpeg, error, bytes, check, image, row, orientation, refusal)) {
         if (!refusal.empty()) throw ToolError(refusal);
         throw ToolError(path + ": broken JPEG picture (" + error.message + ")");
     }
-    return Upright(std::move(image), orientation);
+    if (orientation == kUpright) return image;
+    RgbImage upright;
+    upright.width = orientation >= 5 ? image.height : image.width;
+    upright.height = orientation >= 5 ? image.width : image.height;
+    Reorient(image.rgb, image.width, image.height, orientation, upright.rgb);
+    return upright;
 }
 
 }  // namespace nitrate::tool

@@ -13,7 +13,6 @@ extern "C" {
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,6 +26,7 @@ extern "C" {
 #include "tools/commands.h"
 #include "tools/in_flight.h"
 #include "tools/memory_budget.h"
+#include "tools/orientation.h"
 #include "tools/progress.h"
 #include "tools/tool_error.h"
 
@@ -84,21 +84,6 @@ int QuarterTurns(const AVStream* stream, const std::string& path) {
                         " degrees, not a quarter turn");
     }
     return static_cast<int>(quarters) % 4;
-}
-
-// `turns` quarter turns clockwise of a packed RGB picture.
-void Turn(const std::vector<uint8_t>& from, int32_t width, int32_t height, int turns, std::vector<uint8_t>& to) {
-    to.resize(from.size());
-    const int32_t outWidth = turns % 2 ? height : width;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            int32_t tx = x, ty = y;
-            if (turns == 1) { tx = height - 1 - y; ty = x; }
-            if (turns == 2) { tx = width - 1 - x; ty = height - 1 - y; }
-            if (turns == 3) { tx = y; ty = width - 1 - x; }
-            std::memcpy(&to[3 * (static_cast<size_t>(ty) * outWidth + tx)], &from[3 * (static_cast<size_t>(y) * width + x)], 3);
-        }
-    }
 }
 
 // The pixel format to encode in: 4:2:0 for H.264, which every player
@@ -286,7 +271,7 @@ private:
         sws_scale(toRgb_.get(), decoded->data, decoded->linesize, 0, height_, rgbRows, rgbStride);
         std::vector<uint8_t>* shown = &rgb_;
         if (turns_ != 0) {
-            Turn(rgb_, width_, height_, turns_, turned_);
+            Reorient(rgb_, width_, height_, kTurnedClockwise[turns_], turned_);
             shown = &turned_;
         }
         host_->Tick();
