@@ -37,6 +37,14 @@ std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
     return bytes;
 }
 
+RgbImage NoisePicture(int32_t width, int32_t height, uint32_t seed) {
+    RgbImage picture;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb = Noise(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, seed);
+    return picture;
+}
+
 class ToolTest : public ::testing::Test {
 public:
     void SetUp() override {
@@ -330,10 +338,7 @@ TEST_F(ToolTest, HeadersClaimingHugePicturesAreRefusedBeforeAnythingIsRead) {
 }
 
 TEST_F(ToolTest, PreviewWithIdentitySettingsWritesTheInputFrames) {
-    RgbImage picture;
-    picture.width = 20;
-    picture.height = 12;
-    picture.rgb = Noise(20 * 12 * 3, 4);
+    const RgbImage picture = NoisePicture(20, 12, 4);
     WritePngRgb(Path("in.png"), picture);
     const ToolRun run = Run("preview in.png --set s,0,0,0,0,0,0 --frames 2 --redraws 1 --out out");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -378,10 +383,7 @@ TEST_F(ToolTest, AReusedFolderLosesOnlyTheToolsOwnEarlierFiles) {
 
 TEST_F(ToolTest, PicturesBeyondWhatWebpTakesAreAnimatedScaledDown) {
     // 16400 pixels wide: more than a WebP picture may be.
-    RgbImage wide;
-    wide.width = 16400;
-    wide.height = 8;
-    wide.rgb = Noise(16400 * 8 * 3, 5);
+    const RgbImage wide = NoisePicture(16400, 8, 5);
     WritePngRgb(Path("wide.png"), wide);
     const ToolRun run = Run("preview wide.png --frames 2 --out out");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -469,10 +471,7 @@ TEST_F(ToolTest, VideoFailuresGetOneLineAndLeaveNothingBehind) {
 }
 
 TEST_F(ToolTest, AStoppedRunRemovesItsTemporariesAndEndsByTheSignal) {
-    RgbImage picture;
-    picture.width = 1920;
-    picture.height = 1080;
-    picture.rgb = Noise(1920 * 1080 * 3, 8);
+    const RgbImage picture = NoisePicture(1920, 1080, 8);
     WritePngRgb(Path("big.png"), picture);
     MakeClip(*this, "clip.mp4", "640x360");
     const std::string tool = std::string("'") + NITRATE_TOOL_PATH + "'";
@@ -498,10 +497,7 @@ TEST_F(ToolTest, AStoppedRunRemovesItsTemporariesAndEndsByTheSignal) {
 }
 
 TEST_F(ToolTest, TheWebpIsScaledDownForThePixelBudgetAndSaysSo) {
-    RgbImage square;
-    square.width = 2000;
-    square.height = 2000;
-    square.rgb = Noise(2000 * 2000 * 3, 9);
+    const RgbImage square = NoisePicture(2000, 2000, 9);
     WritePngRgb(Path("square.png"), square);
     // 70 frames of 4 million pixels: more than the 256 million the
     // animation keeps to, though no side is beyond what WebP takes.

@@ -330,11 +330,12 @@ function matchLook() {
   settings.look = $('look').value;
 }
 
-// A text field the engine checks: what it refuses is marked and named, and
-// when the field is left, it shows what the settings hold again.
-function checkedField(input, name, commit, shown) {
+// A text field checked as it is typed: what `problemOf` refuses is marked
+// and named, and when the field is left, it shows what the settings hold
+// again.
+function markedField(input, problemOf, commit, shown) {
   input.addEventListener('input', () => {
-    const problem = state.engine.check(name, input.value.trim());
+    const problem = problemOf(input.value.trim());
     if (problem) {
       input.setAttribute('aria-invalid', 'true');
       say(problem);
@@ -349,6 +350,11 @@ function checkedField(input, name, commit, shown) {
     input.value = shown();
     input.removeAttribute('aria-invalid');
   });
+}
+
+// A text field the engine checks as the setting `name`.
+function checkedField(input, name, commit, shown) {
+  markedField(input, (text) => state.engine.check(name, text), commit, shown);
 }
 
 // A rate field holds a number within the bounds it shows.
@@ -716,23 +722,11 @@ function wireControls() {
                () => settings.cells);
   for (const [id, key] of [['tickrate', 'tickRate'], ['drawrate', 'drawRate']]) {
     const field = $(id);
-    field.addEventListener('input', () => {
-      const problem = rateProblem(field, field.value);
-      if (problem) {
-        field.setAttribute('aria-invalid', 'true');
-        say(problem);
-        return;
-      }
-      field.removeAttribute('aria-invalid');
-      say('');
-      settings[key] = Number(field.value);
+    markedField(field, (text) => rateProblem(field, text), (text) => {
+      settings[key] = Number(text);
       restartClock();
       persist();
-    });
-    field.addEventListener('change', () => {
-      field.value = settings[key];
-      field.removeAttribute('aria-invalid');
-    });
+    }, () => String(settings[key]));
   }
   $('look').addEventListener('change', () => {
     if (!$('look').value) return;
