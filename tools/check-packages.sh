@@ -21,8 +21,11 @@ version=$(sed -n 's/^project(nitrate VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt
 deb=$PWD/build/release/nitrate_${version}_amd64.deb
 zip=$PWD/build/release-windows/nitrate-${version}-windows-x86.zip
 work=$(mktemp -d)
+installed=""  # set while the check has the package installed
 cleanup() {
     wineserver -k 2>/dev/null || true
+    # A check that fails with the package installed removes it again.
+    [ -z "$installed" ] || DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >/dev/null 2>&1 || true
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -58,6 +61,7 @@ else
     if dpkg-query -W -f='${Status}' nitrate 2>/dev/null | grep -q 'install ok installed'; then
         fail "a nitrate package is installed already; remove it first"
     fi
+    installed=yes
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$work/install.log" 2>&1 ||
         { cat "$work/install.log"; fail "apt-get install"; }
     dpkg -L nitrate >"$work/files"
@@ -71,7 +75,9 @@ else
     else
         as_user man -w nitrate >/dev/null || fail "man -w nitrate"
     fi
-    /sbin/ldconfig -p | grep -q 'libnitrate\.so\.1 ' || fail "libnitrate.so.1 is not in the library cache"
+    # grep reads all of a long listing: with -q it could stop early, and the
+    # writer's broken pipe would fail the pipeline.
+    /sbin/ldconfig -p | grep 'libnitrate\.so\.1 ' >/dev/null || fail "libnitrate.so.1 is not in the library cache"
     as_user ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 1 picture.png
     as_user nitrate preview picture.png --out preview --frames 3 >/dev/null || fail "nitrate preview"
     [ -s "$work/preview/contact-sheet.png" ] || fail "nitrate preview wrote no contact sheet"
@@ -90,11 +96,12 @@ else
     echo "installed: nitrate --version, man -w, preview, ffmpeg, melt and GStreamer"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
         { cat "$work/purge.log"; fail "apt-get purge"; }
+    installed=""
     while IFS= read -r path; do
         if [ -L "$path" ] || { [ -e "$path" ] && [ ! -d "$path" ]; }; then fail "$path is left after removal"; fi
     done <"$work/files"
     [ ! -e /usr/share/doc/nitrate ] || fail "/usr/share/doc/nitrate is left after removal"
-    if /sbin/ldconfig -p | grep -q 'libnitrate\.so'; then fail "libnitrate is left in the library cache"; fi
+    if /sbin/ldconfig -p | grep 'libnitrate\.so' >/dev/null; then fail "libnitrate is left in the library cache"; fi
     echo "removed: nothing of it is left"
 fi
 
@@ -103,7 +110,7 @@ unzip -q "$zip" -d "$work/zip"
 folder=$work/zip/nitrate-$version-windows-x86
 [ "$(cd "$folder" && ls | tr '\n' ' ')" = "LICENSE README.txt nitrate-tuner.html nitrate.dll " ] ||
     fail "the zip holds $(cd "$folder" && ls | tr '\n' ' ')"
-strings -el "$folder/nitrate.dll" | grep -qx "$version" || fail "the DLL's version resource does not say $version"
+strings -el "$folder/nitrate.dll" | grep -x "$version" >/dev/null || fail "the DLL's version resource does not say $version"
 cmake -DMODULE="$folder/nitrate.dll" -DNM=i686-w64-mingw32-nm -DOBJDUMP=i686-w64-mingw32-objdump -DWINDOWS=1 \
     -P tests/check_exports.cmake
 export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
