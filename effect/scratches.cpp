@@ -41,40 +41,45 @@ void UpdateScratchCount(Scratches& scratches, const CountTable& counts, RandomSo
 
 void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess,
                   const ScreenGeometry& screen, uint8_t* picture, int32_t lineWidth) {
-    const int32_t steps = scratch.drift < 0 ? -scratch.drift : scratch.drift;
+    PaintScratchRows({column, wrapExcess, scratch.drift, scratch.kind}, screen, lineWidth, 0, screen.height, picture);
+}
+
+void PaintScratchRows(const PaintedScratch& line, const ScreenGeometry& screen, int32_t lineWidth,
+                      int32_t first, int32_t end, uint8_t* rows) {
+    const int32_t steps = line.drift < 0 ? -line.drift : line.drift;
     const int32_t height = screen.height;
     const int32_t runRows = steps > 0 ? height / steps : height;
     const int32_t firstRunRows = steps > 0 ? runRows + height % steps : height;
-    const int32_t runs = std::max(steps + wrapExcess, 1);  // the first run is always drawn
-    const int32_t sideways = scratch.drift < 0 ? -1 : 1;
-    const bool light = scratch.kind == 1;
+    const int32_t runs = std::max(steps + line.wrapExcess, 1);  // the first run is always drawn
+    const int32_t sideways = line.drift < 0 ? -1 : 1;
+    const bool light = line.kind == 1;
 
-    // Positions are byte offsets, so nothing points past the picture even after
-    // the last row. A wider line runs on to the right, never past the row.
+    // Positions are byte offsets from the band's first row, so nothing points
+    // outside it. A wider line runs on to the right, never past the row.
     const ptrdiff_t stride = static_cast<ptrdiff_t>(RowBytes(screen));
-    ptrdiff_t rowStart = 0;
-    int32_t x = column;
-    int32_t rowsLeft = firstRunRows;
-    for (int32_t run = 0; run < runs; ++run) {
-        if (run > 0) {
-            x += sideways;
-            rowsLeft = runRows;
-        }
+    int32_t x = line.column;
+    int32_t runTop = 0;
+    for (int32_t run = 0; run < runs && runTop < end; ++run) {
+        if (run > 0) x += sideways;
+        const int32_t runBottom = runTop + (run == 0 ? firstRunRows : runRows);
         const int32_t pixels = std::min(lineWidth, screen.width - x);
-        for (; rowsLeft > 0; --rowsLeft, rowStart += stride) {
-            uint8_t* pixel = picture + rowStart + 3 * static_cast<ptrdiff_t>(x);
+        for (int32_t y = std::max(runTop, first); y < std::min(runBottom, end); ++y) {
+            uint8_t* pixel = rows + (y - first) * stride + 3 * static_cast<ptrdiff_t>(x);
             for (int32_t component = 0; component < 3 * pixels; ++component) {
                 const int32_t value = pixel[component];
                 pixel[component] = static_cast<uint8_t>(light ? std::min(value + 64, 255)
                                                               : std::max(value - 64, 0));
             }
         }
+        runTop = runBottom;
     }
 }
 
 void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource& source,
-                   const ScreenGeometry& screen, uint8_t* picture, bool newFrame, int32_t lineWidth) {
+                   const ScreenGeometry& screen, uint8_t* picture, bool newFrame, int32_t lineWidth,
+                   PaintedScratches* painted) {
     UpdateScratchCount(scratches, counts, source, screen);
+    if (painted != nullptr) *painted = {};
     for (ScratchSlot& scratch : scratches.slot) {
         if (scratch.age == 0) continue;
         scratch.age = static_cast<int32_t>(static_cast<uint32_t>(scratch.age) + 1u);
@@ -90,6 +95,9 @@ void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource&
             wrapExcess = -moved;
         }
         if (picture != nullptr) PaintScratch(scratch, scratch.column, wrapExcess, screen, picture, lineWidth);
+        if (painted != nullptr) {
+            painted->line[painted->count++] = {scratch.column, wrapExcess, scratch.drift, scratch.kind};
+        }
         if (newFrame) scratch.column = moved;
     }
 }

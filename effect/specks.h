@@ -49,6 +49,7 @@ struct SpeckPlacement {
 struct SpeckPlacements {
     int32_t count = 0;
     SpeckPlacement speck[kMostSpecks];
+    bool operator==(const SpeckPlacements&) const = default;
 };
 
 // False when the screen needs more entries than the table has; the table is

@@ -31,10 +31,13 @@ void BuildOffsetTable(WeaveTables& tables, int32_t frameCounter) {
     for (int i = 0; i < 256; ++i) {
         tables.offset[i] = static_cast<int8_t>(static_cast<uint32_t>(tables.grain[i]) + flicker);
     }
+    SpreadOffsets(tables.offset, tables.frame);
+}
+
+void SpreadOffsets(const int8_t (&offset)[256], FrameOffsets& frame) {
     // One period, three bytes per pixel, then copies of it.
-    FrameOffsets& frame = tables.frame;
     for (int pixel = 0; pixel < 256; ++pixel) {
-        const int32_t o = tables.offset[pixel];
+        const int32_t o = offset[pixel];
         const int8_t half = static_cast<int8_t>((o + 1) >> 1);  // floor((o + 1) / 2)
         for (int byte = 3 * pixel; byte < 3 * pixel + 3; ++byte) {
             frame.offset[byte] = static_cast<int8_t>(o);
@@ -53,9 +56,11 @@ void BuildOffsetTable(WeaveTables& tables, int32_t frameCounter) {
 namespace {
 
 // Runs `row` over `pixels` pixels from grain index `grain`, in pieces whose
-// offsets are contiguous in the frame's tables. Returns the next index.
+// offsets are contiguous in the frame's tables. Returns the next index. The
+// twins may go on past a piece up to `dstEnd` (reading and writing back)
+// and `srcEnd` (reading), whichever leaves less.
 uint32_t BlendRun(const WeaveTables& tables, WeaveRowFn row, uint8_t* dst, const uint8_t* src,
-                  const uint8_t* pictureEnd, uint32_t grain, size_t pixels) {
+                  const uint8_t* dstEnd, const uint8_t* srcEnd, uint32_t grain, size_t pixels) {
     const FrameOffsets& frame = tables.frame;
     while (pixels > 0) {
         const size_t chunk = std::min<size_t>(pixels, kOffsetRunPixels);
@@ -64,7 +69,9 @@ uint32_t BlendRun(const WeaveTables& tables, WeaveRowFn row, uint8_t* dst, const
                                       frame.oddMask + start,
                                       tables.averaging - kAveragingLow};
         const size_t bytes = 3 * chunk;
-        row(dst, src, offsets, bytes, static_cast<size_t>(pictureEnd - (src + bytes)));
+        const size_t dstSlack = static_cast<size_t>(dstEnd - (dst + bytes));
+        const size_t srcSlack = srcEnd > src + bytes ? static_cast<size_t>(srcEnd - (src + bytes)) : 0;
+        row(dst, src, offsets, bytes, std::min(dstSlack, srcSlack));
         dst += bytes;
         src += bytes;
         grain = (grain + static_cast<uint32_t>(chunk)) & 255u;
@@ -73,19 +80,24 @@ uint32_t BlendRun(const WeaveTables& tables, WeaveRowFn row, uint8_t* dst, const
     return grain;
 }
 
+uint32_t BlendRun(const WeaveTables& tables, WeaveRowFn row, uint8_t* dst, const uint8_t* src,
+                  const uint8_t* pictureEnd, uint32_t grain, size_t pixels) {
+    return BlendRun(tables, row, dst, src, pictureEnd, pictureEnd, grain, pixels);
+}
+
 }  // namespace
 
-void WeavePass(const WeaveTables& tables, RandomSource& source, int32_t weaveLevel,
-               const ScreenGeometry& screen, uint8_t* picture, WeaveRowFn row) {
+WeaveShifts WeavePass(const WeaveTables& tables, RandomSource& source, int32_t weaveLevel,
+                      const ScreenGeometry& screen, uint8_t* picture, WeaveRowFn row, uint8_t* rowGrain) {
     const uint32_t level = static_cast<uint32_t>(weaveLevel);
     const uint32_t rowShift = NextBelow(source, level);
     const uint32_t columnShift = NextBelow(source, level);
-    WeaveShifted(tables, source, rowShift, columnShift, screen, picture, row);
+    return WeaveShifted(tables, source, rowShift, columnShift, screen, picture, row, rowGrain);
 }
 
-void WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowShift,
-                  uint32_t columnShift, const ScreenGeometry& screen, uint8_t* picture,
-                  WeaveRowFn row) {
+WeaveShifts WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowShift,
+                         uint32_t columnShift, const ScreenGeometry& screen, uint8_t* picture,
+                         WeaveRowFn row, uint8_t* rowGrain) {
     const uint32_t width = static_cast<uint32_t>(screen.width);
     const uint32_t height = static_cast<uint32_t>(screen.height);
     const size_t stride = RowBytes(screen);
@@ -95,10 +107,14 @@ void WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowS
     const size_t sourceDistance = rowShift * stride + 3 * size_t{columnShift};
     const size_t blendedPixels = width - columnShift;
 
+    const WeaveShifts shifts{rowShift, columnShift};
     // Without a picture only the random draws are made.
     if (picture == nullptr) {
-        for (uint32_t y = 0; y < height - rowShift; ++y) NextBelow(source, 256);
-        return;
+        for (uint32_t y = 0; y < height - rowShift; ++y) {
+            const uint32_t grain = NextBelow(source, 256);
+            if (rowGrain != nullptr) rowGrain[y] = static_cast<uint8_t>(grain);
+        }
+        return shifts;
     }
     // With every row shifted out, no index is drawn and the grain starts at 0.
     const uint8_t* const end = picture + PictureBytes(screen);
@@ -113,6 +129,34 @@ void WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowS
     // The last rows have nothing below them: grain only, the index running on
     // across row ends, which makes them one contiguous run.
     BlendRun(tables, row, line, line, end, grain, size_t{rowShift} * width);
+    return shifts;
+}
+
+void WeaveRows(const WeaveTables& tables, const WeaveShifts& shifts, const uint8_t* rowGrain,
+               const ScreenGeometry& screen, const WeaveBand& band, WeaveRowFn row) {
+    const uint32_t width = static_cast<uint32_t>(screen.width);
+    const uint32_t blendedRows = static_cast<uint32_t>(screen.height) - shifts.rows;
+    const size_t stride = RowBytes(screen);
+    const size_t blendedPixels = width - shifts.columns;
+    // The grain-only rows start where the last blended row's index ended
+    // (a row takes `width` indices), or at 0 without blended rows.
+    const uint32_t grainOnlyStart = blendedRows > 0 ? (rowGrain[blendedRows - 1] + width) & 255u : 0u;
+    uint8_t* line = band.rows;
+    for (uint32_t y = static_cast<uint32_t>(band.first); y < static_cast<uint32_t>(band.end); ++y, line += stride) {
+        if (y < blendedRows) {
+            const uint8_t* below = band.below + (y - static_cast<uint32_t>(band.first)) * stride +
+                                   3 * size_t{shifts.columns};
+            const uint32_t grain = BlendRun(tables, row, line, below, band.rowsEnd, band.belowEnd, rowGrain[y],
+                                      blendedPixels);
+            uint8_t* rest = line + 3 * blendedPixels;
+            BlendRun(tables, row, rest, rest, band.rowsEnd, band.rowsEnd, grain, shifts.columns);
+        } else {
+            // Indices run on across row ends; 32-bit products wrap by whole
+            // multiples of 256.
+            const uint32_t grain = (grainOnlyStart + (y - blendedRows) * width) & 255u;
+            BlendRun(tables, row, line, line, band.rowsEnd, band.rowsEnd, grain, width);
+        }
+    }
 }
 
 }  // namespace nitrate

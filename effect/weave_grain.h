@@ -39,18 +39,49 @@ void BuildGrainTable(WeaveTables& tables, RandomSource& source, int32_t grainAmp
 void SetFlickerWave(WeaveTables& tables, int32_t flickerAmplitude);
 // Folds grain and the frame's flicker step into the offsets, once per frame.
 void BuildOffsetTable(WeaveTables& tables, int32_t frameCounter);
+// Spreads a frame's 256 offsets to the per-byte forms the row functions read.
+void SpreadOffsets(const int8_t (&offset)[256], FrameOffsets& frame);
+
+// The shifts a frame's weave uses, already limited to the picture.
+struct WeaveShifts {
+    uint32_t rows = 0;
+    uint32_t columns = 0;
+    bool operator==(const WeaveShifts&) const = default;
+};
 
 // Blends every pixel with the one a random number of rows below and columns to
 // the right, with grain and flicker. weaveLevel >= 1; shifts beyond the picture
 // are limited to it. Rows go through `row` (any of the bit-identical twins).
-// Without a picture (null) the pass makes only its random draws.
-void WeavePass(const WeaveTables& tables, RandomSource& source, int32_t weaveLevel,
-               const ScreenGeometry& screen, uint8_t* picture, WeaveRowFn row);
+// Without a picture (null) the pass makes only its random draws, and keeps
+// each blended row's grain index in `rowGrain` where given (one per row).
+WeaveShifts WeavePass(const WeaveTables& tables, RandomSource& source, int32_t weaveLevel,
+                      const ScreenGeometry& screen, uint8_t* picture, WeaveRowFn row,
+                      uint8_t* rowGrain = nullptr);
 
 // The pass after its two shift draws: the grain index draws, the blend and
 // the grain-only rows.
-void WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowShift,
-                  uint32_t columnShift, const ScreenGeometry& screen, uint8_t* picture,
-                  WeaveRowFn row);
+WeaveShifts WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowShift,
+                         uint32_t columnShift, const ScreenGeometry& screen, uint8_t* picture,
+                         WeaveRowFn row, uint8_t* rowGrain = nullptr);
+
+// Where a part of the picture's rows lies, for painting the weave of rows
+// `first` to `end` (exclusive) with drawn shifts and grain indices: `rows`
+// holds those rows one after another, `below` the rows the shift reads from,
+// starting with row first + shift (it may lie inside `rows`). The row
+// functions read and write nothing at or beyond `rowsEnd` and read nothing
+// at or beyond `belowEnd`.
+struct WeaveBand {
+    int32_t first = 0;
+    int32_t end = 0;
+    uint8_t* rows = nullptr;
+    const uint8_t* rowsEnd = nullptr;
+    const uint8_t* below = nullptr;
+    const uint8_t* belowEnd = nullptr;
+};
+
+// Paints the band's rows as WeaveShifted paints them in place, the frame's
+// offsets already spread into `tables`.
+void WeaveRows(const WeaveTables& tables, const WeaveShifts& shifts, const uint8_t* rowGrain,
+               const ScreenGeometry& screen, const WeaveBand& band, WeaveRowFn row);
 
 }  // namespace nitrate

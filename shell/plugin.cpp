@@ -1,6 +1,8 @@
 #include "shell/plugin.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <type_traits>
 
@@ -66,19 +68,29 @@ int32_t Apply(Plugin& plugin, const char* text, AskSprite askSprite) {
 
 // The passes of one frame of a running effect, with each placed speck
 // handed to `render` between the weave and the scratches. Without a
-// picture (null) only the random draws and the scratches' moves are made.
+// picture (null) only the random draws and the scratches' moves are made,
+// and kept in `plan` where given.
 template <typename Render>
-void RunPasses(Plugin& plugin, uint8_t* picture, Render render, uint32_t ticks) {
+void RunPasses(Plugin& plugin, uint8_t* picture, Render render, uint32_t ticks, FramePlan* plan = nullptr) {
     const bool newFrame = BeginFrame(plugin.clock, plugin.random, ticks);
-    if (picture != nullptr) BuildOffsetTable(plugin.weave, plugin.clock.frameCounter);
-    WeavePass(plugin.weave, plugin.random, plugin.weaveLevel, plugin.screen, picture, plugin.weaveRow);
+    if (picture != nullptr || plan != nullptr) BuildOffsetTable(plugin.weave, plugin.clock.frameCounter);
+    const WeaveShifts shifts = WeavePass(plugin.weave, plugin.random, plugin.weaveLevel, plugin.screen, picture,
+                                         plugin.weaveRow, plan != nullptr ? plan->rowGrain : nullptr);
     const SpeckPlacements specks =
         PlaceSpecks(plugin.edges, plugin.speckSprite, plugin.speckCounts, plugin.random, plugin.screen);
     if (picture != nullptr) {
         for (int32_t i = 0; i < specks.count; ++i) render(plugin.speckSprite.sprite, specks.speck[i]);
     }
     DrawScratches(plugin.scratches, plugin.scratchCounts, plugin.random, plugin.screen, picture, newFrame,
-                  plugin.scratchWidth);
+                  plugin.scratchWidth, plan != nullptr ? &plan->scratches : nullptr);
+    if (plan == nullptr) return;
+    plan->running = true;
+    plan->newFrame = newFrame;
+    std::copy(std::begin(plugin.weave.offset), std::end(plugin.weave.offset), plan->offset);
+    plan->shifts = shifts;
+    plan->speckSprite = plugin.speckSprite.sprite;
+    plan->specks = specks;
+    plan->scratchWidth = plugin.scratchWidth;
 }
 
 // One Draw.
@@ -159,6 +171,14 @@ void PluginSkipFrame(Plugin& plugin) {
     const BusyWhile busy(plugin);
     const uint32_t ticks = TakeTicks(plugin.clock) + 1;  // its own, as a Timer before the Draw
     if (EffectRunning(plugin)) RunPasses(plugin, nullptr, [](int32_t, const SpeckPlacement&) {}, ticks);
+}
+
+void PluginPlanFrame(Plugin& plugin, FramePlan& plan) {
+    plan = FramePlan{};
+    if (plugin.busy) return;
+    const BusyWhile busy(plugin);
+    const uint32_t ticks = TakeTicks(plugin.clock);
+    if (EffectRunning(plugin)) RunPasses(plugin, nullptr, [](int32_t, const SpeckPlacement&) {}, ticks, &plan);
 }
 
 RunningState SaveRunningState(const Plugin& plugin) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "effect/count_table.h"
+#include "effect/frame_plan.h"
 #include "effect/random_source.h"
 #include "effect/scratches.h"
 #include "effect/screen.h"
@@ -78,6 +79,11 @@ void PluginDraw(Plugin& plugin, uint8_t* picture, const SpeckDrawer& drawer);
 // frame: the new frame's random draws and the scratches' moves, exactly as
 // drawing it would make them, at a small part of the cost.
 void PluginSkipFrame(Plugin& plugin);
+
+// A Draw without the picture: the frame's random draws and state changes,
+// exactly as drawing it would make them, kept in `plan` for painting
+// (PaintPlanInPlace gives the Draw's picture). Not running: an empty plan.
+void PluginPlanFrame(Plugin& plugin, FramePlan& plan);
 
 RunningState SaveRunningState(const Plugin& plugin);
 void RestoreRunningState(Plugin& plugin, const RunningState& state);

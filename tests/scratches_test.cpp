@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <string>
@@ -192,6 +193,43 @@ TEST(UpdateScratchCount, FillsFreeSlotsFromTheTopWithFourDrawsInOrder) {
     EXPECT_EQ(scratches.slot[4].age, 0);
     EXPECT_EQ(scratches.target, 3);
     EXPECT_EQ(source.state, expected.state);
+}
+
+TEST(PaintScratchRows, BandByBandPaintsTheWholeLine) {
+    // Lines of every drift, wraps at both edges and widths, cut into bands
+    // of every height, some cutting runs in two.
+    const ScreenGeometry screen{23, 31};
+    const size_t rowBytes = RowBytes(screen);
+    for (int32_t drift = -6; drift <= 6; ++drift) {
+        for (int32_t column : {0, 2, 11, 20, 22}) {
+            for (int32_t width : {1, 3}) {
+                for (int32_t kind : {0, 1}) {
+                    int32_t moved = column + drift, excess = 0;
+                    if (moved < 0) excess = moved, moved += screen.width;
+                    if (moved >= screen.width) moved -= screen.width, excess = -moved;
+                    const PaintedScratch line{column, excess, drift, kind};
+                    std::vector<uint8_t> whole(PictureBytes(screen));
+                    for (size_t k = 0; k < whole.size(); ++k) whole[k] = static_cast<uint8_t>(k * 7);
+                    const std::vector<uint8_t> before = whole;
+                    PaintScratch({1, column, drift, kind}, column, excess, screen, whole.data(), width);
+                    ASSERT_NE(whole, before);
+                    for (int32_t bandRows : {1, 2, 5, 7, 31}) {
+                        std::vector<uint8_t> banded = before;
+                        for (int32_t first = 0; first < screen.height; first += bandRows) {
+                            const int32_t end = std::min(first + bandRows, screen.height);
+                            // Each band in a buffer of its own, as a painter holds it.
+                            std::vector<uint8_t> band(banded.begin() + first * static_cast<ptrdiff_t>(rowBytes),
+                                                      banded.begin() + end * static_cast<ptrdiff_t>(rowBytes));
+                            PaintScratchRows(line, screen, width, first, end, band.data());
+                            std::copy(band.begin(), band.end(), banded.begin() + first * static_cast<ptrdiff_t>(rowBytes));
+                        }
+                        ASSERT_EQ(banded, whole) << "drift " << drift << " column " << column << " width " << width
+                                                 << " bands of " << bandRows;
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
