@@ -263,14 +263,12 @@ void FilterInstance::Start() {
     }
     // Parameters set before the first frame are the start-up settings.
     try {
-        rgb_.resize(3 * static_cast<size_t>(width_) * height_);
         host_ = std::make_unique<frontend::EffectHost>(static_cast<int32_t>(width_), static_cast<int32_t>(height_),
                                                        SettingsLocked());
         timeline_ = std::make_unique<frontend::FilmTimeline>(*host_);
     } catch (const std::bad_alloc&) {
         timeline_.reset();
         host_.reset();
-        rgb_ = {};
         supported_ = false;  // too large for this machine: copied through
     }
     changed_ = false;
@@ -285,10 +283,7 @@ void FilterInstance::Render(double time, const uint32_t* in, uint32_t* out) {
         timeline_->Change(frame, SettingsLocked());
         changed_ = false;
     }
-    const size_t pixels = static_cast<size_t>(width_) * height_;
-    const auto* rgba = reinterpret_cast<const uint8_t*>(in);
-    frontend::RgbaToRgb(rgba, rgb_.data(), pixels);
-    timeline_->Draw(frame, rgb_.data(), rgba, reinterpret_cast<uint8_t*>(out));
+    timeline_->DrawRgba(frame, reinterpret_cast<const uint8_t*>(in), reinterpret_cast<uint8_t*>(out));
     shown_ = frame;
 }
 

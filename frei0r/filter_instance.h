@@ -112,7 +112,6 @@ private:
     bool supported_ = false;
     std::unique_ptr<frontend::EffectHost> host_;
     std::unique_ptr<frontend::FilmTimeline> timeline_;
-    std::vector<uint8_t> rgb_;
     std::optional<int64_t> shown_;  // the film frame of the last update
 };
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "frontend/band_painter.h"
 #include "shell/plugin.h"
 
 namespace nitrate::frontend {
@@ -96,6 +97,26 @@ void EffectHost::DrawTo(uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) {
         }
         if (rgba != nullptr) passes.rgbToRgba(rgbRow, alphaFrom + 4 * row, rgba + 4 * row, pixels);
     }
+}
+
+}  // namespace nitrate::frontend
+
+namespace nitrate::frontend {
+
+void EffectHost::SetMostPaintThreads(int32_t threads) {
+    mostPaintThreads_ = threads;
+    if (painter_) painter_->SetMostThreads(threads);
+}
+
+void EffectHost::DrawRgba(const uint8_t* in, uint8_t* out) {
+    if (!painter_) {
+        plan_ = std::make_unique<FramePlan>();
+        painter_ = std::make_unique<BandPainter>(width_, height_, DetectSimdLevel());
+        painter_->SetMostThreads(mostPaintThreads_);
+    }
+    PluginPlanFrame(*plugin_, *plan_);
+    const FrameFinish finish{&sheet_, settings_.tone.on ? &settings_.tone.curve : nullptr, &vignette_};
+    painter_->PaintRgba(*plan_, finish, in, out);
 }
 
 }  // namespace nitrate::frontend

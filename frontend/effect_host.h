@@ -13,9 +13,12 @@
 
 namespace nitrate {
 struct Plugin;
+struct FramePlan;
 }
 
 namespace nitrate::frontend {
+
+class BandPainter;
 
 // Our own host of the effect: it answers the plug-in's host calls, draws
 // the specks itself from its speck sheet, and drives the same effect code
@@ -37,6 +40,12 @@ public:
     // The same Draw, then the picture spread to 4-byte pixels in `rgba`,
     // the fourth byte of each from `alphaFrom` (which may be `rgba`).
     void DrawToRgba(uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba);
+    // The same Draw as DrawToRgba, from the RGBA picture `in` (its fourth
+    // bytes kept) to `out`, which may be `in`: planned, then painted in one
+    // pass over the picture, in bands on every core the host leaves free.
+    void DrawRgba(const uint8_t* in, uint8_t* out);
+    // At most this many threads paint a frame (0: every core).
+    void SetMostPaintThreads(int32_t threads);
     // A Tick and a Draw without a picture: the effect goes on to the next
     // frame as drawing it would take it there.
     void Skip();
@@ -76,6 +85,10 @@ private:
     Vignette vignette_;
     uint8_t* drawing_ = nullptr;  // the picture of the Draw call in progress
     std::unique_ptr<Plugin> plugin_;
+    // Made with the first frame painted in bands.
+    std::unique_ptr<FramePlan> plan_;
+    std::unique_ptr<BandPainter> painter_;
+    int32_t mostPaintThreads_ = 0;
 };
 
 }  // namespace nitrate::frontend

@@ -49,12 +49,22 @@ void FilmTimeline::Reach(int64_t n) {
     }
 }
 
-void FilmTimeline::Draw(int64_t n, uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) {
+void FilmTimeline::BeginDraw(int64_t n) {
     Reach(n);
     Keep();
     drawn_ = n;
     beforeDrawn_ = host_.Running();
     host_.Tick();
+}
+
+void FilmTimeline::DrawRgba(int64_t n, const uint8_t* in, uint8_t* out) {
+    BeginDraw(n);
+    host_.DrawRgba(in, out);
+    position_ = n + 1;
+}
+
+void FilmTimeline::Draw(int64_t n, uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) {
+    BeginDraw(n);
     if (rgba != nullptr) {
         host_.DrawToRgba(rgb, alphaFrom, rgba);
     } else {

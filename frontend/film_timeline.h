@@ -43,6 +43,9 @@ public:
     // Draws frame n (0 or more) on a packed RGB picture of the host's size,
     // and spreads it to `rgba` as EffectHost::DrawToRgba does where given.
     void Draw(int64_t n, uint8_t* rgb, const uint8_t* alphaFrom = nullptr, uint8_t* rgba = nullptr);
+    // Draws frame n from the RGBA picture `in` to `out` (see
+    // EffectHost::DrawRgba).
+    void DrawRgba(int64_t n, const uint8_t* in, uint8_t* out);
     // Brings the host to the state before frame n.
     void Reach(int64_t n);
     // New settings, coming at frame n.
@@ -53,6 +56,7 @@ public:
 private:
     void StartedAfresh();
     void Keep();  // a checkpoint, where one is due
+    void BeginDraw(int64_t n);  // the host ready to draw frame n as new
 
     EffectHost& host_;
     int64_t origin_ = 0;    // where the settings began

@@ -181,18 +181,23 @@ Checked<SpeckSheet> SheetFromImage(RgbaImage image, int32_t cells) {
 
 void CompositeCell(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
                    uint8_t* rgb, int32_t width, int32_t height) {
+    CompositeCellRows(sheet, cell, x, y, opacity, rgb, width, 0, height);
+}
+
+void CompositeCellRows(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
+                       uint8_t* rows, int32_t width, int32_t first, int32_t end) {
     if (cell < 0 || cell >= sheet.cells) return;
     const int32_t cellWidth = sheet.CellWidth();
     const size_t sheetWidth = static_cast<size_t>(sheet.image.width);
     // Clip in 64 bits: the host may be asked to draw far off the screen.
     const int64_t left = std::max<int64_t>(0, x), right = std::min<int64_t>(width, int64_t{x} + cellWidth);
-    const int64_t top = std::max<int64_t>(0, y), bottom = std::min<int64_t>(height, int64_t{y} + sheet.image.height);
+    const int64_t top = std::max<int64_t>(first, y), bottom = std::min<int64_t>(end, int64_t{y} + sheet.image.height);
     for (int64_t py = top; py < bottom; ++py) {
         for (int64_t px = left; px < right; ++px) {
             const size_t sx = static_cast<size_t>(int64_t{cell} * cellWidth + (px - x));
             const uint8_t* source = &sheet.image.rgba[(static_cast<size_t>(py - y) * sheetWidth + sx) * 4];
             const int32_t alpha = source[3] * opacity / 255;
-            uint8_t* target = &rgb[(static_cast<size_t>(py) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 3];
+            uint8_t* target = &rows[(static_cast<size_t>(py - first) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 3];
             for (int c = 0; c < 3; ++c) {
                 target[c] = static_cast<uint8_t>(target[c] + (source[c] - target[c]) * alpha / 255);
             }

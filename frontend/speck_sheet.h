@@ -28,5 +28,9 @@ Checked<SpeckSheet> SheetFromImage(RgbaImage image, int32_t cells);
 // (x, y), its alpha scaled by opacity / 255, clipped to the picture.
 void CompositeCell(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
                    uint8_t* rgb, int32_t width, int32_t height);
+// The same, drawing only rows `first` to `end` (exclusive) of the picture,
+// which lie one after another from `rows`.
+void CompositeCellRows(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
+                       uint8_t* rows, int32_t width, int32_t first, int32_t end);
 
 }  // namespace nitrate::frontend

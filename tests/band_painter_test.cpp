@@ -1,0 +1,171 @@
+// Frames painted in bands, from an RGBA picture to another, are the frames
+// the in-place road makes, byte for byte: at every look, odd size, band
+// height and thread count, with scratches and specks across band edges.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "frontend/band_painter.h"
+#include "frontend/effect_host.h"
+#include "frontend/looks.h"
+#include "frontend/picture.h"
+#include "frontend/settings.h"
+#include "shell/plugin.h"
+#include "tests/support/plugin_fixture.h"
+
+namespace nitrate::frontend {
+namespace {
+
+std::vector<uint8_t> RgbaPicture(int32_t width, int32_t height, uint32_t salt) {
+    auto bytes = testing::TestPicture(4 * width, height, salt);
+    bytes.resize(4 * static_cast<size_t>(width) * static_cast<size_t>(height));
+    return bytes;
+}
+
+struct Road {
+    std::string look;
+    double vignette;
+    std::string tone;
+};
+
+EffectSettings SettingsFor(const Road& road, const char* command = nullptr) {
+    EffectSettings settings = SettingsForLook(*FindLook(road.look));
+    settings.vignette = road.vignette;
+    settings.tone = ParseTone(road.tone).value();
+    if (command != nullptr) settings.setCommand = command;
+    return settings;
+}
+
+// Frames of a session on both roads: the in-place Draw with its spread to
+// RGBA, and the banded painting of the plan. Ticks now and then, so that
+// repeated frames come too.
+void ExpectSameFrames(int32_t width, int32_t height, const EffectSettings& settings, int32_t threads, int frames, bool inPlace, const std::string& what) {
+    EffectHost drawing(width, height, settings);
+    EffectHost painting(width, height, settings);
+    painting.SetMostPaintThreads(threads);
+    for (int frame = 0; frame < frames; ++frame) {
+        if (frame % 3 != 2) {
+            drawing.Tick();
+            painting.Tick();
+        }
+        const auto in = RgbaPicture(width, height, static_cast<uint32_t>(frame));
+        std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * static_cast<size_t>(height));
+        RgbaToRgb(in.data(), rgb.data(), static_cast<size_t>(width) * static_cast<size_t>(height));
+        std::vector<uint8_t> expected(in.size()), actual = inPlace ? in : std::vector<uint8_t>(in.size());
+        drawing.DrawToRgba(rgb.data(), in.data(), expected.data());
+        painting.DrawRgba(inPlace ? actual.data() : in.data(), actual.data());
+        ASSERT_EQ(actual, expected) << what << " frame " << frame;
+    }
+}
+
+TEST(BandPainter, PaintsTheInPlaceFramesAtEveryLookAndSize) {
+    const Road roads[] = {{"old", 0.0, "none"}, {"old", 0.6, "sepia"}, {"worn", 1.0, "none"},
+                          {"old", 0.0, "mono"}, {"old", 0.3, "none"}};
+    const int32_t sizes[][2] = {{6, 6}, {17, 9}, {33, 50}, {97, 61}, {250, 41}, {641, 23}};
+    for (const Road& road : roads) {
+        for (const auto& size : sizes) {
+            for (int32_t threads : {1, 4}) {
+                ExpectSameFrames(size[0], size[1], SettingsFor(road), threads, 5, false,
+                                 road.look + " " + road.tone + " " + std::to_string(size[0]) + "x" +
+                                     std::to_string(size[1]) + " threads " + std::to_string(threads));
+            }
+        }
+    }
+}
+
+TEST(BandPainter, PaintsInPlaceWhereTheOutputIsTheInput) {
+    ExpectSameFrames(97, 61, SettingsFor({"old", 0.5, "sepia"}, "s,6,9,4,800,800,0"), 4, 6, true, "in place");
+}
+
+// A plan of a busy frame with wide shifts, many scratches and specks, painted
+// in bands of every height, some cutting every run and speck, against the
+// same plan painted in place.
+TEST(BandPainter, BandsOfAnyHeightGiveTheSameBytes) {
+    const int32_t width = 61, height = 47;
+    for (const char* command : {"s,6,9,4,800,800,0", "s,40,3,2,800,800,0", "s,0,0,0,800,800,0"}) {
+        const EffectSettings settings = SettingsFor({"old", 0.4, "sepia"}, command);
+        EffectHost reference(width, height, settings);  // for its sheet, vignette and tone
+        auto plugin = testing::StartPlugin(width, height, 5, "0");
+        PluginMessage(*plugin, command,
+                      SpriteData{reference.sheet().CellWidth(), reference.sheet().image.height, reference.sheet().cells});
+        const Vignette vignette(settings.vignette, width, height);
+        const FrameFinish finish{&reference.sheet(), &settings.tone.curve, &vignette};
+        for (int frame = 0; frame < 4; ++frame) {
+            PluginTimer(*plugin);
+            auto plan = std::make_unique<FramePlan>();
+            PluginPlanFrame(*plugin, *plan);
+            ASSERT_GT(plan->scratches.count + plan->specks.count, 0) << command;
+            const auto in = RgbaPicture(width, height, static_cast<uint32_t>(frame + 40));
+            std::vector<uint8_t> expected;
+            for (int32_t rows : {height, 1, 2, 3, 7, 16}) {
+                for (int32_t threads : {1, 3}) {
+                    BandPainter painter(width, height, DetectSimdLevel());
+                    painter.SetBandRows(rows);
+                    painter.SetMostThreads(threads);
+                    std::vector<uint8_t> out(in.size());
+                    painter.PaintRgba(*plan, finish, in.data(), out.data());
+                    if (expected.empty()) expected = out;
+                    ASSERT_EQ(out, expected) << command << " bands of " << rows << " on " << threads << " threads";
+                }
+            }
+            // The whole frame in one band is the in-place road's.
+            std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
+            RgbaToRgb(in.data(), rgb.data(), rgb.size() / 3);
+            struct Sheet {
+                const SpeckSheet* sheet;
+                uint8_t* rgb;
+                int32_t width, height;
+            } target{&reference.sheet(), rgb.data(), width, height};
+            auto tables = std::make_unique<WeaveTables>();
+            BuildAveragingTable(*tables);
+            PaintPlanInPlace(*plan, *tables, {width, height}, rgb.data(), WeaveRow_C,
+                             [](void* context, int32_t, const SpeckPlacement& speck) {
+                                 auto* t = static_cast<Sheet*>(context);
+                                 CompositeCell(*t->sheet, speck.cell, speck.x, speck.y, kSpeckOpacity, t->rgb,
+                                               t->width, t->height);
+                             },
+                             &target);
+            for (int32_t y = 0; y < height; ++y) {
+                PixelPassesFor(SimdLevel::Reference).tone(rgb.data() + 3 * static_cast<size_t>(width) * y, width,
+                                                          settings.tone.curve, vignette.RowFactors(y));
+            }
+            std::vector<uint8_t> inPlace(in.size());
+            RgbToRgba(rgb.data(), in.data(), inPlace.data(), rgb.size() / 3);
+            ASSERT_EQ(inPlace, expected) << command << " frame " << frame;
+        }
+    }
+}
+
+TEST(BandPainter, OddSizesUpToTheLargestSides) {
+    const int32_t sizes[][2] = {{6, 6}, {7, 32641}, {32641, 7}, {6, 1000}, {1001, 6}};
+    for (const auto& size : sizes) {
+        ExpectSameFrames(size[0], size[1], SettingsFor({"old", 0.5, "sepia"}), 4, 2, false,
+                         std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    }
+}
+
+TEST(BandPainter, AFrameWithoutTheEffectGoesOutAsItCameOrToned) {
+    // As on a 1x1 picture, where the effect never runs.
+    const auto plan = std::make_unique<FramePlan>();
+    for (const auto& size : {std::pair{1, 1}, std::pair{3, 2}, std::pair{40, 30}}) {
+        const auto in = RgbaPicture(size.first, size.second, 3);
+        BandPainter painter(size.first, size.second, DetectSimdLevel());
+        std::vector<uint8_t> out(in.size(), 7);
+        painter.PaintRgba(*plan, FrameFinish{}, in.data(), out.data());
+        EXPECT_EQ(out, in);
+        const Tone sepia = ParseTone("sepia").value();
+        painter.PaintRgba(*plan, FrameFinish{nullptr, &sepia.curve, nullptr}, in.data(), out.data());
+        std::vector<uint8_t> rgb(in.size() / 4 * 3), expected(in.size());
+        RgbaToRgb(in.data(), rgb.data(), rgb.size() / 3);
+        ApplyTone(sepia, rgb.data(), rgb.size() / 3);
+        RgbToRgba(rgb.data(), in.data(), expected.data(), rgb.size() / 3);
+        EXPECT_EQ(out, expected);
+        EXPECT_NE(out, in);
+    }
+}
+
+}  // namespace
+}  // namespace nitrate::frontend
