@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -9,24 +10,50 @@
 
 namespace nitrate::bench {
 
+namespace {
+
+// A filter on a picture of its own, advancing one film frame an update at
+// the filter's 24 a second, painting on at most `threads` (0: every core).
+struct TimedFilter {
+    std::shared_ptr<frei0r::FilterInstance> filter;
+    std::shared_ptr<std::vector<uint32_t>> in, out;
+    std::shared_ptr<double> time = std::make_shared<double>(0.0);
+    void Update() const { filter->Update(*time += 1.0 / 24, in->data(), out->data()); }
+};
+
+TimedFilter MakeFilter(Screen screen, bool plain, int32_t threads) {
+    const size_t pixels = static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height);
+    TimedFilter timed{std::make_shared<frei0r::FilterInstance>(screen.width, screen.height),
+                      std::make_shared<std::vector<uint32_t>>(pixels), std::make_shared<std::vector<uint32_t>>(pixels)};
+    FillPicture(reinterpret_cast<uint8_t*>(timed.in->data()), 4 * pixels);
+    if (plain) {
+        // The plug-in's settings at scale 1: no toning, no vignette.
+        timed.filter->SetString(frei0r::kSetCommand, kSettings);
+        timed.filter->SetString(frei0r::kTone, "none");
+        timed.filter->SetDouble(frei0r::kVignette, 0.0);
+        timed.filter->SetString(frei0r::kScale, "1");
+    }  // else the classic look's defaults, as a fresh filter has them
+    timed.filter->SetMostPaintThreads(threads);
+    return timed;
+}
+
+// The least any filter costs: its input copied to its output, on one core.
+BenchCase FrameCopy(Screen screen) {
+    const size_t bytes = 4 * static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height);
+    auto in = std::make_shared<std::vector<uint8_t>>(bytes), out = std::make_shared<std::vector<uint8_t>>(bytes);
+    FillPicture(in->data(), bytes);
+    return {"FrameCopy/" + ScreenName(screen), bytes, [in, out] { std::memcpy(out->data(), in->data(), in->size()); }};
+}
+
+}  // namespace
+
 BenchSuite Frei0rSuite() {
-    constexpr int32_t kWidth = 1920, kHeight = 1080;
+    constexpr Screen kHd{1920, 1080}, kUhd{3840, 2160};
+    constexpr int32_t kWidth = kHd.width, kHeight = kHd.height;
     constexpr size_t kPixels = static_cast<size_t>(kWidth) * kHeight;
     auto in = std::make_shared<std::vector<uint32_t>>(kPixels);
-    auto* bytes = reinterpret_cast<uint8_t*>(in->data());
-    FillPicture(bytes, 4 * kPixels);
+    FillPicture(reinterpret_cast<uint8_t*>(in->data()), 4 * kPixels);
     auto out = std::make_shared<std::vector<uint32_t>>(kPixels);
-
-    // The plug-in's settings at scale 1: no toning, no vignette; then the
-    // classic look's defaults, as a fresh filter has them.
-    auto plain = std::make_shared<frei0r::FilterInstance>(kWidth, kHeight);
-    plain->SetString(frei0r::kSetCommand, kSettings);
-    plain->SetString(frei0r::kTone, "none");
-    plain->SetDouble(frei0r::kVignette, 0.0);
-    plain->SetString(frei0r::kScale, "1");
-    auto classic = std::make_shared<frei0r::FilterInstance>(kWidth, kHeight);
-    // Advancing one film frame an update, at the filter's 24 a second.
-    auto plainTime = std::make_shared<double>(0.0), classicTime = std::make_shared<double>(0.0);
     // An editor's jump back: to 63 frames past a checkpoint, after a later frame.
     auto seeking = std::make_shared<frei0r::FilterInstance>(kWidth, kHeight);
     seeking->Update(2048.0 / 24, in->data(), out->data());
@@ -36,13 +63,19 @@ BenchSuite Frei0rSuite() {
     settings.scale = frontend::Scale{false, 1.0};
     auto host = std::make_shared<frontend::EffectHost>(kWidth, kHeight, settings);
     auto rgb = std::make_shared<std::vector<uint8_t>>(3 * kPixels);
-    frontend::RgbaToRgb(bytes, rgb->data(), kPixels);
+    frontend::RgbaToRgb(reinterpret_cast<const uint8_t*>(in->data()), rgb->data(), kPixels);
 
+    const TimedFilter plainOne = MakeFilter(kHd, true, 1), classicOne = MakeFilter(kHd, false, 1);
+    const TimedFilter classicAll = MakeFilter(kHd, false, 0), classicUhd = MakeFilter(kUhd, false, 0);
+    const TimedFilter classicUhdOne = MakeFilter(kUhd, false, 1);
     std::vector<BenchCase> cases = {
-        {"Frei0rUpdate/plain/1920x1080", 4 * kPixels,
-         [plain, in, out, plainTime] { plain->Update(*plainTime += 1.0 / 24, in->data(), out->data()); }},
-        {"Frei0rUpdate/classic/1920x1080", 4 * kPixels,
-         [classic, in, out, classicTime] { classic->Update(*classicTime += 1.0 / 24, in->data(), out->data()); }},
+        FrameCopy(kHd),
+        FrameCopy(kUhd),
+        {"Frei0rUpdate/plain/1920x1080/one core", 4 * kPixels, [plainOne] { plainOne.Update(); }},
+        {"Frei0rUpdate/classic/1920x1080/one core", 4 * kPixels, [classicOne] { classicOne.Update(); }},
+        {"Frei0rUpdate/classic/1920x1080/all cores", 4 * kPixels, [classicAll] { classicAll.Update(); }},
+        {"Frei0rUpdate/classic/3840x2160/one core", 16 * kPixels, [classicUhdOne] { classicUhdOne.Update(); }},
+        {"Frei0rUpdate/classic/3840x2160/all cores", 16 * kPixels, [classicUhd] { classicUhd.Update(); }},
         {"Frei0rSeekBack/1920x1080", 4 * kPixels,
          [seeking, in, out] {
              seeking->Update(2047.0 / 24, in->data(), out->data());
@@ -55,21 +88,34 @@ BenchSuite Frei0rSuite() {
          }},
     };
     return {cases, [](const FastestRuns& fastest) {
-                const double plainUpdate = FastestOf(fastest, "Frei0rUpdate/plain/1920x1080");
-                if (plainUpdate == 0.0) return;
-                const double classicUpdate = FastestOf(fastest, "Frei0rUpdate/classic/1920x1080");
+                const double copy = FastestOf(fastest, "FrameCopy/1920x1080");
+                const double copyUhd = FastestOf(fastest, "FrameCopy/3840x2160");
+                if (copy == 0.0 || copyUhd == 0.0) return;
+                const double plain = FastestOf(fastest, "Frei0rUpdate/plain/1920x1080/one core");
+                const double classic = FastestOf(fastest, "Frei0rUpdate/classic/1920x1080/one core");
+                const double hdAll = FastestOf(fastest, "Frei0rUpdate/classic/1920x1080/all cores");
+                const double uhdOne = FastestOf(fastest, "Frei0rUpdate/classic/3840x2160/one core");
+                const double uhdAll = FastestOf(fastest, "Frei0rUpdate/classic/3840x2160/all cores");
                 const double draw = FastestOf(fastest, "Frei0rDraw/1920x1080");
                 const double seekPair = FastestOf(fastest, "Frei0rSeekBack/1920x1080");
                 const double step = FastestOf(fastest, "FilmStep/1920x1080");
-                std::printf("\nThe frei0r filter's update at 1920x1080 beside Draw (%.3f ms), fastest runs:\n"
-                            "\"%s\" without toning or vignette: %.3f ms, %.2f times Draw (target at most 1.5)\n"
-                            "the classic look's defaults: %.3f ms, %.2f times Draw (target at most 2.5)\n",
-                            draw * 1e3, kSettings, plainUpdate * 1e3, plainUpdate / draw, classicUpdate * 1e3,
-                            classicUpdate / draw);
+                std::printf("\nThe frei0r filter's update beside a one-core copy of the RGBA frame from input to output "
+                            "(1920x1080: %.3f ms, 3840x2160: %.3f ms), fastest runs:\n"
+                            "1920x1080, one core, \"%s\" without toning or vignette: %.3f ms, %.2f times the copy "
+                            "(target at most 1.5)\n"
+                            "1920x1080, one core, the classic look's defaults: %.3f ms, %.2f times the copy "
+                            "(target at most 2.0)\n"
+                            "1920x1080, all cores, the classic look: %.3f ms, %.2f times the copy\n"
+                            "3840x2160, one core, the classic look: %.3f ms, %.2f times the copy\n"
+                            "3840x2160, all cores, the classic look: %.3f ms, %.2f times the copy (target at most 1.2)\n"
+                            "Draw in place at 1920x1080 (the plug-in's road): %.3f ms, %.2f times the copy\n",
+                            copy * 1e3, copyUhd * 1e3, kSettings, plain * 1e3, plain / copy, classic * 1e3,
+                            classic / copy, hdAll * 1e3, hdAll / copy, uhdOne * 1e3, uhdOne / copyUhd,
+                            uhdAll * 1e3, uhdAll / copyUhd, draw * 1e3, draw / copy);
                 if (step > 0.0) {
                     std::printf("a jump back to 63 frames past a checkpoint, with the update at the later frame: "
                                 "%.3f ms a jump, against an update and 64 steps %.3f ms (target: at most that)\n",
-                                seekPair / 2 * 1e3, (classicUpdate + 64 * step) * 1e3);
+                                seekPair / 2 * 1e3, (classic + 64 * step) * 1e3);
                 }
             }};
 }

@@ -265,6 +265,7 @@ void FilterInstance::Start() {
     try {
         host_ = std::make_unique<frontend::EffectHost>(static_cast<int32_t>(width_), static_cast<int32_t>(height_),
                                                        SettingsLocked());
+        host_->SetMostPaintThreads(mostPaintThreads_);
         timeline_ = std::make_unique<frontend::FilmTimeline>(*host_);
     } catch (const std::bad_alloc&) {
         timeline_.reset();
@@ -285,6 +286,12 @@ void FilterInstance::Render(double time, const uint32_t* in, uint32_t* out) {
     }
     timeline_->DrawRgba(frame, reinterpret_cast<const uint8_t*>(in), reinterpret_cast<uint8_t*>(out));
     shown_ = frame;
+}
+
+void FilterInstance::SetMostPaintThreads(int32_t threads) {
+    const std::lock_guard lock(mutex_);
+    mostPaintThreads_ = threads;
+    if (host_) host_->SetMostPaintThreads(threads);
 }
 
 void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {

@@ -76,6 +76,8 @@ public:
     // Where the effect cannot run (a size it does not take, or memory that
     // ran out) `out` is a copy of `in`.
     void Update(double time, const uint32_t* in, uint32_t* out);
+    // At most this many threads paint a frame (0, as at first: every core).
+    void SetMostPaintThreads(int32_t threads);
 
     // The settings the parameters stand for, as the tool would take them.
     frontend::EffectSettings Settings() const;
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<frontend::EffectHost> host_;
     std::unique_ptr<frontend::FilmTimeline> timeline_;
     std::optional<int64_t> shown_;  // the film frame of the last update
+    int32_t mostPaintThreads_ = 0;
 };
 
 }  // namespace nitrate::frei0r

@@ -12,7 +12,7 @@ namespace {
 
 // A band's own rows in packed RGB take about this much, so that they, the
 // rows read and the rows written stay in a core's cache together.
-constexpr size_t kBandBytes = 96 * 1024;
+constexpr size_t kBandBytes = 128 * 1024;
 // Past the rows a band holds, room for a vector twin's whole last vector.
 constexpr size_t kTwinPadding = 64;
 

@@ -1,5 +1,22 @@
 #include "frontend/band_runner.h"
 
+// ThreadSanitizer cannot see how oneTBB, built without it, hands work to
+// its workers and back. Under it the bands go to plain threads started and
+// joined for each frame, whose hand-overs it sees, so that it checks the
+// bands themselves: that no two of them touch the same bytes.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define NITRATE_BANDS_ON_PLAIN_THREADS
+#endif
+#endif
+#if defined(NITRATE_BANDS_ON_PLAIN_THREADS)
+#undef NITRATE_HAVE_TBB
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+#endif
+
 #if defined(NITRATE_HAVE_TBB)
 #include <atomic>
 #include <chrono>
@@ -80,6 +97,28 @@ void RunBands(int32_t count, int32_t mostThreads, const std::function<void(int32
             },
             tbb::simple_partitioner());
     });
+}
+
+#elif defined(NITRATE_BANDS_ON_PLAIN_THREADS)
+
+namespace {
+constexpr int32_t kPlainThreads = 4;
+}
+
+// Each caller's threads take slots of their own, from a count that only grows.
+int32_t BandSlots() { return 64 * kPlainThreads; }
+
+void RunBands(int32_t count, int32_t mostThreads, const std::function<void(int32_t band, int32_t slot)>& paint) {
+    static std::atomic<int32_t> callers{0};
+    const int32_t base = (callers.fetch_add(1) % 64) * kPlainThreads;
+    const int32_t threads = std::min({mostThreads > 0 ? mostThreads : kPlainThreads, kPlainThreads, count});
+    std::vector<std::thread> workers;
+    for (int32_t t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int32_t band = t; band < count; band += threads) paint(band, base + t);
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
 }
 
 #else

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/band_painter.h"
@@ -77,7 +78,8 @@ TEST(BandPainter, PaintsTheInPlaceFramesAtEveryLookAndSize) {
 }
 
 TEST(BandPainter, PaintsInPlaceWhereTheOutputIsTheInput) {
-    ExpectSameFrames(97, 61, SettingsFor({"old", 0.5, "sepia"}, "s,6,9,4,800,800,0"), 4, 6, true, "in place");
+    // Wide enough for several bands, so that each reads rows the next writes.
+    ExpectSameFrames(1500, 120, SettingsFor({"old", 0.5, "sepia"}, "s,6,9,4,800,800,0"), 4, 6, true, "in place");
 }
 
 // A plan of a busy frame with wide shifts, many scratches and specks, painted
@@ -165,6 +167,31 @@ TEST(BandPainter, AFrameWithoutTheEffectGoesOutAsItCameOrToned) {
         EXPECT_EQ(out, expected);
         EXPECT_NE(out, in);
     }
+}
+
+TEST(BandPainter, HostThreadsPaintingAtOnceShareThePoolAndKeepTheirBytes) {
+    // As a host that runs several filter threads: each its own filter, all
+    // painting at the same time on the one pool.
+    constexpr int kHosts = 3;
+    const int32_t width = 320, height = 200;
+    const EffectSettings settings = SettingsFor({"old", 0.5, "sepia"}, "s,6,9,4,800,800,0");
+    const auto paintSession = [&](std::vector<std::vector<uint8_t>>& frames) {
+        EffectHost host(width, height, settings);
+        for (int frame = 0; frame < 6; ++frame) {
+            host.Tick();
+            const auto in = RgbaPicture(width, height, static_cast<uint32_t>(frame));
+            std::vector<uint8_t> out(in.size());
+            host.DrawRgba(in.data(), out.data());
+            frames.push_back(std::move(out));
+        }
+    };
+    std::vector<std::vector<uint8_t>> alone;
+    paintSession(alone);
+    std::vector<std::vector<std::vector<uint8_t>>> together(kHosts);
+    std::vector<std::thread> threads;
+    for (auto& frames : together) threads.emplace_back([&] { paintSession(frames); });
+    for (std::thread& thread : threads) thread.join();
+    for (const auto& frames : together) EXPECT_EQ(frames, alone);
 }
 
 }  // namespace
