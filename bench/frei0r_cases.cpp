@@ -81,6 +81,15 @@ BenchSuite Frei0rSuite() {
              seeking->Update(2047.0 / 24, in->data(), out->data());
              seeking->Update(1983.0 / 24, in->data(), out->data());
          }},
+        // The road before: the frame to RGB, drawn in place, then toned and
+        // spread back to RGBA, each a pass of its own.
+        {"InPlaceRoad/plain/1920x1080", 4 * kPixels,
+         [host, rgb, in, out] {
+             const auto* rgba = reinterpret_cast<const uint8_t*>(in->data());
+             frontend::RgbaToRgb(rgba, rgb->data(), kPixels);
+             host->Tick();
+             host->DrawToRgba(rgb->data(), rgba, reinterpret_cast<uint8_t*>(out->data()));
+         }},
         {"Frei0rDraw/1920x1080", 3 * kPixels,
          [host, rgb] {
              host->Tick();
@@ -97,6 +106,7 @@ BenchSuite Frei0rSuite() {
                 const double uhdOne = FastestOf(fastest, "Frei0rUpdate/classic/3840x2160/one core");
                 const double uhdAll = FastestOf(fastest, "Frei0rUpdate/classic/3840x2160/all cores");
                 const double draw = FastestOf(fastest, "Frei0rDraw/1920x1080");
+                const double inPlaceRoad = FastestOf(fastest, "InPlaceRoad/plain/1920x1080");
                 const double seekPair = FastestOf(fastest, "Frei0rSeekBack/1920x1080");
                 const double step = FastestOf(fastest, "FilmStep/1920x1080");
                 std::printf("\nThe frei0r filter's update beside a one-core copy of the RGBA frame from input to output "
@@ -108,10 +118,12 @@ BenchSuite Frei0rSuite() {
                             "1920x1080, all cores, the classic look: %.3f ms, %.2f times the copy\n"
                             "3840x2160, one core, the classic look: %.3f ms, %.2f times the copy\n"
                             "3840x2160, all cores, the classic look: %.3f ms, %.2f times the copy (target at most 1.2)\n"
-                            "Draw in place at 1920x1080 (the plug-in's road): %.3f ms, %.2f times the copy\n",
+                            "Draw in place at 1920x1080 (the plug-in's road): %.3f ms, %.2f times the copy\n"
+                            "1920x1080 plain by passes of their own (to RGB, Draw, to RGBA): %.3f ms, %.2f times the copy\n",
                             copy * 1e3, copyUhd * 1e3, kSettings, plain * 1e3, plain / copy, classic * 1e3,
                             classic / copy, hdAll * 1e3, hdAll / copy, uhdOne * 1e3, uhdOne / copyUhd,
-                            uhdAll * 1e3, uhdAll / copyUhd, draw * 1e3, draw / copy);
+                            uhdAll * 1e3, uhdAll / copyUhd, draw * 1e3, draw / copy, inPlaceRoad * 1e3,
+                            inPlaceRoad / copy);
                 if (step > 0.0) {
                     std::printf("a jump back to 63 frames past a checkpoint, with the update at the later frame: "
                                 "%.3f ms a jump, against an update and 64 steps %.3f ms (target: at most that)\n",

@@ -20,7 +20,7 @@ constexpr size_t kTwinPadding = 64;
 
 BandPainter::BandPainter(int32_t width, int32_t height, SimdLevel simd)
     : screen_{width, height}, row_(WeaveRowFor(simd)), passes_(PixelPassesFor(simd)),
-      tables_(std::make_unique<WeaveTables>()), buffers_(static_cast<size_t>(BandSlots())) {
+      tables_(std::make_unique<WeaveTables>()), workspaces_(static_cast<size_t>(BandSlots())) {
     BuildAveragingTable(*tables_);
     SetBandRows(static_cast<int32_t>(std::max<size_t>(1, kBandBytes / std::max<size_t>(1, RowBytes(screen_)))));
 }
@@ -29,26 +29,55 @@ BandPainter::~BandPainter() = default;
 
 void BandPainter::SetBandRows(int32_t rows) { bandRows_ = std::clamp(rows, 1, std::max(1, screen_.height)); }
 
-void BandPainter::PaintRgba(const FramePlan& plan, const FrameFinish& finish, const uint8_t* in, uint8_t* out) {
+void BandPainter::ReadRows(const FramePictures& pictures, int32_t from, int32_t to, uint8_t* into) const {
+    const size_t width = static_cast<size_t>(screen_.width);
+    const size_t stride = RowBytes(screen_);
+    if (!pictures.inRgba) {
+        if (to > from) std::memcpy(into, pictures.in + stride * static_cast<size_t>(from), stride * static_cast<size_t>(to - from));
+        return;
+    }
+    for (int32_t y = from; y < to; ++y, into += stride) {
+        passes_.rgbaToRgb(pictures.in + 4 * width * static_cast<size_t>(y), into, width);
+    }
+}
+
+void BandPainter::SaveSpills(const FramePictures& pictures, int32_t bands, int32_t shift) {
+    const size_t spillBytes = static_cast<size_t>(shift) * RowBytes(screen_);
+    spills_.resize(static_cast<size_t>(bands) * spillBytes);
+    for (int32_t band = 0; band + 1 < bands; ++band) {
+        const int32_t end = (band + 1) * bandRows_;
+        ReadRows(pictures, end, std::min(end + shift, screen_.height), spills_.data() + static_cast<size_t>(band) * spillBytes);
+    }
+}
+
+void BandPainter::Paint(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures) {
     const bool toned = finish.tone != nullptr || (finish.vignette != nullptr && finish.vignette->on());
-    if (!plan.running && !toned) {
+    const size_t pixels = static_cast<size_t>(screen_.width) * static_cast<size_t>(screen_.height);
+    if (!plan.running && !toned && pictures.inRgba && pictures.rgbOut == nullptr && pictures.alphaFrom == pictures.in) {
         // Nothing changes a pixel: the frame as it came.
-        if (in != out) std::memcpy(out, in, 4 * static_cast<size_t>(screen_.width) * static_cast<size_t>(screen_.height));
+        if (pictures.rgbaOut != pictures.in) std::memcpy(pictures.rgbaOut, pictures.in, 4 * pixels);
         return;
     }
     if (plan.running) SpreadOffsets(plan.offset, tables_->frame);
     const int32_t bands = (screen_.height + bandRows_ - 1) / bandRows_;
-    // In place, a band reads rows below it that the next band writes: one
-    // thread, top down, keeps every read before the write.
-    RunBands(bands, in == out ? 1 : mostThreads_, [&](int32_t band, int32_t slot) {
-        const int32_t first = band * bandRows_;
-        PaintBand(plan, finish, first, std::min(first + bandRows_, screen_.height), in, out,
-                  buffers_[static_cast<size_t>(slot)]);
+    const int32_t shift = plan.running ? static_cast<int32_t>(plan.shifts.rows) : 0;
+    // Over its own picture, a band reads rows below it that the next band
+    // writes. Where those are fewer than a band, they are taken before the
+    // bands start; else one thread paints top down, every read before the
+    // write.
+    const bool overItself = pictures.rgbOut == pictures.in || pictures.rgbaOut == pictures.in;
+    const bool spilled = overItself && shift > 0 && shift <= bandRows_ && bands > 1 && mostThreads_ != 1;
+    if (spilled) SaveSpills(pictures, bands, shift);
+    const int32_t threads = overItself && !spilled ? 1 : mostThreads_;
+    RunBands(bands, threads, [&](int32_t band, int32_t slot) {
+        PaintBand(plan, finish, pictures, band, spilled, workspaces_[static_cast<size_t>(slot)]);
     });
 }
 
-void BandPainter::PaintBand(const FramePlan& plan, const FrameFinish& finish, int32_t first, int32_t end,
-                            const uint8_t* in, uint8_t* out, std::vector<uint8_t>& buffer) const {
+void BandPainter::PaintBand(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures,
+                            int32_t band, bool spilled, Workspace& work) const {
+    const int32_t first = band * bandRows_;
+    const int32_t end = std::min(first + bandRows_, screen_.height);
     const size_t width = static_cast<size_t>(screen_.width);
     const size_t stride = RowBytes(screen_);
     const int32_t shift = plan.running ? static_cast<int32_t>(plan.shifts.rows) : 0;
@@ -58,28 +87,24 @@ void BandPainter::PaintBand(const FramePlan& plan, const FrameFinish& finish, in
     const int32_t belowEnd = std::min(end + shift, screen_.height);
     const bool adjoining = shift <= bandRows_;
     const int32_t ownRows = end - first;
-    const int32_t heldRows = adjoining ? std::max(ownRows, belowEnd - first) : ownRows + (belowEnd - belowFirst);
-    const size_t heldBytes = static_cast<size_t>(heldRows) * stride;
-    if (buffer.size() < heldBytes + kTwinPadding) buffer.resize(heldBytes + kTwinPadding);
-    uint8_t* const rows = buffer.data();
-    const uint8_t* const rgbaRow = in + 4 * width * static_cast<size_t>(first);
-    const auto read = [&](int32_t from, int32_t to, uint8_t* into) {
-        for (int32_t y = from; y < to; ++y, into += stride) {
-            passes_.rgbaToRgb(in + 4 * width * static_cast<size_t>(y), into, width);
-        }
-    };
-    if (adjoining) {
-        read(first, first + heldRows, rows);
+    const int32_t extraFirst = adjoining ? end : belowFirst;
+    const int32_t extraRows = std::max(0, belowEnd - extraFirst);
+    const size_t heldBytes = static_cast<size_t>(ownRows + extraRows) * stride;
+    if (work.rgb.size() < heldBytes + kTwinPadding) work.rgb.resize(heldBytes + kTwinPadding);
+    uint8_t* const rows = work.rgb.data();
+    uint8_t* const extra = rows + static_cast<size_t>(ownRows) * stride;
+    ReadRows(pictures, first, end, rows);
+    if (spilled) {
+        std::memcpy(extra, spills_.data() + static_cast<size_t>(band) * static_cast<size_t>(shift) * stride,
+                    static_cast<size_t>(extraRows) * stride);
     } else {
-        read(first, end, rows);
-        read(belowFirst, belowEnd, rows + static_cast<size_t>(ownRows) * stride);
+        ReadRows(pictures, extraFirst, extraFirst + extraRows, extra);
     }
     if (plan.running) {
-        const uint8_t* const below = adjoining ? rows + static_cast<size_t>(shift) * stride
-                                               : rows + static_cast<size_t>(ownRows) * stride;
+        const uint8_t* const below = adjoining ? rows + static_cast<size_t>(shift) * stride : extra;
         uint8_t* const bufferEnd = rows + heldBytes + kTwinPadding;
-        const WeaveBand band{first, end, rows, bufferEnd, below, bufferEnd};
-        WeaveRows(*tables_, plan.shifts, plan.rowGrain, screen_, band, row_);
+        const WeaveBand weave{first, end, rows, bufferEnd, below, bufferEnd};
+        WeaveRows(*tables_, plan.shifts, plan.rowGrain, screen_, weave, row_);
         if (finish.sheet != nullptr) {
             for (int32_t i = 0; i < plan.specks.count; ++i) {
                 const SpeckPlacement& speck = plan.specks.speck[i];
@@ -100,8 +125,13 @@ void BandPainter::PaintBand(const FramePlan& plan, const FrameFinish& finish, in
         } else if (vignetted) {
             passes_.vignette(rgb, width, factors);
         }
-        const size_t at = 4 * width * static_cast<size_t>(y - first);
-        passes_.rgbToRgba(rgb, rgbaRow + at, out + 4 * width * static_cast<size_t>(first) + at, width);
+        if (pictures.rgbaOut != nullptr) {
+            const size_t at = 4 * width * static_cast<size_t>(y);
+            passes_.rgbToRgba(rgb, pictures.alphaFrom + at, pictures.rgbaOut + at, width);
+        }
+    }
+    if (pictures.rgbOut != nullptr) {
+        std::memcpy(pictures.rgbOut + stride * static_cast<size_t>(first), rows, static_cast<size_t>(ownRows) * stride);
     }
 }
 

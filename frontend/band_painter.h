@@ -19,6 +19,17 @@ struct FrameFinish {
     const Vignette* vignette = nullptr;
 };
 
+// Where a frame is read from and written to, all of the painter's size:
+// packed RGB or RGBA in, and packed RGB, RGBA (each pixel's fourth byte
+// from `alphaFrom`) or both out. Any of them may be the same picture.
+struct FramePictures {
+    const uint8_t* in = nullptr;
+    bool inRgba = false;
+    uint8_t* rgbOut = nullptr;
+    uint8_t* rgbaOut = nullptr;
+    const uint8_t* alphaFrom = nullptr;
+};
+
 // Paints planned frames in one pass over the picture: band by band of rows
 // that fit the cache, each band's source rows read once, woven, specked,
 // scratched, toned and vignetted, and written out once. Every step is the
@@ -31,10 +42,11 @@ public:
     BandPainter(const BandPainter&) = delete;
     BandPainter& operator=(const BandPainter&) = delete;
 
-    // From an RGBA picture to an RGBA one, each pixel's fourth byte from
-    // `in`. `in` may be `out`: such a frame is painted on one thread, top
-    // down, each band's rows read before a band writes over them.
-    void PaintRgba(const FramePlan& plan, const FrameFinish& finish, const uint8_t* in, uint8_t* out);
+    void Paint(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures);
+    // From an RGBA picture to an RGBA one, each pixel's fourth byte from `in`.
+    void PaintRgba(const FramePlan& plan, const FrameFinish& finish, const uint8_t* in, uint8_t* out) {
+        Paint(plan, finish, {in, true, nullptr, out, in});
+    }
 
     // At most this many threads paint a frame (0: every core).
     void SetMostThreads(int32_t threads) { mostThreads_ = threads; }
@@ -43,8 +55,15 @@ public:
     int32_t bandRows() const { return bandRows_; }
 
 private:
-    void PaintBand(const FramePlan& plan, const FrameFinish& finish, int32_t first, int32_t end,
-                   const uint8_t* in, uint8_t* out, std::vector<uint8_t>& buffer) const;
+    // What one painting thread works in: the band's rows in packed RGB,
+    // with the rows the shift reads after them.
+    struct Workspace {
+        std::vector<uint8_t> rgb;
+    };
+    void ReadRows(const FramePictures& pictures, int32_t from, int32_t to, uint8_t* into) const;
+    void SaveSpills(const FramePictures& pictures, int32_t bands, int32_t shift);
+    void PaintBand(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures, int32_t band,
+                   bool spilled, Workspace& work) const;
 
     ScreenGeometry screen_;
     WeaveRowFn row_;
@@ -52,7 +71,10 @@ private:
     std::unique_ptr<WeaveTables> tables_;
     int32_t bandRows_ = 1;
     int32_t mostThreads_ = 0;
-    std::vector<std::vector<uint8_t>> buffers_;  // one for each slot that paints
+    std::vector<Workspace> workspaces_;  // one for each slot that paints
+    // Where a frame is painted over its own picture on several threads: the
+    // rows below each band that the next band writes, taken first.
+    std::vector<uint8_t> spills_;
 };
 
 }  // namespace nitrate::frontend

@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "frontend/band_painter.h"
 #include "shell/plugin.h"
 
 namespace nitrate::frontend {
@@ -99,16 +98,16 @@ void EffectHost::DrawTo(uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) {
     }
 }
 
-}  // namespace nitrate::frontend
-
-namespace nitrate::frontend {
-
 void EffectHost::SetMostPaintThreads(int32_t threads) {
     mostPaintThreads_ = threads;
     if (painter_) painter_->SetMostThreads(threads);
 }
 
-void EffectHost::DrawRgba(const uint8_t* in, uint8_t* out) {
+void EffectHost::DrawRgba(const uint8_t* in, uint8_t* out) { PaintInBands({in, true, nullptr, out, in}); }
+
+void EffectHost::DrawInBands(uint8_t* rgb, uint8_t* rgba) { PaintInBands({rgb, false, rgb, rgba, rgba}); }
+
+void EffectHost::PaintInBands(const FramePictures& pictures) {
     if (!painter_) {
         plan_ = std::make_unique<FramePlan>();
         painter_ = std::make_unique<BandPainter>(width_, height_, DetectSimdLevel());
@@ -116,7 +115,7 @@ void EffectHost::DrawRgba(const uint8_t* in, uint8_t* out) {
     }
     PluginPlanFrame(*plugin_, *plan_);
     const FrameFinish finish{&sheet_, settings_.tone.on ? &settings_.tone.curve : nullptr, &vignette_};
-    painter_->PaintRgba(*plan_, finish, in, out);
+    painter_->Paint(*plan_, finish, pictures);
 }
 
 }  // namespace nitrate::frontend

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "effect/specks.h"
+#include "frontend/band_painter.h"
 #include "frontend/settings.h"
 #include "frontend/speck_sheet.h"
 #include "frontend/vignette.h"
@@ -17,8 +18,6 @@ struct FramePlan;
 }
 
 namespace nitrate::frontend {
-
-class BandPainter;
 
 // Our own host of the effect: it answers the plug-in's host calls, draws
 // the specks itself from its speck sheet, and drives the same effect code
@@ -44,6 +43,10 @@ public:
     // bytes kept) to `out`, which may be `in`: planned, then painted in one
     // pass over the picture, in bands on every core the host leaves free.
     void DrawRgba(const uint8_t* in, uint8_t* out);
+    // Draw on a packed RGB picture, and where `rgba` is given DrawToRgba's
+    // spread into it (its fourth bytes kept), painted in bands as DrawRgba
+    // paints.
+    void DrawInBands(uint8_t* rgb, uint8_t* rgba = nullptr);
     // At most this many threads paint a frame (0: every core).
     void SetMostPaintThreads(int32_t threads);
     // A Tick and a Draw without a picture: the effect goes on to the next
@@ -74,6 +77,7 @@ private:
     void SendSetCommand();
     void DrawTo(uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba);
     static void DrawSpeck(void* context, int32_t sprite, const SpeckPlacement& speck);
+    void PaintInBands(const FramePictures& pictures);
 
     int32_t width_;
     int32_t height_;

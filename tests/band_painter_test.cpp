@@ -41,24 +41,30 @@ EffectSettings SettingsFor(const Road& road, const char* command = nullptr) {
 }
 
 // Frames of a session on both roads: the in-place Draw with its spread to
-// RGBA, and the banded painting of the plan. Ticks now and then, so that
-// repeated frames come too.
+// RGBA, and the banded painting of the plan, from RGBA to RGBA and over an
+// RGB picture with its spread. Ticks now and then, so that repeated frames
+// come too.
 void ExpectSameFrames(int32_t width, int32_t height, const EffectSettings& settings, int32_t threads, int frames, bool inPlace, const std::string& what) {
     EffectHost drawing(width, height, settings);
     EffectHost painting(width, height, settings);
+    EffectHost overRgb(width, height, settings);
     painting.SetMostPaintThreads(threads);
+    overRgb.SetMostPaintThreads(threads);
     for (int frame = 0; frame < frames; ++frame) {
         if (frame % 3 != 2) {
-            drawing.Tick();
-            painting.Tick();
+            for (EffectHost* host : {&drawing, &painting, &overRgb}) host->Tick();
         }
         const auto in = RgbaPicture(width, height, static_cast<uint32_t>(frame));
         std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * static_cast<size_t>(height));
         RgbaToRgb(in.data(), rgb.data(), static_cast<size_t>(width) * static_cast<size_t>(height));
         std::vector<uint8_t> expected(in.size()), actual = inPlace ? in : std::vector<uint8_t>(in.size());
+        std::vector<uint8_t> rgbPainted = rgb, rgbaPainted = in;
         drawing.DrawToRgba(rgb.data(), in.data(), expected.data());
         painting.DrawRgba(inPlace ? actual.data() : in.data(), actual.data());
         ASSERT_EQ(actual, expected) << what << " frame " << frame;
+        overRgb.DrawInBands(rgbPainted.data(), rgbaPainted.data());
+        ASSERT_EQ(rgbPainted, rgb) << what << " over RGB, frame " << frame;
+        ASSERT_EQ(rgbaPainted, expected) << what << " spread from RGB, frame " << frame;
     }
 }
 

@@ -47,7 +47,7 @@ int RunFilter(const FilterArguments& arguments) {
                             std::to_string(frame.size()) + " bytes; " + before);
         }
         host.Tick();
-        host.Draw(frame.data());
+        host.DrawInBands(frame.data());
         if (std::fwrite(frame.data(), 1, frame.size(), stdout) != frame.size()) {
             throw ToolError("cannot write frame " + std::to_string(frames + 1) + " to standard output");
         }

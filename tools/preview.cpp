@@ -171,7 +171,7 @@ int RunPreview(const PreviewArguments& arguments) {
                                          if (drawn % static_cast<size_t>(arguments.redraws + 1) == 0) host.Tick();
                                          // The host hands over a freshly built screen every time.
                                          auto job = std::make_unique<Job>(Job{drawn++, picture});
-                                         host.Draw(job->picture.rgb.data());
+                                         host.DrawInBands(job->picture.rgb.data());
                                          return jobs.Hold(std::move(job));
                                      }) &
             tbb::make_filter<Job*, Job*>(tbb::filter_mode::parallel,

@@ -275,7 +275,7 @@ private:
             shown = &turned_;
         }
         host_->Tick();
-        host_->Draw(shown->data());
+        host_->DrawInBands(shown->data());
         Frame encoded(av_frame_alloc());
         encoded->format = encoder_->pix_fmt;
         encoded->width = shownWidth_;

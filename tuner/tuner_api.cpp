@@ -276,7 +276,7 @@ TUNER_EXPORT(tuner_prepare) void TunerPrepare() {
 // for the canvas (its alpha opaque): what the page times.
 TUNER_EXPORT(tuner_draw) void TunerDraw() {
     Tuner& tuner = TheTuner();
-    if (tuner.host) tuner.host->DrawToRgba(tuner.frame.data(), tuner.shown.data(), tuner.shown.data());
+    if (tuner.host) tuner.host->DrawInBands(tuner.frame.data(), tuner.shown.data());
 }
 
 TUNER_EXPORT(tuner_frame) uint8_t* TunerFrame() { return TheTuner().frame.data(); }
