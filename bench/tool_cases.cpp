@@ -31,6 +31,13 @@ BenchSuite ToolSuite() {
          [host, source, working] {
              working->rgb = source->rgb;  // the preview hands the host a fresh screen every frame
              host->Tick();
+             host->DrawInBands(working->rgb.data());
+         }},
+        // The road before: Draw in place, then tone and vignette as a pass of their own.
+        {"PreviewEffect/1920x1080/in place", bytes,
+         [host, source, working] {
+             working->rgb = source->rgb;
+             host->Tick();
              host->Draw(working->rgb.data());
          }},
         {"EncodePng/1920x1080", bytes, [frame, path] { tool::WritePngRgb(path, *frame); }},
@@ -43,12 +50,16 @@ BenchSuite ToolSuite() {
                 if (effect == 0.0) return;
                 const double png = FastestOf(fastest, "EncodePng/1920x1080");
                 const double webp = FastestOf(fastest, "EncodeWebp/1920x1080");
+                const double before = FastestOf(fastest, "PreviewEffect/1920x1080/in place");
                 std::printf("\nA 1920x1080 preview frame (classic look; the effect with the frame's copy, tone and "
                             "vignette), fastest runs:\n");
                 std::printf("effect %.2f ms, PNG %.2f ms, WebP %.2f ms: encoding takes %.1f times the effect, "
                             "%.0f%% of a frame's work\n",
                             effect * 1e3, png * 1e3, webp * 1e3, (png + webp) / effect,
                             100.0 * (png + webp) / (png + webp + effect));
+                std::printf("the effect is %.1f%% of a frame's work; by separate passes in place it took %.2f ms "
+                            "(%.2f times the banded painting)\n",
+                            100.0 * effect / (png + webp + effect), before * 1e3, before / effect);
             }};
 }
 
