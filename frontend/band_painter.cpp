@@ -66,9 +66,10 @@ void BandPainter::Paint(const FramePlan& plan, const FrameFinish& finish, const 
     // bands start; else one thread paints top down, every read before the
     // write.
     const bool overItself = pictures.rgbOut == pictures.in || pictures.rgbaOut == pictures.in;
-    const bool spilled = overItself && shift > 0 && shift <= bandRows_ && bands > 1 && mostThreads_ != 1;
+    const bool readsBelow = overItself && shift > 0 && bands > 1;
+    const bool spilled = readsBelow && shift <= bandRows_ && mostThreads_ != 1;
     if (spilled) SaveSpills(pictures, bands, shift);
-    const int32_t threads = overItself && !spilled ? 1 : mostThreads_;
+    const int32_t threads = readsBelow && !spilled ? 1 : mostThreads_;
     RunBands(bands, threads, [&](int32_t band, int32_t slot) {
         PaintBand(plan, finish, pictures, band, spilled, workspaces_[static_cast<size_t>(slot)]);
     });
@@ -83,28 +84,59 @@ void BandPainter::PaintBand(const FramePlan& plan, const FrameFinish& finish, co
     const int32_t shift = plan.running ? static_cast<int32_t>(plan.shifts.rows) : 0;
     // The rows the shift reads from: right after the band's own where the
     // shift is at most a band, else a block of their own after them.
-    const int32_t belowFirst = std::min(first + shift, screen_.height);
-    const int32_t belowEnd = std::min(end + shift, screen_.height);
     const bool adjoining = shift <= bandRows_;
     const int32_t ownRows = end - first;
-    const int32_t extraFirst = adjoining ? end : belowFirst;
-    const int32_t extraRows = std::max(0, belowEnd - extraFirst);
-    const size_t heldBytes = static_cast<size_t>(ownRows + extraRows) * stride;
-    if (work.rgb.size() < heldBytes + kTwinPadding) work.rgb.resize(heldBytes + kTwinPadding);
-    uint8_t* const rows = work.rgb.data();
-    uint8_t* const extra = rows + static_cast<size_t>(ownRows) * stride;
-    ReadRows(pictures, first, end, rows);
-    if (spilled) {
-        std::memcpy(extra, spills_.data() + static_cast<size_t>(band) * static_cast<size_t>(shift) * stride,
-                    static_cast<size_t>(extraRows) * stride);
+    // Over its own packed RGB picture the band is painted where it lies:
+    // its rows are its own, and the rows below it are the picture's, or,
+    // where the next band may be writing them, those taken first.
+    const bool direct = !pictures.inRgba && pictures.rgbOut == pictures.in;
+    uint8_t* rows = nullptr;
+    if (direct) {
+        rows = pictures.rgbOut + stride * static_cast<size_t>(first);
+        if (plan.running) {
+            uint8_t* const picture = pictures.rgbOut;
+            uint8_t* const bandEnd = picture + stride * static_cast<size_t>(end);
+            const int32_t fromSpill = spilled ? std::max(first, end - shift) : end;
+            // Painted on one thread, the band may read on into the rows below
+            // it; beside others, the row functions stop at its end.
+            const uint8_t* const readEnd = spilled || shift == 0 ? bandEnd : picture + PictureBytes(screen_);
+            uint8_t* const writeEnd = spilled || shift == 0 ? bandEnd : picture + PictureBytes(screen_);
+            const WeaveBand inPicture{first, fromSpill, rows, writeEnd,
+                                      picture + stride * static_cast<size_t>(std::min(first + shift, screen_.height)),
+                                      readEnd};
+            WeaveRows(*tables_, plan.shifts, plan.rowGrain, screen_, inPicture, row_);
+            if (fromSpill < end) {
+                const uint8_t* const spill = spills_.data() + static_cast<size_t>(band) * static_cast<size_t>(shift) * stride;
+                const WeaveBand overSpill{fromSpill, end, rows + stride * static_cast<size_t>(fromSpill - first), bandEnd,
+                                          spill + stride * static_cast<size_t>(fromSpill + shift - end),
+                                          spill + stride * static_cast<size_t>(shift)};
+                WeaveRows(*tables_, plan.shifts, plan.rowGrain, screen_, overSpill, row_);
+            }
+        }
     } else {
-        ReadRows(pictures, extraFirst, extraFirst + extraRows, extra);
+        const int32_t belowFirst = std::min(first + shift, screen_.height);
+        const int32_t belowEnd = std::min(end + shift, screen_.height);
+        const int32_t extraFirst = adjoining ? end : belowFirst;
+        const int32_t extraRows = std::max(0, belowEnd - extraFirst);
+        const size_t heldBytes = static_cast<size_t>(ownRows + extraRows) * stride;
+        if (work.rgb.size() < heldBytes + kTwinPadding) work.rgb.resize(heldBytes + kTwinPadding);
+        rows = work.rgb.data();
+        uint8_t* const extra = rows + static_cast<size_t>(ownRows) * stride;
+        ReadRows(pictures, first, end, rows);
+        if (spilled) {
+            std::memcpy(extra, spills_.data() + static_cast<size_t>(band) * static_cast<size_t>(shift) * stride,
+                        static_cast<size_t>(extraRows) * stride);
+        } else {
+            ReadRows(pictures, extraFirst, extraFirst + extraRows, extra);
+        }
+        if (plan.running) {
+            const uint8_t* const below = adjoining ? rows + static_cast<size_t>(shift) * stride : extra;
+            uint8_t* const bufferEnd = rows + heldBytes + kTwinPadding;
+            const WeaveBand weave{first, end, rows, bufferEnd, below, bufferEnd};
+            WeaveRows(*tables_, plan.shifts, plan.rowGrain, screen_, weave, row_);
+        }
     }
     if (plan.running) {
-        const uint8_t* const below = adjoining ? rows + static_cast<size_t>(shift) * stride : extra;
-        uint8_t* const bufferEnd = rows + heldBytes + kTwinPadding;
-        const WeaveBand weave{first, end, rows, bufferEnd, below, bufferEnd};
-        WeaveRows(*tables_, plan.shifts, plan.rowGrain, screen_, weave, row_);
         if (finish.sheet != nullptr) {
             for (int32_t i = 0; i < plan.specks.count; ++i) {
                 const SpeckPlacement& speck = plan.specks.speck[i];
@@ -130,7 +162,7 @@ void BandPainter::PaintBand(const FramePlan& plan, const FrameFinish& finish, co
             passes_.rgbToRgba(rgb, pictures.alphaFrom + at, pictures.rgbaOut + at, width);
         }
     }
-    if (pictures.rgbOut != nullptr) {
+    if (pictures.rgbOut != nullptr && !direct) {
         std::memcpy(pictures.rgbOut + stride * static_cast<size_t>(first), rows, static_cast<size_t>(ownRows) * stride);
     }
 }

@@ -6,7 +6,9 @@
 #include <memory>
 #include <utility>
 #include <string>
+#if !defined(__wasm__)
 #include <thread>
+#endif
 #include <vector>
 
 #include "frontend/band_painter.h"
@@ -175,6 +177,7 @@ TEST(BandPainter, AFrameWithoutTheEffectGoesOutAsItCameOrToned) {
     }
 }
 
+#if !defined(__wasm__)  // the page's engine has one thread
 TEST(BandPainter, HostThreadsPaintingAtOnceShareThePoolAndKeepTheirBytes) {
     // As a host that runs several filter threads: each its own filter, all
     // painting at the same time on the one pool.
@@ -199,6 +202,8 @@ TEST(BandPainter, HostThreadsPaintingAtOnceShareThePoolAndKeepTheirBytes) {
     for (std::thread& thread : threads) thread.join();
     for (const auto& frames : together) EXPECT_EQ(frames, alone);
 }
+
+#endif
 
 }  // namespace
 }  // namespace nitrate::frontend
