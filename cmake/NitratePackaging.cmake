@@ -5,7 +5,8 @@
 # the same byte for byte from the same sources: file times are the release
 # date (SOURCE_DATE_EPOCH, set by the presets), archive members are sorted
 # and without owners, and no build folder or time goes into the binaries
-# (see NITRATE_REPRODUCIBLE).
+# (see NITRATE_REPRODUCIBLE), and every folder and file has the same
+# permissions whatever the builder's umask (normalise-permissions.cmake).
 set(NITRATE_MAINTAINER "nitrate developers <nitrate@users.noreply.github.com>"
     CACHE STRING "The packages' maintainer, as a name and address")
 
@@ -16,6 +17,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "old, worn motion-picture film for games, 
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalise-permissions.cmake)
 
 if(WIN32)
   # Everything at the top of one folder, as a game maker unpacks it.
@@ -40,6 +42,7 @@ else()
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+  set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalise-deb.cmake)
   set(CPACK_PACKAGE_DESCRIPTION
       "Makes a picture look like old, worn motion-picture film: weave, grain,\n"
       "flicker, dust specks and drifting scratches, exact in every frame.\n"

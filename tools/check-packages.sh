@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds both release packages and checks them as users get them:
-# - built again from a copy of the sources in another folder, later, they
-#   are the same byte for byte;
+# - built again from a copy of the sources in another folder, later, under
+#   another umask and time zone, they are the same byte for byte, and every
+#   folder in them is 0755, every file 0644 or 0755;
 # - lintian finds nothing in the Debian package;
 # - installed with apt-get (as root), the tool, the man page and the frei0r
-#   filter in ffmpeg, melt and GStreamer work with no environment set, and
+#   filter in ffmpeg, melt and GStreamer work for another user than root with
+#   no environment set, and
 #   removing the package leaves nothing of it behind;
 # - from the unpacked zip, the DLL passes the module tests under Wine and the
 #   tuner page its browser test.
@@ -30,11 +32,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step "both packages"
-tools/release.sh >"$work/sums-here"
+step "both packages, under umask 022 in UTC"
+(umask 022 && TZ=UTC tools/release.sh) >"$work/sums-here"
 cat "$work/sums-here"
 
-step "both packages again, from a copy of the sources in another folder"
+step "both packages again, from a copy of the sources in another folder, under umask 077 in UTC+13:45"
 copy=$work/elsewhere/nitrate-$version
 mkdir -p "$copy"
 if git rev-parse --git-dir >/dev/null 2>&1; then
@@ -42,12 +44,21 @@ if git rev-parse --git-dir >/dev/null 2>&1; then
 else
     tar --exclude=./build --exclude=./out --exclude=node_modules -cf - . | tar -xf - -C "$copy"
 fi
-(cd "$copy" && tools/release.sh) >"$work/sums-elsewhere"
+(cd "$copy" && umask 077 && TZ=Pacific/Chatham tools/release.sh) >"$work/sums-elsewhere"
 if ! diff "$work/sums-here" "$work/sums-elsewhere"; then
     fail "the packages differ between two builds of the same sources"
 fi
 echo "the same bytes: both packages"
 rm -rf "$work/elsewhere"
+
+step "permissions"
+# Whoever unpacks them, as whatever user: folders 0755, files 0644 or 0755.
+unusual=$(dpkg-deb --fsys-tarfile "$deb" | tar -tvf - |
+          awk '$1 !~ /^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x|lrwxrwxrwx)$/ || $2 != "root/root"')
+[ -z "$unusual" ] || fail "in the .deb, other permissions or owners: $unusual"
+unusual=$(zipinfo "$zip" | awk '/^[-d]/ && $1 !~ /^(drwxr-xr-x|-rw-r--r--|-rwxr-xr-x)$/')
+[ -z "$unusual" ] || fail "in the zip, other permissions: $unusual"
+echo "folders 0755, files 0644 or 0755, in both"
 
 step "lintian"
 # lintian leaves a scratch file behind in its TMPDIR
@@ -65,10 +76,16 @@ else
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" >"$work/install.log" 2>&1 ||
         { cat "$work/install.log"; fail "apt-get install"; }
     dpkg -L nitrate >"$work/files"
-    home=$work/home
+    # Another user than the one who installed it, in a folder of its own,
+    # with nothing from this shell: no FREI0R_PATH, a fresh GStreamer registry.
+    chmod 0711 "$work"
+    user=$work/user
+    home=$user/home
     mkdir -p "$home"
-    # Nothing from this shell: no FREI0R_PATH, a fresh GStreamer registry.
-    as_user() { (cd "$work" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" "$@"); }
+    chown -R nobody: "$user"
+    as_user() {
+        (cd "$user" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" runuser -u nobody -- "$@")
+    }
     [ "$(as_user nitrate --version)" = "nitrate $version" ] || fail "nitrate --version"
     if grep -rqs '^path-exclude.*/usr/share/man' /etc/dpkg/dpkg.cfg.d/; then
         echo "this system's dpkg leaves man pages out (path-exclude): man -w skipped"
@@ -80,7 +97,7 @@ else
     /sbin/ldconfig -p | grep 'libnitrate\.so\.1 ' >/dev/null || fail "libnitrate.so.1 is not in the library cache"
     as_user ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 1 picture.png
     as_user nitrate preview picture.png --out preview --frames 3 >/dev/null || fail "nitrate preview"
-    [ -s "$work/preview/contact-sheet.png" ] || fail "nitrate preview wrote no contact sheet"
+    [ -s "$user/preview/contact-sheet.png" ] || fail "nitrate preview wrote no contact sheet"
     as_user ffmpeg -v error -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 10 -c:v ffv1 clip.mkv
     frames() { as_user ffmpeg -v error -i "$1" -f framemd5 -; }
     as_user ffmpeg -v error -i clip.mkv -vf frei0r=filter_name=nitrate -c:v ffv1 ffmpeg.mkv ||
