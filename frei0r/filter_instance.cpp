@@ -35,8 +35,8 @@ const ParameterInfo* Table() {
     static const std::string look = "named look: " + frontend::LookNames() + "; gives the values left unset";
     static const std::string film = "film frames a second, for frames addressed by time: 1 = " +
                                     std::to_string(static_cast<int>(frontend::kFastestFilmRate)) + ", 0.2 = " +
-                                    std::to_string(static_cast<int>(frontend::kDefaultFilmRate)) + ", at least " +
-                                    std::to_string(static_cast<int>(frontend::kSlowestFilmRate));
+                                    std::to_string(static_cast<int>(frontend::kDefaultFilmRate)) + "; slowest " +
+                                    std::to_string(static_cast<int>(frontend::kSlowestFilmRate)) + " a second";
     static const ParameterInfo table[kParameterCount] = {
         {"look", Kind::String, look.c_str()},
         {"advance on every update", Kind::Bool, "a new frame on every update, whatever time the host passes"},
@@ -174,16 +174,19 @@ void FilterInstance::Record(int parameter, bool differs) {
 
 void FilterInstance::SetBool(int parameter, double value) {
     const std::lock_guard lock(mutex_);
-    if (parameter != kEveryUpdate || std::isnan(value)) return;
+    if (parameter != kEveryUpdate) return;
+    parameters_[parameter].touchedBeforeStart = parameters_[parameter].touchedBeforeStart || !started_;
+    if (std::isnan(value)) return;
     everyUpdate_ = value >= 0.5;
-    parameters_[parameter].setBeforeStart = parameters_[parameter].setBeforeStart || !started_;
 }
 
 void FilterInstance::SetDouble(int parameter, double value) {
     const std::lock_guard lock(mutex_);
-    if (!IsNumber(parameter) || !std::isfinite(value)) return;
-    value = std::clamp(value, 0.0, 1.0);
+    if (!IsNumber(parameter)) return;
     ParameterState& state = parameters_[parameter];
+    state.touchedBeforeStart = state.touchedBeforeStart || !started_;
+    if (!std::isfinite(value)) return;
+    value = std::clamp(value, 0.0, 1.0);
     const bool differs = value != state.number;
     state.number = value;
     if (parameter == kFilmRate) {
@@ -202,7 +205,7 @@ void FilterInstance::SetColour(int parameter, float red, float green, float blue
     };
     std::snprintf(text, sizeof text, "%02X%02X%02X", channel(red), channel(green), channel(blue));
     ParameterState& state = parameters_[parameter];
-    state.setBeforeStart = state.setBeforeStart || !started_;
+    state.touchedBeforeStart = state.touchedBeforeStart || !started_;
     if (state.text == text) return;
     state.text = text;
     changed_ = changed_ || parameters_[kTone].text == kToneFromColour;
@@ -219,9 +222,10 @@ void FilterInstance::SetString(int parameter, const char* value) {
     const std::string_view text(value);
     const bool followsLook = text.empty() && (parameter == kSetCommand || parameter == kTone);
     const bool fromColour = parameter == kTone && text == kToneFromColour;
+    ParameterState& state = parameters_[parameter];
+    state.touchedBeforeStart = state.touchedBeforeStart || !started_;
     frontend::Choices scratch;
     if (!followsLook && !fromColour && frontend::Choose(scratch, InfoOf(parameter).name, text)) return;
-    ParameterState& state = parameters_[parameter];
     const bool differs = text != state.text;
     state.text = text;
     state.setBeforeStart = state.setBeforeStart || !started_;
@@ -257,7 +261,7 @@ void FilterInstance::Start() {
     // to its defaults, save the ones the user chose: those at their default
     // follow the look.
     const bool setEvery = std::all_of(std::begin(parameters_), std::end(parameters_),
-                                      [](const ParameterState& p) { return p.setBeforeStart; });
+                                      [](const ParameterState& p) { return p.touchedBeforeStart; });
     for (int p : {int{kWeave}, int{kGrain}, int{kFlicker}, int{kScratches}, int{kSpecks}, int{kVignette}}) {
         parameters_[p].given = parameters_[p].setBeforeStart && !(setEvery && AtDefault(p));
     }

@@ -354,6 +354,32 @@ TEST(Frei0rModule, EveryParameterPushedAtItsDefaultLeavesTheLookAlone) {
     EXPECT_EQ(pushed, HostFrames(64, 48, 4, frontend::SettingsForLook(*frontend::FindLook("old"))));
 }
 
+TEST(Frei0rModule, ARefusedTextAmongTheDefaultsChangesNothingElse) {
+    // gst-launch-1.0 ... frei0r-filter-nitrate look=old seed=0: GStreamer sets
+    // every parameter before the first frame, the refused one among them.
+    const auto old = HostFrames(64, 48, 3, frontend::SettingsForLook(*frontend::FindLook("old")));
+    const std::pair<const char*, const char*> refused[] = {
+        {"seed", "0"},      {"seed", "1630217319"}, {"seed", "4294967296"}, {"scale", "abc"}, {"scale", "2x"},
+        {"scale", "1,5"},   {"scale", "0.1"},       {"tone", "purple"},     {"set", "hello"}, {"set", "s,1,2,3"},
+        {"look", "oldest"}, {"tone", " sepia"}};
+    for (const auto& [name, text] : refused) {
+        Frei0rModule module;
+        const auto frames = ModuleFrames(module, 64, 48, 3, [&](f0r_instance_t instance, int frame) {
+            if (frame != 0) return;
+            PushEveryParameter(module, instance, {{"look", "old"}, {name, text}});
+            module.Set(instance, name, text);  // the look's too, after "old"
+        });
+        EXPECT_EQ(frames, old) << name << "=" << text;
+        // Refused mid-stream too: the frames go on as before.
+        const auto later = ModuleFrames(module, 64, 48, 3, [&](f0r_instance_t instance, int frame) {
+            std::map<std::string, std::string> chosen{{"look", "old"}};
+            if (frame == 2) chosen[name] = text;
+            PushEveryParameter(module, instance, chosen);
+        });
+        EXPECT_EQ(later, old) << name << "=" << text << " at the last frame";
+    }
+}
+
 // The filter's frames, with `configure` before each update, against the
 // tool's host with the settings `expected` gives for each frame (changes
 // acting as set commands).
