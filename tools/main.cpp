@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontend/checks.h"
 #include "frontend/settings.h"
@@ -101,6 +103,23 @@ void AddEffectOptions(CLI::App& command, EffectArguments& effect) {
         ->check(Checked(cellsProblem, "N"))
         ->needs(sheet);
     sheet->needs(command.get_option(cellsOption));
+}
+
+// The arguments as they were given, by spaces.
+std::string Words(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+// Whether the arguments ask only for the help or the version, which need no
+// command.
+bool AsksForHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "-h" || word == "--help" || word == "--help-all" || word == "--version") return true;
+    }
+    return false;
 }
 
 // The command the arguments name, if any: its errors point at its help.
@@ -204,6 +223,13 @@ int main(int argc, char** argv) {
                      argv[1]);
         return 2;
     }
+    if (command.empty() && !AsksForHelpOrVersion(argc, argv)) {
+        std::fprintf(stderr,
+                     "nitrate: no command given before %s: preview, video, filter, looks or help (see: nitrate "
+                     "--help)\n",
+                     Words({argv + 1, argv + argc}).c_str());
+        return 2;
+    }
     try {
         app.parse(argc, argv);
         if (previewCommand->parsed() &&
@@ -218,7 +244,11 @@ int main(int argc, char** argv) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
         const std::string where = command.empty() ? "nitrate" : "nitrate " + command;
-        std::fprintf(stderr, "%s: %s (see: %s --help)\n", where.c_str(), error.what(), where.c_str());
+        // The words left over, in the order they were given.
+        const std::string message = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr
+                                        ? "arguments not expected: " + Words(app.remaining(true))
+                                        : error.what();
+        std::fprintf(stderr, "%s: %s (see: %s --help)\n", where.c_str(), message.c_str(), where.c_str());
         return 2;
     }
 
