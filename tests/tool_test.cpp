@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/setting_table.h"
 #include "shell/plugin.h"
 #include "tools/png_io.h"
 
@@ -541,6 +542,23 @@ TEST_F(ToolTest, VersionHelpAndLooksAnswer) {
     EXPECT_NE(text.find("composited onto black"), std::string::npos);
     const ToolRun looks = Run("looks");
     EXPECT_NE(std::string(looks.output.begin(), looks.output.end()).find("s,6,9,4,500,600,0"), std::string::npos);
+}
+
+TEST_F(ToolTest, EachCommandListsTheToolsSettingsFromTheTable) {
+    for (const char* command : {"preview", "filter", "video"}) {
+        const ToolRun help = Run(std::string("help ") + command);
+        ASSERT_EQ(help.exitCode, 0) << command;
+        const std::string text(help.output.begin(), help.output.end());
+        for (const frontend::Setting& setting : frontend::SettingTable()) {
+            const bool listed = (setting.hosts & frontend::kToolHost) != 0 &&
+                                (setting.kind != frontend::SettingKind::Flag || std::string(command) == "preview");
+            const size_t at = text.find("--" + setting.name + " ");
+            EXPECT_EQ(at != std::string::npos, listed) << command << " --" << setting.name;
+            if (listed) {
+                EXPECT_NE(text.find(setting.help, at), std::string::npos) << command << ": " << setting.help;
+            }
+        }
+    }
 }
 
 }  // namespace
