@@ -24,6 +24,8 @@ extern "C" {
 }
 
 #include "frontend/effect_host.h"
+#include "frontend/looks.h"
+#include "frontend/setting_table.h"
 #include "frontend/settings.h"
 #include "tests/support/plugin_fixture.h"
 
@@ -633,6 +635,25 @@ TEST(KdenliveDescription, NamesEveryParameterWithTheModulesRangesAndDefaults) {
         }
     }
     module.destruct(fresh);
+}
+
+TEST(KdenliveDescription, TakesItsListsAndTheSeedsRangeFromTheSettings) {
+    std::map<std::string, std::map<std::string, std::string>> byName;
+    for (const auto& parameter : KdenliveParameters()) byName[parameter.at("name")] = parameter;
+    std::string looks, commands;
+    for (const frontend::Look& look : frontend::Looks()) {
+        looks += (looks.empty() ? "" : ";") + std::string(look.name);
+        commands += (commands.empty() ? "" : ";") + std::string(look.setCommand);
+    }
+    EXPECT_EQ(byName["look"]["paramlist"], looks);
+    const frontend::Setting& seed = *frontend::FindSetting("seed");
+    EXPECT_EQ(std::stod(byName["seed"]["min"]), seed.least);
+    EXPECT_EQ(std::stod(byName["seed"]["max"]), seed.most) << "every seed the other hosts take";
+    EXPECT_EQ(byName["seed"]["default"], seed.defaultText);
+    // The set command's suggestions are the looks' own, in their order.
+    std::ifstream file(NITRATE_KDENLIVE_XML);
+    const std::string xml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(xml.find("<keywords>" + commands + "</keywords>"), std::string::npos) << commands;
 }
 
 }  // namespace
