@@ -6,6 +6,7 @@
 #include "frontend/scale.h"
 #include "frontend/set_values.h"
 #include "frontend/settings.h"
+#include "frontend/tone.h"
 
 namespace nitrate::frontend {
 
@@ -20,12 +21,12 @@ std::string Whole(double value) { return std::to_string(static_cast<int64_t>(val
 std::vector<Setting> MakeTable() {
     std::vector<Setting> table;
     table.push_back({"look", SettingKind::Look, "NAME", kDefaultLook, 0, 0, 0, 0,
-                     "a named look: its set command, tone and vignette (" + LookNames() +
-                         "; default " + kDefaultLook + "; see: nitrate looks)",
+                     "a named look: its set command, tone and vignette (" + LookNames() + ")",
                      kEveryHost});
     table.push_back({"set", SettingKind::SetCommand, "TEXT", "", 0, 0, 0, 0,
-                     "set command: s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; alone, the plug-in's own "
-                     "picture, without toning or vignette; with a look, the look gives only those two",
+                     "set command such as " + std::string(kDefaultSetCommand) +
+                         ": s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; alone, the plug-in's own picture, "
+                         "without toning or vignette; with a look, the look gives only those two",
                      kEveryHost});
     for (int i = 0; i < kSetValueCount; ++i) {
         const SetValueInfo& value = InfoOf(static_cast<SetValue>(i));
@@ -33,15 +34,15 @@ std::vector<Setting> MakeTable() {
         const unsigned hosts = i == kSprite ? kToolHost | kPageHost : kEveryHost;
         table.push_back({value.name, SettingKind::SetValue, "N", "", -2147483648.0, 2147483647.0, 0,
                          static_cast<double>(value.usefulMax),
-                         std::string("set-command value ") + std::to_string(i + 1) + ": " + value.meaning +
-                             " (useful: 0 to " + std::to_string(value.usefulMax) + "); over the look's or the set "
-                             "command's",
+                         value.meaning,
                          hosts});
     }
     table.push_back({"tone", SettingKind::Tone, "TONE", "", 0, 0, 0, 0,
-                     "colour of the stock: none, sepia, mono or RRGGBB (default: the look's)", kEveryHost});
+                     "colour of the stock: none, sepia, mono or RRGGBB", kEveryHost});
+    table.push_back({"tone-colour", SettingKind::ToneColour, "RRGGBB", kSepiaColour, 0, 0, 0, 0,
+                     "the colour of the stock where the tone is the user's colour", kFilterHost | kPageHost});
     table.push_back({"vignette", SettingKind::Vignette, "V", "", 0, kStrongestVignette, 0, kStrongestVignette,
-                     "darkened gate, 0 to 1 (default: the look's)", kEveryHost});
+                     "darkened gate: 0 off, 1 the strongest", kEveryHost});
     table.push_back({"scale", SettingKind::Scale, "SCALE", "auto", kSmallestScale, kLargestScale, 1, 4,
                      "auto (the picture's shorter side over " + std::to_string(kScaleReferenceHeight) +
                          " lines, at least 1) or a factor from " + ScaleName(Scale{false, kSmallestScale}) + " to " +
@@ -55,9 +56,10 @@ std::vector<Setting> MakeTable() {
                      kToolHost | kPageHost});
     table.push_back({"film-rate", SettingKind::FilmRate, "FPS", Whole(kDefaultFilmRate), kSlowestFilmRate,
                      kFastestFilmRate, kSlowestFilmRate, kFastestFilmRate,
-                     "film frames a second, for frames addressed by time: " + Whole(kSlowestFilmRate) + " to " +
-                         Whole(kFastestFilmRate) + " (default " + Whole(kDefaultFilmRate) + ")",
+                     "film frames a second, for frames addressed by time",
                      kFilterHost});
+    table.push_back({"advance-on-every-update", SettingKind::Advance, "", "0", 0, 1, 0, 1,
+                     "a new frame on every update, whatever time the host passes", kFilterHost});
     table.push_back({kSpeckSheetOption, SettingKind::SpeckSheet, "PNG", "", 0, 0, 0, 0,
                      "speck sprite sheet PNG with alpha (default: built-in dust and hairs)", kToolHost | kPageHost});
     table.push_back({kCellsOption, SettingKind::Cells, "N", "", 1, kMostSheetCells, 1, 64,
@@ -83,6 +85,12 @@ const Setting* FindSetting(std::string_view name) {
         if (setting.name == name) return &setting;
     }
     return nullptr;
+}
+
+std::string ParameterName(const Setting& setting) {
+    std::string name = setting.name;
+    for (char& c : name) c = c == '-' ? ' ' : c;
+    return name;
 }
 
 std::optional<int> SetValueIndex(std::string_view name) {

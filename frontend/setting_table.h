@@ -22,6 +22,8 @@ enum class SettingKind {
     SpeckSheet,  // a PNG file
     Cells,       // a whole number of sheet cells
     Rate,        // the page's ticks or draws a second
+    ToneColour,  // RRGGBB, for a tone of the user's colour
+    Advance,     // the filter's switch: a new frame on every update
 };
 
 // Which of our hosts take a setting.
@@ -42,7 +44,7 @@ struct Setting {
     // sliders' range); both 0 to 0 where the kind has no numbers.
     double least, most;
     double usefulLeast, usefulMost;
-    std::string help;
+    std::string help;  // what it does, as every host says it
     unsigned hosts;
 };
 
@@ -56,6 +58,9 @@ constexpr bool IsEffectChoice(SettingKind kind) {
 
 const std::vector<Setting>& SettingTable();
 const Setting* FindSetting(std::string_view name);
+
+// The name as a video host shows a parameter: spaces for dashes, "film rate".
+std::string ParameterName(const Setting& setting);
 
 // The value of a SetValue setting: its place in a set command.
 std::optional<int> SetValueIndex(std::string_view name);

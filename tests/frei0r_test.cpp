@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <cstring>
 #include <limits>
@@ -167,6 +168,36 @@ TEST(Frei0rModule, DescribesAFilterWithItsParameters) {
     f0r_param_info_t grain{};
     module.paramInfo(&grain, module.Index("grain"));
     EXPECT_NE(std::string(grain.explanation).find("0 off, 1 = 16"), std::string::npos) << grain.explanation;
+}
+
+TEST(Frei0rModule, NamesAndExplainsItsParametersFromTheSettingTable) {
+    Frei0rModule module;
+    f0r_plugin_info_t info{};
+    module.pluginInfo(&info);
+    std::set<std::string> listed;
+    for (int i = 0; i < info.num_params; ++i) {
+        f0r_param_info_t param{};
+        module.paramInfo(&param, i);
+        const frontend::Setting* setting = nullptr;
+        for (const frontend::Setting& row : frontend::SettingTable()) {
+            if (frontend::ParameterName(row) == param.name) setting = &row;
+        }
+        ASSERT_NE(setting, nullptr) << param.name;
+        EXPECT_NE(setting->hosts & frontend::kFilterHost, 0u) << param.name;
+        listed.insert(setting->name);
+        const std::string explanation = param.explanation;
+        EXPECT_EQ(explanation.rfind(setting->help, 0), 0u) << explanation;
+        // A number from 0 to 1 is not explained by the limits of another unit.
+        if (param.type == F0R_PARAM_DOUBLE) {
+            EXPECT_EQ(explanation.find("at least"), std::string::npos) << explanation;
+            const bool saysWhatOneIs = explanation.find(": 1 = ") != std::string::npos ||
+                                       explanation.find(", 1 ") != std::string::npos;
+            EXPECT_TRUE(saysWhatOneIs) << explanation;
+        }
+    }
+    for (const frontend::Setting& row : frontend::SettingTable()) {
+        EXPECT_EQ(listed.count(row.name), (row.hosts & frontend::kFilterHost) != 0 ? 1u : 0u) << row.name;
+    }
 }
 
 // Film frames at the filter's default rate.

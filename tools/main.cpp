@@ -61,16 +61,25 @@ CLI::Validator WholeNumber(const std::string& what, int64_t least, int64_t most)
         "N");
 }
 
+std::string Plain(double number) { return std::to_string(static_cast<int64_t>(number)); }
+
 // An option whose text the shared layer checks and takes as the choice of
 // the same name: --look for "look".
 CLI::Option* AddChoice(CLI::App& command, frontend::Choices& choices, const frontend::Setting& setting) {
     const std::string name = setting.name;
+    // A value of the set command says which it is and where it is useful.
+    const bool fromLook = setting.kind == frontend::SettingKind::Tone || setting.kind == frontend::SettingKind::Vignette;
+    const std::string help = setting.kind != frontend::SettingKind::SetValue
+                                 ? setting.help + (fromLook ? " (default: the look's)" : "")
+                                 : "set-command value " + std::to_string(*frontend::SetValueIndex(name) + 1) + ": " +
+                                       setting.help + " (useful: " + Plain(setting.usefulLeast) + " to " +
+                                       Plain(setting.usefulMost) + "); over the look's or --set's";
     const auto take = [&choices, name](const std::string& text) { frontend::Choose(choices, name, text); };
     const auto problem = [name](const std::string& text) {
         frontend::Choices scratch;
         return frontend::Choose(scratch, name, text).value_or("");
     };
-    auto* option = command.add_option_function<std::string>("--" + name, take, setting.help)
+    auto* option = command.add_option_function<std::string>("--" + name, take, help)
                        ->check(Checked(problem, setting.valueName));
     if (!setting.defaultText.empty()) option->default_str(setting.defaultText);
     return option;
