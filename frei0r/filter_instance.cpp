@@ -10,6 +10,7 @@
 
 #include "frontend/checks.h"
 #include "frontend/picture.h"
+#include "frontend/setting_table.h"
 
 namespace nitrate::frei0r {
 
@@ -17,50 +18,72 @@ namespace {
 
 using frontend::SetValue;
 
-// A look value's parameter says what 0 and 1 stand for: hosts show the
-// fraction as it is.
-std::string ValueExplanation(const char* what, SetValue value) {
-    const int32_t most = frontend::InfoOf(value).usefulMax;
-    const bool hundredths = value == frontend::kScratches || value == frontend::kSpecks;
-    const std::string top = hundredths ? std::to_string(most / 100) : std::to_string(most);
-    return std::string(what) + ": 0 off, 1 = " + top + " (unset: the look's)";
+// The row of the setting table each parameter presents, by index.
+constexpr const char* kSettingOf[kParameterCount] = {
+    "look", "advance-on-every-update", "weave", "grain", "flicker", "scratches", "specks",
+    "set",  "seed",                    "scale", "tone",  "vignette", "film-rate", "tone-colour"};
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
 }
 
+// Hosts show a number parameter as the fraction it is: its explanation says
+// what 0 and 1 stand for.
+std::string Explanation(int parameter, const frontend::Setting& setting) {
+    const bool hundredths = parameter == kScratches || parameter == kSpecks;
+    switch (parameter) {
+        case kWeave:
+        case kGrain:
+        case kFlicker:
+        case kScratches:
+        case kSpecks:
+            return setting.help + ": 0 off, 1 = " + Number(setting.usefulMost) +
+                   (hundredths ? " (" + Number(setting.usefulMost / 100) + " on average)" : "") +
+                   " (unset: the look's)";
+        case kFilmRate:
+            return setting.help + ": 1 = " + Number(setting.most) + ", " +
+                   Number(std::stod(setting.defaultText) / setting.most) + " = " + setting.defaultText +
+                   "; slowest " + Number(setting.least) + " a second";
+        case kLook:
+            return setting.help + "; gives the values left unset";
+        case kSetCommand:
+            return setting.help + "; empty: the look's";
+        case kTone:
+            return setting.help + ", or colour for the tone colour's; empty: the look's";
+        case kVignette:
+            return setting.help + " (unset: the look's)";
+        default:
+            return setting.help;
+    }
+}
+
+struct ParameterTexts {
+    std::string name, explanation;
+};
+
 const ParameterInfo* Table() {
-    static const std::string weave = ValueExplanation("shake and doubling in pixels", frontend::kWeave);
-    static const std::string grain = ValueExplanation("grain strength", frontend::kGrain);
-    static const std::string flicker = ValueExplanation("flicker strength", frontend::kFlicker);
-    static const std::string scratches = ValueExplanation("mean number of scratches", frontend::kScratches);
-    static const std::string specks = ValueExplanation("mean number of dust specks per frame", frontend::kSpecks);
-    static const std::string look = "named look: " + frontend::LookNames() + "; gives the values left unset";
-    static const std::string film = "film frames a second, for frames addressed by time: 1 = " +
-                                    std::to_string(static_cast<int>(frontend::kFastestFilmRate)) + ", 0.2 = " +
-                                    std::to_string(static_cast<int>(frontend::kDefaultFilmRate)) + ", at least " +
-                                    std::to_string(static_cast<int>(frontend::kSlowestFilmRate));
-    static const ParameterInfo table[kParameterCount] = {
-        {"look", Kind::String, look.c_str()},
-        {"advance on every update", Kind::Bool, "a new frame on every update, whatever time the host passes"},
-        {"weave", Kind::Double, weave.c_str()},
-        {"grain", Kind::Double, grain.c_str()},
-        {"flicker", Kind::Double, flicker.c_str()},
-        {"scratches", Kind::Double, scratches.c_str()},
-        {"specks", Kind::Double, specks.c_str()},
-        {"set", Kind::String, "a set command such as s,3,2,1,100,150,5 for the five values; empty: the look's"},
-        {"seed", Kind::String, "seed of the random source, a whole number from 1 to 4294967295"},
-        {"scale", Kind::String, "auto (the shorter side over 480 lines) or a factor for weave, specks and scratches"},
-        {"tone", Kind::String, "colour of the stock: none, sepia, mono, RRGGBB or colour (tone colour's); empty: the look's"},
-        {"vignette", Kind::Double, "darkened gate: 0 off, 1 the strongest (unset: the look's)"},
-        {"film rate", Kind::Double, film.c_str()},
-        {"tone colour", Kind::Colour, "the colour of the stock where tone is \"colour\""},
-    };
+    static const Kind kinds[kParameterCount] = {Kind::String, Kind::Bool,   Kind::Double, Kind::Double, Kind::Double,
+                                                Kind::Double, Kind::Double, Kind::String, Kind::String, Kind::String,
+                                                Kind::String, Kind::Double, Kind::Double, Kind::Colour};
+    static ParameterTexts texts[kParameterCount];
+    static ParameterInfo table[kParameterCount];
+    static const bool made = [] {
+        for (int p = 0; p < kParameterCount; ++p) {
+            const frontend::Setting& setting = *frontend::FindSetting(kSettingOf[p]);
+            texts[p] = {frontend::ParameterName(setting), Explanation(p, setting)};
+            table[p] = {texts[p].name.c_str(), kinds[p], texts[p].explanation.c_str()};
+        }
+        return true;
+    }();
+    (void)made;
     return table;
 }
 
 bool IsLookValue(int parameter) { return parameter >= kWeave && parameter <= kSpecks; }
 bool IsNumber(int parameter) { return IsLookValue(parameter) || parameter == kVignette || parameter == kFilmRate; }
 
-// The tone colour a fresh instance holds: sepia's.
-constexpr const char* kDefaultToneColour = "A3865F";
 // The tone that takes the tone colour parameter.
 constexpr const char* kToneFromColour = "colour";
 SetValue ValueOf(int parameter) { return static_cast<SetValue>(parameter - kWeave); }
@@ -87,7 +110,7 @@ const char* DefaultText(int parameter) {
         case kScale:
             return "auto";
         case kToneColour:
-            return kDefaultToneColour;
+            return frontend::FindSetting(kSettingOf[kToneColour])->defaultText.c_str();
         default:
             return "";  // set and tone: the look's
     }
@@ -174,16 +197,19 @@ void FilterInstance::Record(int parameter, bool differs) {
 
 void FilterInstance::SetBool(int parameter, double value) {
     const std::lock_guard lock(mutex_);
-    if (parameter != kEveryUpdate || std::isnan(value)) return;
+    if (parameter != kEveryUpdate) return;
+    parameters_[parameter].touchedBeforeStart = parameters_[parameter].touchedBeforeStart || !started_;
+    if (std::isnan(value)) return;
     everyUpdate_ = value >= 0.5;
-    parameters_[parameter].setBeforeStart = parameters_[parameter].setBeforeStart || !started_;
 }
 
 void FilterInstance::SetDouble(int parameter, double value) {
     const std::lock_guard lock(mutex_);
-    if (!IsNumber(parameter) || !std::isfinite(value)) return;
-    value = std::clamp(value, 0.0, 1.0);
+    if (!IsNumber(parameter)) return;
     ParameterState& state = parameters_[parameter];
+    state.touchedBeforeStart = state.touchedBeforeStart || !started_;
+    if (!std::isfinite(value)) return;
+    value = std::clamp(value, 0.0, 1.0);
     const bool differs = value != state.number;
     state.number = value;
     if (parameter == kFilmRate) {
@@ -202,7 +228,7 @@ void FilterInstance::SetColour(int parameter, float red, float green, float blue
     };
     std::snprintf(text, sizeof text, "%02X%02X%02X", channel(red), channel(green), channel(blue));
     ParameterState& state = parameters_[parameter];
-    state.setBeforeStart = state.setBeforeStart || !started_;
+    state.touchedBeforeStart = state.touchedBeforeStart || !started_;
     if (state.text == text) return;
     state.text = text;
     changed_ = changed_ || parameters_[kTone].text == kToneFromColour;
@@ -219,9 +245,10 @@ void FilterInstance::SetString(int parameter, const char* value) {
     const std::string_view text(value);
     const bool followsLook = text.empty() && (parameter == kSetCommand || parameter == kTone);
     const bool fromColour = parameter == kTone && text == kToneFromColour;
+    ParameterState& state = parameters_[parameter];
+    state.touchedBeforeStart = state.touchedBeforeStart || !started_;
     frontend::Choices scratch;
     if (!followsLook && !fromColour && frontend::Choose(scratch, InfoOf(parameter).name, text)) return;
-    ParameterState& state = parameters_[parameter];
     const bool differs = text != state.text;
     state.text = text;
     state.setBeforeStart = state.setBeforeStart || !started_;
@@ -257,7 +284,7 @@ void FilterInstance::Start() {
     // to its defaults, save the ones the user chose: those at their default
     // follow the look.
     const bool setEvery = std::all_of(std::begin(parameters_), std::end(parameters_),
-                                      [](const ParameterState& p) { return p.setBeforeStart; });
+                                      [](const ParameterState& p) { return p.touchedBeforeStart; });
     for (int p : {int{kWeave}, int{kGrain}, int{kFlicker}, int{kScratches}, int{kSpecks}, int{kVignette}}) {
         parameters_[p].given = parameters_[p].setBeforeStart && !(setEvery && AtDefault(p));
     }

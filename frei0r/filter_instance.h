@@ -87,7 +87,10 @@ public:
 
 private:
     struct ParameterState {
-        bool setBeforeStart = false;
+        bool setBeforeStart = false;  // to a value it took
+        // Set at all, to a refused value too: a host that passes every
+        // parameter before the first frame passes its defaults.
+        bool touchedBeforeStart = false;
         bool given = false;
         double number = 0.0;  // the last number set
         std::string text;     // the last text set

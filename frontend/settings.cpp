@@ -1,6 +1,7 @@
 #include "frontend/settings.h"
 
 #include "frontend/checks.h"
+#include "frontend/setting_table.h"
 
 #include <algorithm>
 
@@ -95,28 +96,67 @@ std::optional<std::string> Take(const Checked<T>& checked, Assign assign) {
 }  // namespace
 
 std::optional<std::string> Choose(Choices& choices, std::string_view name, std::string_view text) {
-    if (name == "look") return Take(ParseLook(text), [&](const Look& look) { choices.look = look.name; });
-    if (name == "set") {
-        if (auto problem = SetCommandProblem(text)) return problem;
-        choices.setCommand = text;
-        return std::nullopt;
+    const Setting* setting = FindSetting(name);
+    if (setting == nullptr || !IsEffectChoice(setting->kind)) {
+        return "no setting named \"" + std::string(name) + "\"";
     }
-    for (int i = 0; i < kSetValueCount; ++i) {
-        const auto value = static_cast<SetValue>(i);
-        if (name == InfoOf(value).name) {
-            return Take(ParseSetValue(value, text), [&](int32_t v) { choices.values[i] = v; });
+    switch (setting->kind) {
+        case SettingKind::Look:
+            return Take(ParseLook(text), [&](const Look& look) { choices.look = look.name; });
+        case SettingKind::SetCommand:
+            if (auto problem = SetCommandProblem(text)) return problem;
+            choices.setCommand = text;
+            return std::nullopt;
+        case SettingKind::SetValue: {
+            const int i = *SetValueIndex(name);
+            return Take(ParseSetValue(static_cast<SetValue>(i), text), [&](int32_t v) { choices.values[i] = v; });
         }
+        case SettingKind::Tone:
+            return Take(ParseTone(text), [&](const Tone& tone) { choices.tone = tone; });
+        case SettingKind::Vignette:
+            return Take(ParseVignette(text), [&](double v) { choices.vignette = v; });
+        case SettingKind::Scale:
+            return Take(ParseScale(text), [&](const Scale& scale) { choices.scale = scale; });
+        case SettingKind::Seed:
+            return Take(ParseSeed(text), [&](uint32_t seed) { choices.seed = seed; });
+        default:  // the start-up flag
+            if (text != "0" && text != "1") return "\"" + std::string(text) + "\" is not a start-up flag: 0 or 1";
+            choices.everyDraw = text == "1";
+            return std::nullopt;
     }
-    if (name == "tone") return Take(ParseTone(text), [&](const Tone& tone) { choices.tone = tone; });
-    if (name == "vignette") return Take(ParseVignette(text), [&](double v) { choices.vignette = v; });
-    if (name == "scale") return Take(ParseScale(text), [&](const Scale& scale) { choices.scale = scale; });
-    if (name == "seed") return Take(ParseSeed(text), [&](uint32_t seed) { choices.seed = seed; });
-    if (name == kEveryDrawChoice) {
-        if (text != "0" && text != "1") return "\"" + std::string(text) + "\" is not a start-up flag: 0 or 1";
-        choices.everyDraw = text == "1";
-        return std::nullopt;
+}
+
+void Forget(Choices& choices, std::string_view name) {
+    const Setting* setting = FindSetting(name);
+    if (setting == nullptr) return;
+    switch (setting->kind) {
+        case SettingKind::Look:
+            choices.look.clear();
+            break;
+        case SettingKind::SetCommand:
+            choices.setCommand.clear();
+            break;
+        case SettingKind::SetValue:
+            choices.values[*SetValueIndex(name)].reset();
+            break;
+        case SettingKind::Tone:
+            choices.tone.reset();
+            break;
+        case SettingKind::Vignette:
+            choices.vignette.reset();
+            break;
+        case SettingKind::Scale:
+            choices.scale = Scale{};
+            break;
+        case SettingKind::Seed:
+            choices.seed = Choices{}.seed;
+            break;
+        case SettingKind::Flag:
+            choices.everyDraw = false;
+            break;
+        default:
+            break;  // a host's own setting, not a choice
     }
-    return "no setting named \"" + std::string(name) + "\"";
 }
 
 }  // namespace nitrate::frontend

@@ -59,10 +59,15 @@ inline constexpr const char* kCellsOption = "cells";
 std::string PreviewCommand(const Choices& choices, std::string_view picture, std::string_view sheet = {},
                            int32_t cells = 0);
 
-// Makes one choice from a user's text, by the name our hosts give it: "look",
-// "set", a value's name ("weave" ... "sprite"), "tone", "vignette",
-// "scale", "seed" or "every-draw" ("0" or "1"). Returns why the text was
+// Makes one choice from a user's text, by the name of its row in the
+// setting table: "look", "set", a value's name ("weave" ... "sprite"),
+// "tone", "vignette", "scale", "seed" or "every-draw" ("0" or "1"). A
+// choice made stays made until it is forgotten. Returns why the text was
 // refused, leaving the choices as they were.
 std::optional<std::string> Choose(Choices& choices, std::string_view name, std::string_view text);
+
+// Leaves the named choice unmade again: the picked look gives its value
+// (the default seed, scale and flag where a look gives none).
+void Forget(Choices& choices, std::string_view name);
 
 }  // namespace nitrate::frontend

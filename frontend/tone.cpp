@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 
 namespace nitrate::frontend {
 
@@ -24,7 +25,7 @@ Tone ThroughColour(std::string_view name, uint32_t colour) {
 
 Checked<Tone> ParseTone(std::string_view text) {
     if (text == "none") return Tone{};
-    if (text == "sepia") return ThroughColour(text, 0xA3865Fu);
+    if (text == "sepia") return ThroughColour(text, static_cast<uint32_t>(std::strtoul(kSepiaColour, nullptr, 16)));
     if (text == "mono") {
         Tone mono = ThroughColour(text, 0);
         mono.curve = MakeToneCurve(0, 0, 0);

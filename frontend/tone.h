@@ -22,6 +22,9 @@ struct Tone {
     std::string name = "none";
 };
 
+// The colour sepia takes mid-grey to, as RRGGBB.
+inline constexpr const char* kSepiaColour = "A3865F";
+
 // "none", "sepia", "mono" or a colour as RRGGBB (or #RRGGBB).
 Checked<Tone> ParseTone(std::string_view text);
 

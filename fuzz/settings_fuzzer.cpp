@@ -39,7 +39,7 @@ const char* const kNames[] = {"look", "set",      "weave", "grain", "flicker", "
 
 // Texts near what the checks take, so that mutations reach both sides of
 // every limit.
-const char* const kTexts[] = {"classic", "old", "s,3,2,1,100,150,5", "s,-1,0,0,0,0,0", "s,2147483647,1,1,1,1,1",
+const char* const kTexts[] = {"classic", "old", "s,3,2,1,100,150,5", "s*1*2*3*4*5*6", "s,-1,0,0,0,0,0", "s,2147483647,1,1,1,1,1",
                               "0", "1", "-1", "2147483647", "-2147483648", "4294967295", "4294967296", "0.25",
                               "32", "32.000001", "auto", "sepia", "mono", "none", "#A0522D", "a0522d", "0.5",
                               "1.0", ".5", "5.", "1e3", "nan", "inf", " 1", "+1", "00000000001"};
@@ -137,10 +137,12 @@ void CheckAccepted(const Choices& choices, std::string_view name, FuzzedDataProv
 
     const EffectSettings settings = Resolve(choices);
     if (const auto problem = SetCommandProblem(settings.setCommand)) Fail("resolved to a refused set command", *problem);
+    // Any single non-digit separates the values, so the text written for
+    // them may differ from the user's: the values read from both may not.
     const auto command = nitrate::ReadSetCommand(settings.setCommand.c_str());
-    if (!command || FormatSetCommand(*command) != settings.setCommand) {
-        Fail("the set command does not read back", settings.setCommand);
-    }
+    if (!command) Fail("the set command does not read", settings.setCommand);
+    const auto again = nitrate::ReadSetCommand(FormatSetCommand(*command).c_str());
+    if (!again || ValuesOf(*again) != ValuesOf(*command)) Fail("the set command does not read back", settings.setCommand);
     // Scaled for any picture, it stays a set command the hosts take.
     const int32_t width = input.ConsumeIntegralInRange<int32_t>(1, 40000);
     const int32_t height = input.ConsumeIntegralInRange<int32_t>(1, 40000);

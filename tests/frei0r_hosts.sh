@@ -170,6 +170,15 @@ gstreamer)
         ! rawvideoparse width=320 height=240 format=rgb framerate=25/1 ! videoconvert ! video/x-raw,format=RGBA \
         ! frei0r-filter-nitrate look=old seed=5 film-rate=$rate25 ! videoconvert ! video/x-raw,format=RGB ! filesink location=host.rgb
     same host.rgb tool.rgb "GStreamer, properties"
+    # A refused text beside the look changes nothing else: the look's frames.
+    "$tool" filter --size 320x240 --look old <in.rgb >old.rgb
+    for refused in seed=0 seed=1630217319 scale=abc scale=2x scale=1,5 tone=purple set=hello; do
+        gst-launch-1.0 -q filesrc location=in.rgb blocksize=230400 \
+            ! rawvideoparse width=320 height=240 format=rgb framerate=25/1 ! videoconvert ! video/x-raw,format=RGBA \
+            ! frei0r-filter-nitrate look=old "$refused" film-rate=$rate25 ! videoconvert ! video/x-raw,format=RGB \
+            ! filesink location=refused.rgb
+        same refused.rgb old.rgb "GStreamer, look=old $refused"
+    done
     ;;
 *)
     fail "unknown host $host"

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <cstring>
 #include <limits>
@@ -24,8 +26,11 @@ extern "C" {
 }
 
 #include "frontend/effect_host.h"
+#include "frontend/looks.h"
+#include "frontend/setting_table.h"
 #include "frontend/settings.h"
 #include "tests/support/plugin_fixture.h"
+#include "tuner/tuner_api.h"
 
 namespace nitrate {
 namespace {
@@ -165,6 +170,36 @@ TEST(Frei0rModule, DescribesAFilterWithItsParameters) {
     f0r_param_info_t grain{};
     module.paramInfo(&grain, module.Index("grain"));
     EXPECT_NE(std::string(grain.explanation).find("0 off, 1 = 16"), std::string::npos) << grain.explanation;
+}
+
+TEST(Frei0rModule, NamesAndExplainsItsParametersFromTheSettingTable) {
+    Frei0rModule module;
+    f0r_plugin_info_t info{};
+    module.pluginInfo(&info);
+    std::set<std::string> listed;
+    for (int i = 0; i < info.num_params; ++i) {
+        f0r_param_info_t param{};
+        module.paramInfo(&param, i);
+        const frontend::Setting* setting = nullptr;
+        for (const frontend::Setting& row : frontend::SettingTable()) {
+            if (frontend::ParameterName(row) == param.name) setting = &row;
+        }
+        ASSERT_NE(setting, nullptr) << param.name;
+        EXPECT_NE(setting->hosts & frontend::kFilterHost, 0u) << param.name;
+        listed.insert(setting->name);
+        const std::string explanation = param.explanation;
+        EXPECT_EQ(explanation.rfind(setting->help, 0), 0u) << explanation;
+        // A number from 0 to 1 is not explained by the limits of another unit.
+        if (param.type == F0R_PARAM_DOUBLE) {
+            EXPECT_EQ(explanation.find("at least"), std::string::npos) << explanation;
+            const bool saysWhatOneIs = explanation.find(": 1 = ") != std::string::npos ||
+                                       explanation.find(", 1 ") != std::string::npos;
+            EXPECT_TRUE(saysWhatOneIs) << explanation;
+        }
+    }
+    for (const frontend::Setting& row : frontend::SettingTable()) {
+        EXPECT_EQ(listed.count(row.name), (row.hosts & frontend::kFilterHost) != 0 ? 1u : 0u) << row.name;
+    }
 }
 
 // Film frames at the filter's default rate.
@@ -354,6 +389,32 @@ TEST(Frei0rModule, EveryParameterPushedAtItsDefaultLeavesTheLookAlone) {
     EXPECT_EQ(pushed, HostFrames(64, 48, 4, frontend::SettingsForLook(*frontend::FindLook("old"))));
 }
 
+TEST(Frei0rModule, ARefusedTextAmongTheDefaultsChangesNothingElse) {
+    // gst-launch-1.0 ... frei0r-filter-nitrate look=old seed=0: GStreamer sets
+    // every parameter before the first frame, the refused one among them.
+    const auto old = HostFrames(64, 48, 3, frontend::SettingsForLook(*frontend::FindLook("old")));
+    const std::pair<const char*, const char*> refused[] = {
+        {"seed", "0"},      {"seed", "1630217319"}, {"seed", "4294967296"}, {"scale", "abc"}, {"scale", "2x"},
+        {"scale", "1,5"},   {"scale", "0.1"},       {"tone", "purple"},     {"set", "hello"}, {"set", "s,1,2,3"},
+        {"look", "oldest"}, {"tone", " sepia"}};
+    for (const auto& [name, text] : refused) {
+        Frei0rModule module;
+        const auto frames = ModuleFrames(module, 64, 48, 3, [&](f0r_instance_t instance, int frame) {
+            if (frame != 0) return;
+            PushEveryParameter(module, instance, {{"look", "old"}, {name, text}});
+            module.Set(instance, name, text);  // the look's too, after "old"
+        });
+        EXPECT_EQ(frames, old) << name << "=" << text;
+        // Refused mid-stream too: the frames go on as before.
+        const auto later = ModuleFrames(module, 64, 48, 3, [&](f0r_instance_t instance, int frame) {
+            std::map<std::string, std::string> chosen{{"look", "old"}};
+            if (frame == 2) chosen[name] = text;
+            PushEveryParameter(module, instance, chosen);
+        });
+        EXPECT_EQ(later, old) << name << "=" << text << " at the last frame";
+    }
+}
+
 // The filter's frames, with `configure` before each update, against the
 // tool's host with the settings `expected` gives for each frame (changes
 // acting as set commands).
@@ -537,6 +598,152 @@ TEST(Frei0rModule, AnUpdateThatRunsOutOfMemoryCopiesTheFrameThrough) {
 #endif
 }
 
+#if defined(NITRATE_TOOL_PATH)
+// One case of choices made one after another next to a look, in every
+// front-end: the ones kept are what the shared edit model keeps.
+struct FrontEndCase {
+    const char* look;
+    std::vector<std::pair<std::string, std::string>> edits;
+    std::vector<std::pair<std::string, std::string>> kept;
+};
+
+constexpr int kFrontEndFrames = 3;
+using Frames = std::vector<std::vector<uint8_t>>;
+
+Frames ExpectedFrames(const std::vector<uint8_t>& picture, const frontend::EffectSettings& settings) {
+    frontend::EffectHost host(64, 48, settings);
+    Frames frames;
+    for (int frame = 0; frame < kFrontEndFrames; ++frame) {
+        auto rgb = picture;
+        host.Tick();
+        host.Draw(rgb.data());
+        frames.push_back(rgb);
+    }
+    return frames;
+}
+
+// The filter, every parameter set as an editor sets it before the first
+// frame, then the edits: values as the fractions of their useful range.
+Frames FilterFrames(const std::vector<uint32_t>& rgba, const FrontEndCase& c) {
+    Frei0rModule module;
+    f0r_instance_t instance = module.construct(64, 48);
+    PushEveryParameter(module, instance, {{"look", c.look}});
+    for (const auto& [name, text] : c.edits) {
+        const frontend::Setting& setting = *frontend::FindSetting(name);
+        if (setting.kind == frontend::SettingKind::SetValue || setting.kind == frontend::SettingKind::Vignette) {
+            module.Set(instance, name, text == "nan" ? std::nan("") : std::stod(text) / setting.usefulMost);
+        } else {
+            module.Set(instance, name, text.c_str());
+        }
+    }
+    Frames frames;
+    for (int frame = 0; frame < kFrontEndFrames; ++frame) {
+        std::vector<uint32_t> out(rgba.size());
+        module.update(instance, frame * kFilmFrame, rgba.data(), out.data());
+        frames.push_back(RgbOf(out));
+    }
+    module.destruct(instance);
+    return frames;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The tool refuses a command line with a refused option, with the shared
+// message; the kept options make its frames.
+Frames ToolFrames(const std::vector<uint8_t>& picture, const FrontEndCase& c, const std::string& folder) {
+    {
+        std::ofstream in(folder + "/in.rgb", std::ios::binary);
+        for (int frame = 0; frame < kFrontEndFrames; ++frame) {
+            in.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+        }
+    }
+    const auto run = [&](const std::vector<std::pair<std::string, std::string>>& options) {
+        std::string line = std::string("'") + NITRATE_TOOL_PATH + "' filter --size 64x48 --look " + c.look;
+        for (const auto& [name, text] : options) line += " --" + name + " '" + text + "'";
+        line += " <'" + folder + "/in.rgb' >'" + folder + "/out.rgb' 2>'" + folder + "/errors.txt'";
+        return std::system(line.c_str());
+    };
+    for (const auto& edit : c.edits) {
+        frontend::Choices scratch;
+        if (const auto problem = frontend::Choose(scratch, edit.first, edit.second)) {
+            EXPECT_NE(run({edit}), 0) << edit.first << "=" << edit.second;
+            EXPECT_NE(ReadAll(folder + "/errors.txt").find(*problem), std::string::npos) << *problem;
+        }
+    }
+    EXPECT_EQ(run(c.kept), 0) << ReadAll(folder + "/errors.txt");
+    const std::string out = ReadAll(folder + "/out.rgb");
+    Frames frames;
+    for (size_t at = 0; at + picture.size() <= out.size(); at += picture.size()) {
+        frames.emplace_back(out.begin() + static_cast<std::ptrdiff_t>(at),
+                            out.begin() + static_cast<std::ptrdiff_t>(at + picture.size()));
+    }
+    return frames;
+}
+
+void WriteTunerText(const std::string& text) {
+    if (!text.empty()) std::memcpy(TunerText(static_cast<uint32_t>(text.size())), text.data(), text.size());
+    else TunerText(0);
+}
+
+// The page's engine answers each field with the shared message; the page
+// starts the effect with the fields it took.
+Frames EngineFrames(const std::vector<uint32_t>& rgba, const FrontEndCase& c) {
+    std::string lines = std::string("look=") + c.look;
+    for (const auto& [name, text] : c.edits) {
+        WriteTunerText(name + "=" + text);
+        const std::string problem = TunerCheck();
+        frontend::Choices scratch;
+        EXPECT_EQ(problem, frontend::Choose(scratch, name, text).value_or("")) << name << "=" << text;
+        if (problem.empty()) lines += "\n" + name + "=" + text;
+    }
+    std::memcpy(TunerInput(static_cast<uint32_t>(4 * rgba.size())), rgba.data(), 4 * rgba.size());
+    EXPECT_EQ(TunerSetPicture(64, 48), 1);
+    WriteTunerText(lines);
+    EXPECT_EQ(TunerStart(), 1) << TunerProblem();
+    Frames frames;
+    for (int frame = 0; frame < kFrontEndFrames; ++frame) {
+        TunerTick();
+        TunerPrepare();
+        TunerDraw();
+        frames.emplace_back(TunerFrame(), TunerFrame() + 3 * rgba.size());
+    }
+    return frames;
+}
+
+TEST(FrontEnds, EndWithTheSameSettingsWhateverIsRefusedBesideTheLook) {
+    const FrontEndCase cases[] = {
+        {"old", {{"seed", "0"}}, {}},
+        {"old", {{"seed", "1630217319"}, {"seed", "4294967296"}}, {}},
+        {"old", {{"seed", "77"}, {"seed", "1630217319"}}, {{"seed", "77"}}},
+        {"old", {{"scale", "abc"}, {"scale", "2x"}, {"scale", "1,5"}, {"scale", "99"}}, {}},
+        {"old", {{"tone", "purple"}, {"tone", "#12345"}}, {}},
+        {"old", {{"set", "hello"}, {"set", "s,1,2"}}, {}},
+        {"worn", {{"weave", "7"}, {"weave", "nan"}, {"grain", "nan"}}, {{"weave", "7"}}},
+        {"ancient", {{"vignette", "0.2"}, {"vignette", "nan"}, {"tone", "mono"}, {"tone", "sepia "}},
+         {{"vignette", "0.2"}, {"tone", "mono"}}},
+        {"fresh", {{"set", "s,5,3,2,400,200,0"}, {"set", "s,5,3"}, {"scale", "2"}, {"seed", "0"}},
+         {{"set", "s,5,3,2,400,200,0"}, {"scale", "2"}}},
+    };
+    const auto rgba = RgbaFrame(64, 48, 4);
+    const auto picture = RgbOf(rgba);
+    const std::string folder = ::testing::TempDir() + "/front-ends-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    for (const FrontEndCase& c : cases) {
+        std::map<std::string, std::string> kept(c.kept.begin(), c.kept.end());
+        const Frames expected = ExpectedFrames(picture, LookWith(c.look, kept));
+        const std::string what = std::string(c.look) + " with " + std::to_string(c.edits.size()) + " edits, first " +
+                                 c.edits.front().first + "=" + c.edits.front().second;
+        EXPECT_EQ(FilterFrames(rgba, c), expected) << "filter: " << what;
+        EXPECT_EQ(ToolFrames(picture, c, folder), expected) << "tool: " << what;
+        EXPECT_EQ(EngineFrames(rgba, c), expected) << "page's engine: " << what;
+    }
+    std::filesystem::remove_all(folder);
+}
+#endif
+
 // The attributes of each <parameter> of the Kdenlive effect description.
 std::vector<std::map<std::string, std::string>> KdenliveParameters() {
     std::ifstream file(NITRATE_KDENLIVE_XML);
@@ -607,6 +814,25 @@ TEST(KdenliveDescription, NamesEveryParameterWithTheModulesRangesAndDefaults) {
         }
     }
     module.destruct(fresh);
+}
+
+TEST(KdenliveDescription, TakesItsListsAndTheSeedsRangeFromTheSettings) {
+    std::map<std::string, std::map<std::string, std::string>> byName;
+    for (const auto& parameter : KdenliveParameters()) byName[parameter.at("name")] = parameter;
+    std::string looks, commands;
+    for (const frontend::Look& look : frontend::Looks()) {
+        looks += (looks.empty() ? "" : ";") + std::string(look.name);
+        commands += (commands.empty() ? "" : ";") + std::string(look.setCommand);
+    }
+    EXPECT_EQ(byName["look"]["paramlist"], looks);
+    const frontend::Setting& seed = *frontend::FindSetting("seed");
+    EXPECT_EQ(std::stod(byName["seed"]["min"]), seed.least);
+    EXPECT_EQ(std::stod(byName["seed"]["max"]), seed.most) << "every seed the other hosts take";
+    EXPECT_EQ(byName["seed"]["default"], seed.defaultText);
+    // The set command's suggestions are the looks' own, in their order.
+    std::ifstream file(NITRATE_KDENLIVE_XML);
+    const std::string xml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_NE(xml.find("<keywords>" + commands + "</keywords>"), std::string::npos) << commands;
 }
 
 }  // namespace

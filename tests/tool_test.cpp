@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/setting_table.h"
 #include "shell/plugin.h"
 #include "tools/png_io.h"
 
@@ -213,6 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"EmptyFolderName", "preview --out ''", 0, 2, "the output folder must be named", 0},
         Failure{"UnknownCommand", "frobnicate", 0, 2, "unknown command \"frobnicate\"", 0},
         Failure{"NoCommand", "", 0, 2, "no command given", 0},
+        Failure{"OptionsWithoutACommand", "--set s,1,2,3,4,5,6 --seed 1 --out out", 0, 2,
+                "no command given before --set s,1,2,3,4,5,6 --seed 1 --out out: preview, video", 0},
+        Failure{"ArgumentsLeftOver", "looks first second", 0, 2, "arguments not expected: first second", 0},
         // Bad input.
         Failure{"ShortLastFrame", "filter --size 16x8", 2 * kFrame + 100, 1,
                 "frame 3 is short: 100 of 384 bytes; the 2 frames before it were written", 2 * kFrame},
@@ -538,6 +542,23 @@ TEST_F(ToolTest, VersionHelpAndLooksAnswer) {
     EXPECT_NE(text.find("composited onto black"), std::string::npos);
     const ToolRun looks = Run("looks");
     EXPECT_NE(std::string(looks.output.begin(), looks.output.end()).find("s,6,9,4,500,600,0"), std::string::npos);
+}
+
+TEST_F(ToolTest, EachCommandListsTheToolsSettingsFromTheTable) {
+    for (const char* command : {"preview", "filter", "video"}) {
+        const ToolRun help = Run(std::string("help ") + command);
+        ASSERT_EQ(help.exitCode, 0) << command;
+        const std::string text(help.output.begin(), help.output.end());
+        for (const frontend::Setting& setting : frontend::SettingTable()) {
+            const bool listed = (setting.hosts & frontend::kToolHost) != 0 &&
+                                (setting.kind != frontend::SettingKind::Flag || std::string(command) == "preview");
+            const size_t at = text.find("--" + setting.name + " ");
+            EXPECT_EQ(at != std::string::npos, listed) << command << " --" << setting.name;
+            if (listed) {
+                EXPECT_NE(text.find(setting.help, at), std::string::npos) << command << ": " << setting.help;
+            }
+        }
+    }
 }
 
 }  // namespace

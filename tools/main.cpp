@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontend/checks.h"
+#include "frontend/setting_table.h"
 #include "frontend/settings.h"
 #include "tools/clean_stop.h"
 #include "tools/commands.h"
@@ -58,49 +61,66 @@ CLI::Validator WholeNumber(const std::string& what, int64_t least, int64_t most)
         "N");
 }
 
+std::string Plain(double number) { return std::to_string(static_cast<int64_t>(number)); }
+
 // An option whose text the shared layer checks and takes as the choice of
 // the same name: --look for "look".
-CLI::Option* AddChoice(CLI::App& command, frontend::Choices& choices, const std::string& name,
-                       const std::string& type, const std::string& help) {
+CLI::Option* AddChoice(CLI::App& command, frontend::Choices& choices, const frontend::Setting& setting) {
+    const std::string name = setting.name;
+    // A value of the set command says which it is and where it is useful.
+    const bool fromLook = setting.kind == frontend::SettingKind::Tone || setting.kind == frontend::SettingKind::Vignette;
+    const std::string help = setting.kind != frontend::SettingKind::SetValue
+                                 ? setting.help + (fromLook ? " (default: the look's)" : "")
+                                 : "set-command value " + std::to_string(*frontend::SetValueIndex(name) + 1) + ": " +
+                                       setting.help + " (useful: " + Plain(setting.usefulLeast) + " to " +
+                                       Plain(setting.usefulMost) + "); over the look's or --set's";
     const auto take = [&choices, name](const std::string& text) { frontend::Choose(choices, name, text); };
     const auto problem = [name](const std::string& text) {
         frontend::Choices scratch;
         return frontend::Choose(scratch, name, text).value_or("");
     };
-    return command.add_option_function<std::string>("--" + name, take, help)->check(Checked(problem, type));
+    auto* option = command.add_option_function<std::string>("--" + name, take, help)
+                       ->check(Checked(problem, setting.valueName));
+    if (!setting.defaultText.empty()) option->default_str(setting.defaultText);
+    return option;
 }
 
+const frontend::Setting& SettingNamed(const char* name) { return *frontend::FindSetting(name); }
+
+// The options of the effect's choices, each from its row in the setting
+// table, and of a user's speck sheet.
 void AddEffectOptions(CLI::App& command, EffectArguments& effect) {
-    frontend::Choices& choices = effect.choices;
-    AddChoice(command, choices, "look", "NAME",
-              "a named look: its set command, tone and vignette (default classic; see: nitrate looks)");
-    AddChoice(command, choices, "set", "TEXT",
-              "set command: s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; alone, the plug-in's own "
-              "picture, without toning or vignette; with --look, the look gives only those two");
-    for (int i = 0; i < frontend::kSetValueCount; ++i) {
-        const frontend::SetValueInfo& value = frontend::InfoOf(static_cast<frontend::SetValue>(i));
-        AddChoice(command, choices, value.name, "N",
-                  std::string("set-command value ") + std::to_string(i + 1) + ": " + value.meaning + " (useful: 0 to " +
-                      std::to_string(value.usefulMax) + "); over the look's or --set's");
+    for (const frontend::Setting& setting : frontend::SettingTable()) {
+        if ((setting.hosts & frontend::kToolHost) != 0 && frontend::IsEffectChoice(setting.kind) &&
+            setting.kind != frontend::SettingKind::Flag) {
+            AddChoice(command, effect.choices, setting);
+        }
     }
-    AddChoice(command, choices, "tone", "TONE",
-              "colour of the stock: none, sepia, mono or RRGGBB (default: the look's)");
-    AddChoice(command, choices, "vignette", "V", "darkened gate, 0 to 1 (default: the look's)");
-    AddChoice(command, choices, "scale", "SCALE",
-              "auto (the picture's shorter side over 480 lines, at least 1) or a factor for the weave, the "
-              "built-in specks and the scratch width")
-        ->default_str("auto");
-    AddChoice(command, choices, "seed", "N", "seed of the random source, 1 to 4294967295")
-        ->default_str(frontend::kDefaultSeed);
-    const std::string sheetOption = std::string("--") + frontend::kSpeckSheetOption;
-    const std::string cellsOption = std::string("--") + frontend::kCellsOption;
-    auto* sheet = command.add_option(sheetOption, effect.speckSheet,
-                                     "speck sprite sheet PNG with alpha (default: built-in dust and hairs)");
+    const frontend::Setting& sheetSetting = SettingNamed(frontend::kSpeckSheetOption);
+    const frontend::Setting& cellsSetting = SettingNamed(frontend::kCellsOption);
+    auto* sheet = command.add_option("--" + sheetSetting.name, effect.speckSheet, sheetSetting.help);
     const auto cellsProblem = [](const std::string& text) { return frontend::ParseCells(text).problem(); };
-    command.add_option(cellsOption, effect.cells, "number of cells side by side in " + sheetOption)
-        ->check(Checked(cellsProblem, "N"))
+    command.add_option("--" + cellsSetting.name, effect.cells, cellsSetting.help)
+        ->check(Checked(cellsProblem, cellsSetting.valueName))
         ->needs(sheet);
-    sheet->needs(command.get_option(cellsOption));
+    sheet->needs(command.get_option("--" + cellsSetting.name));
+}
+
+// The arguments as they were given, by spaces.
+std::string Words(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words) line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
+// Whether the arguments ask only for the help or the version, which need no
+// command.
+bool AsksForHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "-h" || word == "--help" || word == "--help-all" || word == "--version") return true;
+    }
+    return false;
 }
 
 // The command the arguments name, if any: its errors point at its help.
@@ -131,7 +151,7 @@ int main(int argc, char** argv) {
                                "black");
     AddEffectOptions(*previewCommand, preview.effect);
     previewCommand->add_flag(std::string("--") + frontend::kEveryDrawChoice, preview.effect.choices.everyDraw,
-                             "start-up flag: every Draw is a new frame, as with a non-zero start-up text");
+                             SettingNamed(frontend::kEveryDrawChoice).help);
     previewCommand->add_option("--frames", preview.frames, "frames to make, 1 to 10000")
         ->check(WholeNumber("a number of frames", 1, kMostDraws))
         ->capture_default_str();
@@ -204,6 +224,13 @@ int main(int argc, char** argv) {
                      argv[1]);
         return 2;
     }
+    if (command.empty() && !AsksForHelpOrVersion(argc, argv)) {
+        std::fprintf(stderr,
+                     "nitrate: no command given before %s: preview, video, filter, looks or help (see: nitrate "
+                     "--help)\n",
+                     Words({argv + 1, argv + argc}).c_str());
+        return 2;
+    }
     try {
         app.parse(argc, argv);
         if (previewCommand->parsed() &&
@@ -218,7 +245,11 @@ int main(int argc, char** argv) {
         return app.exit(version);
     } catch (const CLI::ParseError& error) {
         const std::string where = command.empty() ? "nitrate" : "nitrate " + command;
-        std::fprintf(stderr, "%s: %s (see: %s --help)\n", where.c_str(), error.what(), where.c_str());
+        // The words left over, in the order they were given.
+        const std::string message = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr
+                                        ? "arguments not expected: " + Words(app.remaining(true))
+                                        : error.what();
+        std::fprintf(stderr, "%s: %s (see: %s --help)\n", where.c_str(), message.c_str(), where.c_str());
         return 2;
     }
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace nitrate::frontend {
+
+// The setting table as a Markdown table for the documentation, one row a
+// setting: name, value, default, limits, useful range, hosts and help.
+std::string SettingTableMarkdown();
+
+}  // namespace nitrate::frontend
