@@ -397,7 +397,10 @@ TEST(Frei0rModule, ARefusedTextAmongTheDefaultsChangesNothingElse) {
         {"seed", "0"},      {"seed", "1630217319"}, {"seed", "4294967296"}, {"scale", "abc"}, {"scale", "2x"},
         {"scale", "1,5"},   {"scale", "0.1"},       {"tone", "purple"},     {"set", "hello"}, {"set", "s,1,2,3"},
         {"look", "oldest"}, {"tone", " sepia"}};
-    for (const auto& [name, text] : refused) {
+    for (const auto& entry : refused) {
+        // Named apart: clang 14 lets no lambda capture a structured binding.
+        const char* const name = entry.first;
+        const char* const text = entry.second;
         Frei0rModule module;
         const auto frames = ModuleFrames(module, 64, 48, 3, [&](f0r_instance_t instance, int frame) {
             if (frame != 0) return;
