@@ -838,5 +838,105 @@ TEST(KdenliveDescription, TakesItsListsAndTheSeedsRangeFromTheSettings) {
     EXPECT_NE(xml.find("<keywords>" + commands + "</keywords>"), std::string::npos) << commands;
 }
 
+std::string ShotcutFile(const char* name) {
+    std::ifstream file(std::string(NITRATE_SHOTCUT_DIR) + "/" + name);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The "a", "b" items of a QML list.
+std::vector<std::string> QuotedItems(const std::string& list) {
+    std::vector<std::string> items;
+    const std::regex item(R"re("([^"]*)")re");
+    for (auto i = std::sregex_iterator(list.begin(), list.end(), item); i != std::sregex_iterator(); ++i) {
+        items.push_back((*i)[1]);
+    }
+    return items;
+}
+
+int ParameterCount(Frei0rModule& module) {
+    f0r_plugin_info_t info{};
+    module.pluginInfo(&info);
+    return info.num_params;
+}
+
+std::string Match(const std::string& text, const std::string& pattern) {
+    std::smatch match;
+    return std::regex_search(text, match, std::regex(pattern)) ? match[1].str() : std::string();
+}
+
+TEST(ShotcutDescription, NamesTheServiceAndKeyframesEveryNumber) {
+    Frei0rModule module;
+    const std::string meta = ShotcutFile("meta.qml");
+    EXPECT_EQ(Match(meta, R"re(mlt_service: "([^"]*)")re"), "frei0r.nitrate");
+    EXPECT_EQ(Match(meta, R"re(qml: "([^"]*)")re"), "ui.qml");
+    std::vector<std::string> numbers;
+    for (int i = 0; i < ParameterCount(module); ++i) {
+        f0r_param_info_t param{};
+        module.paramInfo(&param, i);
+        if (param.type == F0R_PARAM_DOUBLE) numbers.push_back(param.name);
+    }
+    EXPECT_EQ(QuotedItems(Match(meta, R"(simpleProperties: (\[[^\]]*\]))")), numbers);
+    EXPECT_EQ(QuotedItems(Match(ShotcutFile("ui.qml"), R"(keyframableParameters: (\[[^\]]*\]))")), numbers);
+}
+
+TEST(ShotcutDescription, SetsEveryParameterToTheModulesDefaultsInItsOwnRanges) {
+    Frei0rModule module;
+    const std::string ui = ShotcutFile("ui.qml");
+    // What a new filter is given: filter.set(NAME, VALUE) in the order of the parameters.
+    const std::string fresh = Match(ui, R"(if \(filter\.isNew\) \{([^}]*)\})");
+    std::map<std::string, std::string> given;
+    const std::regex set(R"re(filter\.set\("([^"]*)", ("[^"]*"|[-0-9.e]+)\);)re");
+    for (auto s = std::sregex_iterator(fresh.begin(), fresh.end(), set); s != std::sregex_iterator(); ++s) {
+        given[(*s)[1]] = (*s)[2];
+    }
+    ASSERT_EQ(given.size(), static_cast<size_t>(ParameterCount(module))) << "every parameter, once";
+    EXPECT_EQ(QuotedItems(Match(ui, R"(parameters: (\[[^\]]*\]))")).size(), given.size()) << "the preset's";
+    f0r_instance_t instance = module.construct(64, 48);
+    for (int i = 0; i < ParameterCount(module); ++i) {
+        f0r_param_info_t param{};
+        module.paramInfo(&param, i);
+        const std::string name = param.name;
+        ASSERT_EQ(given.count(name), 1u) << name;
+        const std::string value = given.at(name);
+        const std::string id = "p_" + std::regex_replace(name, std::regex("[^a-z0-9]"), "_");
+        switch (param.type) {
+            case F0R_PARAM_DOUBLE: {
+                EXPECT_DOUBLE_EQ(std::stod(value), module.GetNumber(instance, name)) << name;
+                // The slider's top sends 1, its bottom no less than 0.
+                const std::string slider = Match(ui, "(id: " + id + "\n[^}]*)");
+                const double top = std::stod(Match(slider, R"(maximumValue: ([-0-9.e]+))"));
+                const double bottom = std::stod(Match(slider, R"(minimumValue: ([-0-9.e]+))"));
+                const double factor = std::stod(Match(slider, id + R"(\.value / ([-0-9.e]+))"));
+                EXPECT_DOUBLE_EQ(top / factor, 1.0) << name;
+                EXPECT_GE(bottom / factor, 0.0) << name;
+                break;
+            }
+            case F0R_PARAM_BOOL:
+                EXPECT_EQ(std::stod(value), module.GetNumber(instance, name)) << name;
+                break;
+            case F0R_PARAM_COLOR: {
+                const f0r_param_color colour = module.GetColour(instance, name);
+                char hex[10];
+                std::snprintf(hex, sizeof hex, "\"#%02x%02x%02x\"", static_cast<int>(std::lround(colour.r * 255)),
+                              static_cast<int>(std::lround(colour.g * 255)), static_cast<int>(std::lround(colour.b * 255)));
+                EXPECT_EQ(value, hex) << name;
+                break;
+            }
+            default:
+                EXPECT_EQ(value, "\"" + module.GetString(instance, name) + "\"") << name;
+        }
+    }
+    module.destruct(instance);
+    // Each look of the list is one the module takes.
+    const auto looks = QuotedItems(Match(ui, R"(model: (\[[^\]]*\]))"));
+    EXPECT_EQ(looks.size(), frontend::Looks().size());
+    for (const std::string& look : looks) {
+        f0r_instance_t picked = module.construct(64, 48);
+        module.Set(picked, "look", look.c_str());
+        EXPECT_EQ(module.GetString(picked, "look"), look);
+        module.destruct(picked);
+    }
+}
+
 }  // namespace
 }  // namespace nitrate

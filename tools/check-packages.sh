@@ -5,9 +5,9 @@
 #   folder in them is 0755, every file 0644 or 0755;
 # - lintian finds nothing in the Debian package;
 # - installed with apt-get (as root), the tool, the man page and the frei0r
-#   filter in ffmpeg, melt and GStreamer work for another user than root with
-#   no environment set, and
-#   removing the package leaves nothing of it behind;
+#   filter in ffmpeg, melt, GStreamer and Shotcut work for another user than
+#   root with no environment set, and removing the package leaves nothing of
+#   it behind;
 # - from the unpacked zip, the DLL passes the module tests under Wine and the
 #   tuner page its browser test.
 # Needs the native, Windows and WebAssembly builds of tools/test-all.sh
@@ -110,7 +110,8 @@ else
         fail "melt without a filter"
     [ "$(frames melt.mkv)" != "$(frames melt-plain.mkv)" ] || fail "melt did not find the filter"
     as_user gst-inspect-1.0 frei0r-filter-nitrate >/dev/null || fail "gst-inspect-1.0 frei0r-filter-nitrate"
-    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt and GStreamer"
+    as_user "$PWD/tests/shotcut.sh" /usr/lib/frei0r-1 installed "$user/shotcut" || fail "the filter in Shotcut"
+    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer and Shotcut"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
         { cat "$work/purge.log"; fail "apt-get purge"; }
     installed=""

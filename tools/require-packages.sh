@@ -31,8 +31,10 @@ TOOL_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libpng-dev libwebp-
 # The tool's tests make and read pictures and clips with ffmpeg.
 NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev ffmpeg)
 
-# The frei0r filter, and the video hosts its tests run it in.
-FREI0R_PACKAGES=(frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad)
+# The frei0r filter, and the video hosts its tests run it in (Shotcut under
+# Xvfb with Mesa's software GL, driven by xdotool).
+FREI0R_PACKAGES=(frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
+                 shotcut xvfb xauth xdotool libgl1-mesa-dri)
 
 # The tuner page: WebAssembly with clang, its tests under Node.js and in
 # Chromium (driven by playwright-core from npm), compared with the tool's

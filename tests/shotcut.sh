@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# Uses the filter in Debian's Shotcut as a user does, under Xvfb with Mesa's
+# software GL: the filter is in Shotcut's list, its panel opens and sets the
+# filter, a look and a weave picked in it are saved in the project, and melt
+# renders the project to the frames "melt -filter frei0r.nitrate" gives for
+# the same settings.
+#   shotcut.sh MODULE_DIR DESCRIPTION_DIR WORK_DIR
+# MODULE_DIR holds nitrate.so; DESCRIPTION_DIR, meta.qml and ui.qml (the
+# word "installed" for the ones the package put where Shotcut looks).
+# The window is driven with xdotool at the places a fresh Shotcut at
+# 1280x800 puts its controls; every wait is bounded.
+set -euo pipefail
+script=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
+support=$(dirname "$script")/support
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+if [ "${1:-}" = --drive ]; then
+    # Inside Xvfb: start Shotcut on the clip, add the filter, pick the old
+    # look and a weave of 7, and save the project.
+    shotcut=$2 work=$3
+    cd "$work"
+    "$shotcut" --noupgrade --appdata "$work/appdata" clip.mkv >shotcut.out 2>&1 &
+    pid=$!
+    trap 'kill "$pid" 2>/dev/null || true; sleep 1; kill -9 "$pid" 2>/dev/null || true' EXIT
+    waitFor() {  # waitFor SECONDS WHAT COMMAND...
+        local seconds=$1 what=$2
+        shift 2
+        for _ in $(seq $((seconds * 2))); do
+            if "$@" >/dev/null 2>&1; then return 0; fi
+            kill -0 "$pid" 2>/dev/null || fail "Shotcut ended while waiting for $what"
+            sleep 0.5
+        done
+        fail "no $what in ${seconds}s"
+    }
+    waitFor 60 "clip in Shotcut's player" grep -q 'onFrameDecoded' appdata/shotcut-log.txt
+    sleep 2
+    click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
+    click 103 397          # the Filters tab
+    click 21 368 2         # its + button: the list of filters, searching
+    xdotool type --delay 50 nitrate
+    sleep 1
+    click 112 207 4        # the one filter found: its panel opens
+    click 518 179          # the look list
+    click 456 269          # "old"
+    xdotool mousemove 544 240 click --repeat 2 1  # the weave's number
+    sleep 0.5
+    xdotool key ctrl+a
+    xdotool type 7
+    xdotool key Return
+    sleep 1
+    xdotool key ctrl+s     # Save: a file dialog
+    sleep 2
+    xdotool type --delay 20 "$work/project.mlt"
+    xdotool key Return
+    waitFor 20 "saved project" test -s project.mlt
+    exit 0
+fi
+
+modules=$(cd "$1" && pwd) description=$2 work=$3
+[ "$description" = installed ] || description=$(cd "$description" && pwd)
+rm -rf "$work" && mkdir -p "$work" && cd "$work"
+export FREI0R_PATH="$modules"  # replaces the default search list
+export HOME="$work/home" LIBGL_ALWAYS_SOFTWARE=1
+mkdir -p "$HOME"
+
+if [ "$description" = installed ]; then
+    shotcut=$(command -v shotcut)
+else
+    # Shotcut reads its filters from share/shotcut/qml/filters beside its
+    # own folder: a copy of the program in a tree of links to its files,
+    # with the description under test among them.
+    mkdir -p prefix/bin prefix/share/shotcut/qml/filters
+    cp /usr/bin/shotcut prefix/bin/
+    linkAllBut() {  # linkAllBut FOLDER NAME: links to FOLDER's entries but NAME
+        local entry
+        for entry in "/usr/$1"/*; do [ "${entry##*/}" = "$2" ] || ln -s "$entry" "prefix/$1/"; done
+    }
+    linkAllBut share/shotcut qml
+    linkAllBut share/shotcut/qml filters
+    linkAllBut share/shotcut/qml/filters nitrate
+    ln -s "$description" prefix/share/shotcut/qml/filters/nitrate
+    shotcut=$PWD/prefix/bin/shotcut
+fi
+
+ffmpeg -v error -y -f lavfi -i "testsrc2=size=320x240:rate=25" -frames:v 10 -c:v ffv1 clip.mkv
+timeout -k 10 150 xvfb-run -a -s "-screen 0 1280x800x24" "$script" --drive "$shotcut" "$work" ||
+    { tail -n 30 appdata/shotcut-log.txt >&2 || true; fail "Shotcut could not be driven to save the project"; }
+
+log=appdata/shotcut-log.txt
+grep -q 'added filter "Old Film (nitrate)"' "$log" || fail "the filter is not in Shotcut's list"
+echo "ok: Shotcut lists the filter"
+if grep -E 'nitrate/(meta|ui)\.qml' "$log" shotcut.out; then fail "QML errors in the filter's description"; fi
+property() { sed -n "s|.*<property name=\"$1\">\(.*\)</property>|\1|p" project.mlt; }
+[ "$(property mlt_service | grep -c frei0r.nitrate)" -eq 1 ] || fail "the project has no nitrate filter"
+[ "$(property look)" = old ] || fail "the look picked in the panel is not saved: $(property look)"
+[ "$(property weave)" = 0.7 ] || fail "the weave typed in the panel is not saved: $(property weave)"
+[ "$(property seed)" = 1 ] || fail "the panel did not set the filter's other parameters"
+echo "ok: the panel opens and sets the filter; the project holds its settings"
+
+render() {  # render OUT_FOLDER MELT_ARGUMENTS...
+    local out=$1
+    shift
+    mkdir "$out"
+    "$support/melt-render" "$out/001.png" -silent "$@" \
+        -consumer "avformat:$out/%03d.png" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb ||
+        fail "melt, $out"
+}
+render project project.mlt
+cat >profile <<PROFILE
+description=320x240 at 25 frames a second
+frame_rate_num=25
+frame_rate_den=1
+width=320
+height=240
+progressive=1
+sample_aspect_num=1
+sample_aspect_den=1
+display_aspect_num=4
+display_aspect_den=3
+colorspace=601
+PROFILE
+render direct -profile profile clip.mkv -filter frei0r.nitrate look=old weave=0.7
+render plain -profile profile clip.mkv
+[ "$(ls project | wc -l)" -eq 10 ] || fail "the project rendered $(ls project | wc -l) frames, not 10"
+for frame in project/*.png; do
+    cmp -s "$frame" "direct/${frame#project/}" || fail "$frame differs from melt -filter frei0r.nitrate's"
+done
+cmp -s project/005.png plain/005.png && fail "the project's frames are not filtered"
+echo "ok: the project renders in melt as melt -filter frei0r.nitrate look=old weave=0.7"
+cd / && rm -rf "$work"
