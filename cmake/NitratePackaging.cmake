@@ -32,6 +32,13 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT docs)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT docs)
 else()
+  # Every part the package says it has, or no package.
+  foreach(part IN ITEMS nitrate nitrate_tool nitrate_frei0r)
+    if(NOT TARGET ${part})
+      message(FATAL_ERROR "The Debian package needs ${part}, which this configuration does not build "
+                          "(NITRATE_BUILD_TOOLS and NITRATE_BUILD_FREI0R must be on)")
+    endif()
+  endforeach()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${NITRATE_MAINTAINER}")
@@ -73,20 +80,18 @@ else()
     DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog)
   set(packaged_docs ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc} COMPONENT docs)
-  if(TARGET nitrate_tool)
-    if(NOT NITRATE_HELP2MAN)
-      message(FATAL_ERROR "the man page needs help2man (Debian: help2man)")
-    endif()
-    set(page ${PROJECT_BINARY_DIR}/man/nitrate.1.gz)
-    add_custom_command(OUTPUT ${page}
-      COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:nitrate_tool> -DHELP2MAN=${NITRATE_HELP2MAN}
-              -DGZIP=${NITRATE_GZIP} -DOUT=${page} -DDATE_EPOCH=${NITRATE_SOURCE_DATE_EPOCH}
-              -P ${PROJECT_SOURCE_DIR}/cmake/make-man-page.cmake
-      DEPENDS nitrate_tool ${PROJECT_SOURCE_DIR}/cmake/make-man-page.cmake
-      COMMENT "Making the man page")
-    list(APPEND packaged_docs ${page})
-    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT docs)
+  if(NOT NITRATE_HELP2MAN)
+    message(FATAL_ERROR "the man page needs help2man (Debian: help2man)")
   endif()
+  set(page ${PROJECT_BINARY_DIR}/man/nitrate.1.gz)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:nitrate_tool> -DHELP2MAN=${NITRATE_HELP2MAN}
+            -DGZIP=${NITRATE_GZIP} -DOUT=${page} -DDATE_EPOCH=${NITRATE_SOURCE_DATE_EPOCH}
+            -P ${PROJECT_SOURCE_DIR}/cmake/make-man-page.cmake
+    DEPENDS nitrate_tool ${PROJECT_SOURCE_DIR}/cmake/make-man-page.cmake
+    COMMENT "Making the man page")
+  list(APPEND packaged_docs ${page})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT docs)
   add_custom_target(nitrate_package_docs ALL DEPENDS ${packaged_docs})
 endif()
 
