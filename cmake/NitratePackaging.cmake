@@ -24,13 +24,33 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME nitrate-${PROJECT_VERSION}-windows-x86)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-  set(CPACK_STRIP_FILES OFF)  # the DLL is linked without symbols to strip
+  # The texts in Windows' line endings, and the sums of what the zip holds.
+  set(NITRATE_README_TITLE "nitrate ${PROJECT_VERSION} for game makers")
+  string(LENGTH "${NITRATE_README_TITLE}" title_length)
+  string(REPEAT "=" ${title_length} NITRATE_README_UNDERLINE)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY
                  NEWLINE_STYLE CRLF)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  # The DLL carries mingw-w64's runtime: its notices go with it, as
+  # Debian's copyright file for it gives them.
+  find_file(NITRATE_MINGW_COPYRIGHT copyright PATHS /usr/share/doc/mingw-w64-common
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT NITRATE_MINGW_COPYRIGHT)
+    message(FATAL_ERROR "The zip's notices come from mingw-w64's copyright file (Debian: mingw-w64-common)")
+  endif()
+  set(notices ${PROJECT_BINARY_DIR}/THIRD-PARTY.txt)
+  add_custom_command(OUTPUT ${notices}
+    COMMAND ${CMAKE_COMMAND} -DCOPYRIGHT=${NITRATE_MINGW_COPYRIGHT}
+            -DINTRODUCTION=${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY.txt.in -DOUT=${notices}
+            -P ${PROJECT_SOURCE_DIR}/cmake/make-third-party.cmake
+    DEPENDS ${NITRATE_MINGW_COPYRIGHT} ${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY.txt.in
+            ${PROJECT_SOURCE_DIR}/cmake/make-third-party.cmake)
+  add_custom_target(nitrate_third_party_notices ALL DEPENDS ${notices})
   set(CPACK_NITRATE_DATE_EPOCH ${NITRATE_SOURCE_DATE_EPOCH})
+  set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/write-sha256sums.cmake ${CPACK_PRE_BUILD_SCRIPTS})
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalise-zip.cmake)
-  install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION . COMPONENT docs)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT docs)
+  install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt ${notices}
+          DESTINATION . COMPONENT docs)
 else()
   # Every part the package says it has, or no package.
   foreach(part IN ITEMS nitrate nitrate_tool nitrate_frei0r)

@@ -35,6 +35,7 @@ trap cleanup EXIT
 step "both packages, under umask 022 in UTC"
 (umask 022 && TZ=UTC tools/release.sh) >"$work/sums-here"
 cat "$work/sums-here"
+diff <(sed 's|  .*/|  |' "$work/sums-here") build/SHA256SUMS || fail "build/SHA256SUMS does not give the packages' sums"
 
 step "both packages again, from a copy of the sources in another folder, under umask 077 in UTC+13:45"
 copy=$work/elsewhere/nitrate-$version
@@ -126,8 +127,20 @@ fi
 step "the Windows zip, unpacked"
 unzip -q "$zip" -d "$work/zip"
 folder=$work/zip/nitrate-$version-windows-x86
-[ "$(cd "$folder" && ls | tr '\n' ' ')" = "LICENSE README.txt nitrate-tuner.html nitrate.dll " ] ||
+[ "$(cd "$folder" && ls | tr '\n' ' ')" = "LICENSE.txt README.txt SHA256SUMS THIRD-PARTY.txt nitrate-tuner.html nitrate.dll " ] ||
     fail "the zip holds $(cd "$folder" && ls | tr '\n' ' ')"
+(cd "$folder" && sha256sum --quiet -c SHA256SUMS) || fail "the zip's SHA256SUMS"
+for text in LICENSE.txt README.txt THIRD-PARTY.txt; do
+    [ "$(grep -c $'\r$' "$folder/$text")" -eq "$(wc -l <"$folder/$text")" ] || fail "$text has lines without CRLF"
+done
+title=$(head -n 1 "$folder/README.txt" | tr -d '\r') underline=$(sed -n 2p "$folder/README.txt" | tr -d '\r')
+[ "${#underline}" -eq "${#title}" ] || fail "README.txt's title is underlined with ${#underline} of ${#title} characters"
+for part in winpthreads gdtoa "Lucent Technologies" "Permission is hereby granted"; do
+    grep -q "$part" "$folder/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt does not have $part's notice"
+done
+if i686-w64-mingw32-objdump -h "$folder/nitrate.dll" | grep -q '\.debug'; then fail "the DLL has debug sections"; fi
+i686-w64-mingw32-nm "$folder/nitrate.dll" 2>&1 | grep -qx '.*no symbols' || fail "the DLL has a symbol table"
+echo "the zip: its sums, its texts in CRLF, the runtime's notices, the DLL stripped"
 strings -el "$folder/nitrate.dll" | grep -x "$version" >/dev/null || fail "the DLL's version resource does not say $version"
 cmake -DMODULE="$folder/nitrate.dll" -DNM=i686-w64-mingw32-nm -DOBJDUMP=i686-w64-mingw32-objdump -DWINDOWS=1 \
     -P tests/check_exports.cmake
