@@ -62,9 +62,17 @@ unusual=$(zipinfo "$zip" | awk '/^[-d]/ && $1 !~ /^(drwxr-xr-x|-rw-r--r--|-rwxr-
 echo "folders 0755, files 0644 or 0755, in both"
 
 step "lintian"
-# lintian leaves a scratch file behind in its TMPDIR
-TMPDIR="$work" lintian --fail-on error,warning "$deb"
+# lintian leaves a scratch file behind in its TMPDIR; every tag down to the
+# pedantic and informational ones is overridden with its reason, or fails.
+TMPDIR="$work" lintian --fail-on error,warning,info,pedantic --display-info --pedantic "$deb"
 echo "lintian: nothing to report"
+# The symbols file names exactly what the library exports.
+mkdir "$work/deb"
+dpkg-deb -R "$deb" "$work/deb"
+exported=$(nm -D --defined-only "$work"/deb/usr/lib/*/libnitrate.so.1.* | awk '{ print $3 "@Base" }' | sort)
+listed=$(awk '/^ / { print $1 }' "$work/deb/DEBIAN/symbols" | sort)
+[ "$exported" = "$listed" ] || fail "the symbols file lists $listed; the library exports $exported"
+rm -rf "$work/deb"
 
 step "the Debian package, installed"
 if [ "$(id -u)" -ne 0 ]; then
