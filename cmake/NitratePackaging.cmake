@@ -103,6 +103,7 @@ else()
           RENAME nitrate COMPONENT docs)
   set(ENV{SOURCE_DATE_EPOCH} ${NITRATE_SOURCE_DATE_EPOCH})  # the date string(TIMESTAMP) gives
   string(TIMESTAMP NITRATE_RELEASE_DATE_RFC2822 "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  include(${PROJECT_SOURCE_DIR}/cmake/changelog-entry.cmake)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
     COMMAND ${NITRATE_GZIP} -9 -n -k -f ${PROJECT_BINARY_DIR}/packaging/changelog

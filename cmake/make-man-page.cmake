@@ -1,9 +1,53 @@
 # Makes the man page nitrate.1.gz from the tool's own help: help2man for the
-# top level, each command's help as a section of its own.
+# top level, each command's help as a section of its own, its options as a
+# list, so that the page fits any width man renders it at.
 #   cmake -DTOOL=... -DHELP2MAN=... -DGZIP=... -DOUT=.../nitrate.1.gz -DDATE_EPOCH=... -P make-man-page.cmake
 get_filename_component(folder "${OUT}" DIRECTORY)
 set(include "${folder}/nitrate.h2m")
 set(page "${folder}/nitrate.1")
+
+# One command's help as roff: its description and usage as text, and each
+# option with its explanation as an item of a list, which man fills to the
+# reader's width.
+function(help_as_roff help out)
+  # Marks for what would split or join CMake's list items.
+  string(REPLACE ";" "<semicolon>" help "${help}")
+  string(REPLACE "[" "<open>" help "${help}")
+  string(REPLACE "]" "<close>" help "${help}")
+  string(REPLACE "\\" "\\e" help "${help}")
+  string(REPLACE "\n" ";" lines "${help}")
+  set(roff "")
+  foreach(line IN LISTS lines)
+    # An option and, after two spaces or on the next lines, its explanation.
+    set(term "")
+    if(line MATCHES "^  ([^ ].*[^ ])   *([^ ].*)$")
+      set(term "${CMAKE_MATCH_1}")
+      set(explanation "${CMAKE_MATCH_2}\n")
+    elseif(line MATCHES "^  ([^ ].*)$")
+      set(term "${CMAKE_MATCH_1}")
+      set(explanation "")
+    endif()
+    if(NOT term STREQUAL "")
+      string(REPLACE "-" "\\-" term "${term}")
+      string(APPEND roff ".TP\n\\fB${term}\\fR\n${explanation}")
+    elseif(line MATCHES "^    *([^ ].*)$")
+      string(APPEND roff "${CMAKE_MATCH_1}\n")
+    elseif(line MATCHES "^Usage: (.*)$")
+      string(APPEND roff ".PP\nUsage: \\fB${CMAKE_MATCH_1}\\fR\n")
+    elseif(line MATCHES "^[^ ].*:$")
+      string(APPEND roff ".PP\n${line}\n")
+    elseif(line STREQUAL "")
+    else()
+      string(APPEND roff ".PP\n${line}\n")
+    endif()
+  endforeach()
+  # No line may start a request by chance.
+  string(REGEX REPLACE "(^|\n)([.'])([^A-Z])" "\\1\\\\&\\2\\3" roff "${roff}")
+  string(REPLACE "<semicolon>" ";" roff "${roff}")
+  string(REPLACE "<open>" "[" roff "${roff}")
+  string(REPLACE "<close>" "]" roff "${roff}")
+  set(${out} "${roff}" PARENT_SCOPE)
+endfunction()
 
 set(text "[COMMANDS]\n")
 foreach(command preview filter video looks)
@@ -11,10 +55,8 @@ foreach(command preview filter video looks)
   if(failed)
     message(FATAL_ERROR "nitrate help ${command} failed")
   endif()
-  # Plain text for roff: backslashes doubled, no line starting a request.
-  string(REPLACE "\\" "\\e" help "${help}")
-  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" help "${help}")
-  string(APPEND text ".SS \"nitrate ${command}\"\n.nf\n${help}.fi\n")
+  help_as_roff("${help}" roff)
+  string(APPEND text ".SS \"nitrate ${command}\"\n${roff}")
 endforeach()
 string(APPEND text "[SEE ALSO]\n.BR ffmpeg (1),\n.BR melt (1),\n.BR gst-launch-1.0 (1)\n")
 file(WRITE "${include}" "${text}")

@@ -72,6 +72,11 @@ dpkg-deb -R "$deb" "$work/deb"
 exported=$(nm -D --defined-only "$work"/deb/usr/lib/*/libnitrate.so.1.* | awk '{ print $3 "@Base" }' | sort)
 listed=$(awk '/^ / { print $1 }' "$work/deb/DEBIAN/symbols" | sort)
 [ "$exported" = "$listed" ] || fail "the symbols file lists $listed; the library exports $exported"
+# The man page fits 80 columns; the change log is this version's changes.
+wide=$(zcat "$work/deb/usr/share/man/man1/nitrate.1.gz" | MANWIDTH=80 man -l - 2>/dev/null | awk 'length > 80')
+[ -z "$wide" ] || fail "the man page has lines wider than 80 columns: $wide"
+zcat "$work/deb/usr/share/doc/nitrate/changelog.gz" | grep -q "nitrate preview: the effect on a PNG" ||
+    fail "the package's change log does not have the changes of CHANGELOG.md"
 rm -rf "$work/deb"
 
 step "the Debian package, installed"
