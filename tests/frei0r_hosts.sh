@@ -63,19 +63,7 @@ melt)
     clip 320 240 in.rgb
     ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 320x240 -r 25 -i in.rgb -c:v ffv1 -pix_fmt bgr0 in.mkv
     for rate in 25 50; do
-        cat >profile$rate <<PROFILE
-description=320x240 at $rate frames a second
-frame_rate_num=$rate
-frame_rate_den=1
-width=320
-height=240
-progressive=1
-sample_aspect_num=1
-sample_aspect_den=1
-display_aspect_num=4
-display_aspect_den=3
-colorspace=601
-PROFILE
+        "$support/melt-profile" $rate >profile$rate
     done
     cp profile25 profile
     # One thread and RGB throughout: frames in order, and losslessly.

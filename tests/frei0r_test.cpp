@@ -747,6 +747,14 @@ TEST(FrontEnds, EndWithTheSameSettingsWhateverIsRefusedBesideTheLook) {
 }
 #endif
 
+// A colour as the editors' descriptions write it: #rrggbb.
+std::string HexColour(const f0r_param_color& colour) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%02x%02x%02x", static_cast<int>(std::lround(colour.r * 255)),
+                  static_cast<int>(std::lround(colour.g * 255)), static_cast<int>(std::lround(colour.b * 255)));
+    return hex;
+}
+
 // The attributes of each <parameter> of the Kdenlive effect description.
 std::vector<std::map<std::string, std::string>> KdenliveParameters() {
     std::ifstream file(NITRATE_KDENLIVE_XML);
@@ -793,11 +801,7 @@ TEST(KdenliveDescription, NamesEveryParameterWithTheModulesRangesAndDefaults) {
                 break;
             case F0R_PARAM_COLOR: {
                 EXPECT_EQ(type, "color") << name;
-                const f0r_param_color colour = module.GetColour(fresh, name);
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "#%02x%02x%02x", static_cast<int>(std::lround(colour.r * 255)),
-                              static_cast<int>(std::lround(colour.g * 255)), static_cast<int>(std::lround(colour.b * 255)));
-                EXPECT_EQ(fallback, hex) << name;
+                EXPECT_EQ(fallback, HexColour(module.GetColour(fresh, name))) << name;
                 break;
             }
             default: {
@@ -915,11 +919,7 @@ TEST(ShotcutDescription, SetsEveryParameterToTheModulesDefaultsInItsOwnRanges) {
                 EXPECT_EQ(std::stod(value), module.GetNumber(instance, name)) << name;
                 break;
             case F0R_PARAM_COLOR: {
-                const f0r_param_color colour = module.GetColour(instance, name);
-                char hex[10];
-                std::snprintf(hex, sizeof hex, "\"#%02x%02x%02x\"", static_cast<int>(std::lround(colour.r * 255)),
-                              static_cast<int>(std::lround(colour.g * 255)), static_cast<int>(std::lround(colour.b * 255)));
-                EXPECT_EQ(value, hex) << name;
+                EXPECT_EQ(value, "\"" + HexColour(module.GetColour(instance, name)) + "\"") << name;
                 break;
             }
             default:

@@ -106,19 +106,7 @@ render() {  # render OUT_FOLDER MELT_ARGUMENTS...
         fail "melt, $out"
 }
 render project project.mlt
-cat >profile <<PROFILE
-description=320x240 at 25 frames a second
-frame_rate_num=25
-frame_rate_den=1
-width=320
-height=240
-progressive=1
-sample_aspect_num=1
-sample_aspect_den=1
-display_aspect_num=4
-display_aspect_den=3
-colorspace=601
-PROFILE
+"$support/melt-profile" 25 >profile
 render direct -profile profile clip.mkv -filter frei0r.nitrate look=old weave=0.7
 render plain -profile profile clip.mkv
 [ "$(ls project | wc -l)" -eq 10 ] || fail "the project rendered $(ls project | wc -l) frames, not 10"
