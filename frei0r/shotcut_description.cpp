@@ -136,7 +136,9 @@ void WriteUi(std::ostream& out) {
         const std::string name = Quoted(InfoOf(p).name), id = Id(InfoOf(p).name);
         names.push_back(name);
         const std::string help = InfoOf(p).kind == Kind::Double ? SliderFor(p).help : InfoOf(p).explanation;
-        rows += "        Label {\n            text: " + Quoted(Label(InfoOf(p).name)) +
+        // A switch carries its own name, which keeps the label column narrow.
+        const bool isSwitch = InfoOf(p).kind == Kind::Bool;
+        rows += "        Label {\n            text: " + Quoted(isSwitch ? "" : Label(InfoOf(p).name)) +
                 "\n            Layout.alignment: Qt.AlignRight\n\n            Shotcut.HoverTip {\n"
                 "                text: " + Quoted(help) + "\n            }\n        }\n\n";
         std::string control, undo, last = "        Item {\n            width: 1\n        }\n";
@@ -171,7 +173,8 @@ void WriteUi(std::ostream& out) {
                 const std::string fallback = fresh.GetNumber(p) != 0.0 ? "true" : "false";
                 setDefaults += "            filter.set(" + name + ", " + (fallback == "true" ? "1" : "0") + ");\n";
                 show += "        " + id + ".checked = filter.getDouble(" + name + ") !== 0;\n";
-                control = "        CheckBox {\n            id: " + id +
+                control = "        CheckBox {\n            id: " + id + "\n            text: " +
+                          Quoted(Label(InfoOf(p).name)) +
                           "\n            onClicked: filter.set(" + name + ", checked ? 1 : 0)\n        }\n";
                 undo = id + ".checked = " + fallback + ";\n                filter.set(" + name + ", " +
                        (fallback == "true" ? "1" : "0") + ")";
@@ -235,7 +238,7 @@ void WriteUi(std::ostream& out) {
            "    keyframableParameters: "
         << List(sliderNames) << "\n    startValues: " << List(sliderDefaults)
         << "\n    middleValues: " << List(sliderDefaults) << "\n    endValues: " << List(sliderDefaults)
-        << "\n    width: 400\n    height: " << 40 + 34 * (nitrate::frei0r::kParameterCount + 1)
+        << "\n    width: 350\n    height: " << 40 + 34 * (nitrate::frei0r::kParameterCount + 1)
         << "\n    Component.onCompleted: {\n"
            "        if (filter.isNew) {\n"
         << setDefaults

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Uses the filter in Debian's Shotcut as a user does, under Xvfb with Mesa's
 # software GL: the filter is in Shotcut's list, its panel opens and sets the
-# filter, a look and a weave picked in it are saved in the project, and melt
-# renders the project to the frames "melt -filter frei0r.nitrate" gives for
-# the same settings.
+# filter, a look and weave keyframes picked in it are saved in the project,
+# and melt renders the project to the frames "melt -filter frei0r.nitrate"
+# gives for the same settings.
 #   shotcut.sh MODULE_DIR DESCRIPTION_DIR WORK_DIR
 # MODULE_DIR holds nitrate.so; DESCRIPTION_DIR, meta.qml and ui.qml (the
 # word "installed" for the ones the package put where Shotcut looks).
@@ -16,7 +16,8 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 
 if [ "${1:-}" = --drive ]; then
     # Inside Xvfb: start Shotcut on the clip, add the filter, pick the old
-    # look and a weave of 7, and save the project.
+    # look, key the weave to 7 at the clip's last frame and 2 at its first,
+    # and save the project.
     shotcut=$2 work=$3
     cd "$work"
     "$shotcut" --noupgrade --appdata "$work/appdata" clip.mkv >shotcut.out 2>&1 &
@@ -40,14 +41,20 @@ if [ "${1:-}" = --drive ]; then
     xdotool type --delay 50 nitrate
     sleep 1
     click 112 207 4        # the one filter found: its panel opens
-    click 518 179          # the look list
-    click 456 269          # "old"
-    xdotool mousemove 544 240 click --repeat 2 1  # the weave's number
-    sleep 0.5
-    xdotool key ctrl+a
-    xdotool type 7
-    xdotool key Return
-    sleep 1
+    click 450 179          # the look list
+    click 400 269          # "old"
+    typeInto() {  # typeInto X Y TEXT: replaces the text of the field at X,Y
+        xdotool mousemove "$1" "$2" click --repeat 2 1
+        sleep 0.5
+        xdotool key ctrl+a
+        xdotool type "$3"
+        xdotool key Return
+        sleep 1.5
+    }
+    typeInto 494 240 7     # the weave's number (the player stands at the last frame)
+    click 590 240          # the weave's keyframe button: a keyframe of 7 there
+    typeInto 685 363 00:00:00:00  # the player's time: the first frame
+    typeInto 494 240 2     # a keyframe of 2 there
     xdotool key ctrl+s     # Save: a file dialog
     sleep 2
     xdotool type --delay 20 "$work/project.mlt"
@@ -93,9 +100,10 @@ if grep -E 'nitrate/(meta|ui)\.qml' "$log" shotcut.out; then fail "QML errors in
 property() { sed -n "s|.*<property name=\"$1\">\(.*\)</property>|\1|p" project.mlt; }
 [ "$(property mlt_service | grep -c frei0r.nitrate)" -eq 1 ] || fail "the project has no nitrate filter"
 [ "$(property look)" = old ] || fail "the look picked in the panel is not saved: $(property look)"
-[ "$(property weave)" = 0.7 ] || fail "the weave typed in the panel is not saved: $(property weave)"
+weave=$(property weave)
+[[ "$weave" =~ ^[0-9:.]+=0\.2\;[0-9:.]+=0\.7$ ]] || fail "the weave keyed in the panel is not saved: $weave"
 [ "$(property seed)" = 1 ] || fail "the panel did not set the filter's other parameters"
-echo "ok: the panel opens and sets the filter; the project holds its settings"
+echo "ok: the panel opens and sets the filter; the project holds its settings and keyframes ($weave)"
 
 render() {  # render OUT_FOLDER MELT_ARGUMENTS...
     local out=$1
@@ -107,12 +115,14 @@ render() {  # render OUT_FOLDER MELT_ARGUMENTS...
 }
 render project project.mlt
 "$support/melt-profile" 25 >profile
-render direct -profile profile clip.mkv -filter frei0r.nitrate look=old weave=0.7
+render direct -profile profile clip.mkv -filter frei0r.nitrate look=old "weave=$weave"
+render unkeyed -profile profile clip.mkv -filter frei0r.nitrate look=old weave=0.7
 render plain -profile profile clip.mkv
 [ "$(ls project | wc -l)" -eq 10 ] || fail "the project rendered $(ls project | wc -l) frames, not 10"
 for frame in project/*.png; do
     cmp -s "$frame" "direct/${frame#project/}" || fail "$frame differs from melt -filter frei0r.nitrate's"
 done
 cmp -s project/005.png plain/005.png && fail "the project's frames are not filtered"
-echo "ok: the project renders in melt as melt -filter frei0r.nitrate look=old weave=0.7"
+cmp -s project/001.png unkeyed/001.png && fail "the weave's keyframes change nothing"
+echo "ok: the project renders in melt as melt -filter frei0r.nitrate look=old weave=$weave"
 cd / && rm -rf "$work"
