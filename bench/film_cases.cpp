@@ -15,7 +15,7 @@ BenchSuite FilmSuite() {
     // A timeline an hour in at 24 frames a second, jumping back and forth
     // across a checkpoint: 63 steps back from one, 64 on to the next.
     auto host = std::make_shared<EffectHost>(kWidth, kHeight, settings);
-    auto timeline = std::make_shared<FilmTimeline>(*host);
+    auto timeline = std::make_shared<FilmTimeline>(*host, kWidth, kHeight, settings);
     constexpr int64_t kHour = 24 * 3600;
     timeline->Reach(kHour);
     const double hourBytes = static_cast<double>(timeline->CheckpointBytes());

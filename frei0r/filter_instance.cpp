@@ -293,7 +293,8 @@ void FilterInstance::Start() {
         host_ = std::make_unique<frontend::EffectHost>(static_cast<int32_t>(width_), static_cast<int32_t>(height_),
                                                        SettingsLocked());
         host_->SetMostPaintThreads(mostPaintThreads_);
-        timeline_ = std::make_unique<frontend::FilmTimeline>(*host_);
+        timeline_ = std::make_unique<frontend::FilmTimeline>(*host_, static_cast<int32_t>(width_),
+                                                             static_cast<int32_t>(height_), SettingsLocked());
     } catch (const std::bad_alloc&) {
         timeline_.reset();
         host_.reset();
@@ -305,10 +306,11 @@ void FilterInstance::Start() {
 void FilterInstance::Render(double time, const uint32_t* in, uint32_t* out) {
     const std::optional<int64_t> atTime = everyUpdate_ ? std::nullopt : frontend::FilmFrameAt(time, FilmRate());
     const int64_t frame = atTime ? *atTime : shown_ ? *shown_ + 1 : 0;
-    // A change acts as a set command at the frame it comes at; parameters
-    // passed again unchanged cost only their comparison.
+    // Each frame is the one its settings give at its time, as if they had
+    // held from the start; parameters passed again unchanged cost only their
+    // comparison.
     if (changed_) {
-        timeline_->Change(frame, SettingsLocked());
+        timeline_->Change(SettingsLocked());
         changed_ = false;
     }
     timeline_->DrawRgba(frame, reinterpret_cast<const uint8_t*>(in), reinterpret_cast<uint8_t*>(out));

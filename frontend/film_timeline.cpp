@@ -1,66 +1,142 @@
 #include "frontend/film_timeline.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+
+#include "shell/plugin.h"
 
 namespace nitrate::frontend {
 
 std::optional<int64_t> FilmFrameAt(double seconds, double rate) {
     if (!std::isfinite(seconds) || seconds < 0.0 || seconds > kLongestFilm) return std::nullopt;
+    if (!std::isfinite(rate) || rate <= 0.0 || rate > kFastestFilmRate) return std::nullopt;
     // A millionth of a frame: far more than a time's rounding, far less
     // than any frame.
     return static_cast<int64_t>(std::floor(seconds * rate + 1e-6));
 }
 
-FilmTimeline::FilmTimeline(EffectHost& host) : host_(host) {}
+FilmTimeline::FilmTimeline(EffectHost& host, int32_t width, int32_t height, const EffectSettings& settings)
+    : host_(host), width_(width), height_(height), model_(std::make_unique<Plugin>()) {
+    Model(settings);
+    Use(Drivers());
+}
 
-void FilmTimeline::StartedAfresh() {
-    origin_ = 0;
-    position_ = 0;
-    checkpoints_.clear();
-    drawn_.reset();
+FilmTimeline::~FilmTimeline() = default;
+
+void FilmTimeline::Model(const EffectSettings& settings) {
+    seed_ = settings.seed;
+    everyDraw_ = settings.everyDraw;
+    // As EffectHost starts its plug-in; without pixels the row functions
+    // are never called.
+    PluginInitialize(*model_, everyDraw_ ? "1" : "0", seed_, ScreenGeometry{width_, height_}, SimdLevel::Reference);
+    seeded_ = SaveRunningState(*model_);
+    const SpeckSheet& sheet = host_.sheet();
+    PluginMessage(*model_, host_.sentCommand().c_str(), SpriteData{sheet.CellWidth(), sheet.image.height, sheet.cells});
+}
+
+FilmTimeline::DrawDrivers FilmTimeline::Drivers() const {
+    DrawDrivers drivers{};
+    drivers[0] = std::bit_cast<int32_t>(seed_);
+    drivers[1] = everyDraw_ ? 1 : 0;
+    drivers[2] = model_->weaveLevel;
+    std::copy(std::begin(model_->scratchCounts.threshold), std::end(model_->scratchCounts.threshold), &drivers[3]);
+    std::copy(std::begin(model_->speckCounts.threshold), std::end(model_->speckCounts.threshold), &drivers[11]);
+    drivers[19] = model_->speckSprite.cells >= 1 ? 1 : 0;  // without cells, no placement is drawn
+    return drivers;
+}
+
+void FilmTimeline::Use(const DrawDrivers& drivers) {
+    cursor_ = {};
+    drawn_ = {};
+    const auto known = byDrivers_.find(drivers);
+    if (known != byDrivers_.end()) {
+        lines_.splice(lines_.begin(), lines_, known->second);
+        return;
+    }
+    Line line{drivers, {}};
+    line.checkpoints.reserve(1);
+    line.checkpoints.push_back(SaveRunningState(*model_));  // before frame 0, as the model started
+    MakeRoom(BytesOf(line));  // a line's first checkpoint is always kept
+    lines_.push_front(std::move(line));
+    // Taken back if the index cannot hold it (memory ran out).
+    struct Undo {
+        std::list<Line>& lines;
+        bool kept = false;
+        ~Undo() {
+            if (!kept) lines.pop_front();
+        }
+    } undo{lines_};
+    byDrivers_.emplace(drivers, lines_.begin());
+    undo.kept = true;
+    checkpointBytes_ += BytesOf(lines_.front());
+}
+
+void FilmTimeline::Change(const EffectSettings& settings) {
+    // A set command sent again acts as at a start: on the random state the
+    // start leaves before it. The state before each frame is the line's.
+    if (!host_.StartsAfresh(settings)) host_.Resume(seeded_);
+    host_.Change(settings);
+    Model(settings);
+    Use(Drivers());
+}
+
+bool FilmTimeline::MakeRoom(size_t bytes) {
+    while (checkpointBytes_ + bytes > kCheckpointBudget && lines_.size() > 1) {
+        checkpointBytes_ -= BytesOf(lines_.back());
+        byDrivers_.erase(lines_.back().drivers);
+        lines_.pop_back();
+    }
+    return checkpointBytes_ + bytes <= kCheckpointBudget;
 }
 
 void FilmTimeline::Keep() {
-    const int64_t since = position_ - origin_;
-    if (since % kCheckpointEvery == 0 && static_cast<size_t>(since / kCheckpointEvery) == checkpoints_.size()) {
-        checkpoints_.push_back(host_.Running());
-    }
-}
-
-void FilmTimeline::Reach(int64_t n) {
-    if (n == position_) return;
-    if (drawn_ && *drawn_ == n) {
-        host_.Resume(beforeDrawn_);
-        position_ = n;
+    std::vector<RunningState>& checkpoints = lines_.front().checkpoints;
+    if (cursor_.frame % kCheckpointEvery != 0 ||
+        static_cast<size_t>(cursor_.frame / kCheckpointEvery) != checkpoints.size()) {
         return;
     }
-    if (n < origin_) {
-        // Before the settings changed: as if they had been there from the start.
-        host_.Restart();
-        StartedAfresh();
-    } else if (n < position_) {
-        const int64_t checkpoint = (n - origin_) / kCheckpointEvery;
-        host_.Resume(checkpoints_[static_cast<size_t>(checkpoint)]);
-        position_ = origin_ + checkpoint * kCheckpointEvery;
+    if (checkpoints.size() == checkpoints.capacity()) {
+        // Grown by doubling, as the vector would, but counted and bounded.
+        const size_t capacity = 2 * checkpoints.capacity();
+        const size_t more = (capacity - checkpoints.capacity()) * sizeof(RunningState);
+        if (!MakeRoom(more)) return;  // frames further on are reached from the last one kept
+        checkpoints.reserve(capacity);
+        checkpointBytes_ += more;
     }
-    for (; position_ < n; ++position_) {
+    checkpoints.push_back(cursor_.state);
+}
+
+void FilmTimeline::Step() {
+    RestoreRunningState(*model_, cursor_.state);
+    PluginSkipFrame(*model_);
+    cursor_.state = SaveRunningState(*model_);
+    ++cursor_.frame;
+}
+
+const RunningState& FilmTimeline::Reach(int64_t n) {
+    if (drawn_.frame == n) cursor_ = drawn_;
+    const std::vector<RunningState>& checkpoints = lines_.front().checkpoints;
+    const size_t nearest = std::min(static_cast<size_t>(n / kCheckpointEvery), checkpoints.size() - 1);
+    const int64_t from = static_cast<int64_t>(nearest) * kCheckpointEvery;
+    if (cursor_.frame < from || cursor_.frame > n) cursor_ = {from, checkpoints[nearest]};
+    for (;;) {
         Keep();
-        host_.Skip();
+        if (cursor_.frame == n) return cursor_.state;
+        Step();
     }
 }
 
 void FilmTimeline::BeginDraw(int64_t n) {
-    Reach(n);
-    Keep();
-    drawn_ = n;
-    beforeDrawn_ = host_.Running();
+    drawn_ = {n, Reach(n)};
+    host_.Resume(drawn_.state);
     host_.Tick();
 }
 
 void FilmTimeline::DrawRgba(int64_t n, const uint8_t* in, uint8_t* out) {
     BeginDraw(n);
     host_.DrawRgba(in, out);
-    position_ = n + 1;
+    Step();  // on to the next frame, as playing on needs
 }
 
 void FilmTimeline::Draw(int64_t n, uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) {
@@ -70,20 +146,7 @@ void FilmTimeline::Draw(int64_t n, uint8_t* rgb, const uint8_t* alphaFrom, uint8
     } else {
         host_.Draw(rgb);
     }
-    position_ = n + 1;
-}
-
-void FilmTimeline::Change(int64_t n, const EffectSettings& settings) {
-    if (host_.StartsAfresh(settings)) {
-        host_.Change(settings);
-        StartedAfresh();
-        return;
-    }
-    Reach(n);
-    host_.Change(settings);
-    origin_ = n;
-    checkpoints_.clear();
-    drawn_.reset();
+    Step();  // on to the next frame, as playing on needs
 }
 
 }  // namespace nitrate::frontend

@@ -1,12 +1,21 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "frontend/effect_host.h"
+#include "frontend/settings.h"
 #include "shell/running_state.h"
+
+namespace nitrate {
+struct Plugin;
+}
 
 namespace nitrate::frontend {
 
@@ -21,24 +30,35 @@ inline constexpr double kLongestFilm = 36000.0;
 
 // The film frame shown at `seconds`: floor(seconds * rate), with a little
 // room for the host's rounding so that a time k / fps lands on the frame it
-// means; nothing for a time that is no time.
+// means; nothing for a time that is no time or a rate that is no rate.
 std::optional<int64_t> FilmFrameAt(double seconds, double rate);
 
 // Frames of the effect addressed by number, as an editor's filter needs
-// them: frame n is always drawn as a new frame from the state the effect has
-// before it, however often and from wherever it is reached. That state is
-// reached by stepping on without pixels, from checkpoints kept every 64
-// frames, so a jump back costs at most 63 steps and a frame drawn again none.
+// them. Frame n under some settings is the frame a render with those
+// settings from frame 0 shows as its frame n, whatever was drawn before, in
+// whatever order and under whatever other settings: a change of settings
+// acts on the frames from there on as if the new settings had held from the
+// start.
 //
-// Settings that stay the same give every frame exactly; a change acts as a
-// set command on the state before the frame it comes at, and frames before
-// it are then reached by starting afresh with the new settings.
+// Settings that make the same random draws (the same seed, weave, count
+// tables and speck sprite, see DrawDrivers) share one line of states, so a
+// change of tone, vignette, grain or flicker changes the picture smoothly;
+// other changes re-deal the specks and scratches. Each line is reached by
+// stepping on without pixels, from checkpoints kept every 64 of its frames,
+// so a jump back costs at most 63 steps and a frame drawn again none. The
+// checkpoints of all lines together stay within kCheckpointBudget: the line
+// used longest ago gives way first.
 class FilmTimeline {
 public:
     static constexpr int64_t kCheckpointEvery = 64;
+    static constexpr size_t kCheckpointBudget = size_t{16} << 20;
 
-    // On a host as it started: before frame 0. The host must outlive it.
-    explicit FilmTimeline(EffectHost& host);
+    // On a host of this size as it started with these settings. The host
+    // must outlive the timeline.
+    FilmTimeline(EffectHost& host, int32_t width, int32_t height, const EffectSettings& settings);
+    ~FilmTimeline();
+    FilmTimeline(const FilmTimeline&) = delete;
+    FilmTimeline& operator=(const FilmTimeline&) = delete;
 
     // Draws frame n (0 or more) on a packed RGB picture of the host's size,
     // and spreads it to `rgba` as EffectHost::DrawToRgba does where given.
@@ -46,24 +66,53 @@ public:
     // Draws frame n from the RGBA picture `in` to `out` (see
     // EffectHost::DrawRgba).
     void DrawRgba(int64_t n, const uint8_t* in, uint8_t* out);
-    // Brings the host to the state before frame n.
-    void Reach(int64_t n);
-    // New settings, coming at frame n.
-    void Change(int64_t n, const EffectSettings& settings);
+    // The state before frame n under the settings in force.
+    const RunningState& Reach(int64_t n);
+    // The settings from now on. If memory runs out on the way, the timeline
+    // and its host keep the settings they had.
+    void Change(const EffectSettings& settings);
 
-    size_t CheckpointBytes() const { return checkpoints_.capacity() * sizeof(RunningState); }
+    // The memory the checkpoints of every line take.
+    size_t CheckpointBytes() const { return checkpointBytes_; }
+    // How many lines of states are kept.
+    size_t Lines() const { return lines_.size(); }
 
 private:
-    void StartedAfresh();
-    void Keep();  // a checkpoint, where one is due
+    // What decides the random draws of every frame, flattened: the seed,
+    // the start-up flag, the weave level, both count tables and whether the
+    // speck sprite has cells.
+    using DrawDrivers = std::array<int32_t, 20>;
+    struct Line {
+        DrawDrivers drivers;
+        std::vector<RunningState> checkpoints;  // before frames 0, 64, 128...
+    };
+    struct Cursor {
+        int64_t frame = -1;  // the state is the one before this frame; -1: none
+        RunningState state;
+    };
+
+    void Model(const EffectSettings& settings);
+    DrawDrivers Drivers() const;
+    void Use(const DrawDrivers& drivers);
+    void Step();
     void BeginDraw(int64_t n);  // the host ready to draw frame n as new
+    void Keep();  // a checkpoint at the cursor, where one is due and fits
+    bool MakeRoom(size_t bytes);
+    static size_t BytesOf(const Line& line) { return line.checkpoints.capacity() * sizeof(RunningState); }
 
     EffectHost& host_;
-    int64_t origin_ = 0;    // where the settings began
-    int64_t position_ = 0;  // the host is before this frame
-    std::vector<RunningState> checkpoints_;  // before origin_ + 64 k
-    std::optional<int64_t> drawn_;           // the last frame drawn, with its state before
-    RunningState beforeDrawn_;
+    int32_t width_, height_;
+    uint32_t seed_ = 0;
+    bool everyDraw_ = false;
+    // The effect's state as a start with the settings in force leaves it,
+    // stepped over frames without pixels.
+    std::unique_ptr<Plugin> model_;
+    RunningState seeded_;  // before the settings' set command, as a start makes it
+    std::list<Line> lines_;  // the one in use first, then by last use
+    std::map<DrawDrivers, std::list<Line>::iterator> byDrivers_;
+    size_t checkpointBytes_ = 0;
+    Cursor cursor_;
+    Cursor drawn_;  // the last frame drawn, with its state before
 };
 
 }  // namespace nitrate::frontend

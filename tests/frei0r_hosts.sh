@@ -143,6 +143,70 @@ melt)
     byTime slices -3 filter:threads=0
     byTime slicesAgain -3 filter:threads=0
     sameFrames slices 1 slicesAgain 1 10 "melt with slice threads, twice the same"
+    # Keyframed values give the same frames however melt renders them: each
+    # frame is the one a render of its values from the start gives.
+    keys=("filter:weave=0=0.1;9=0.9" "filter:grain=0=0;9=1" "filter:scratches=0=0.1;9=1" "filter:specks=0=1;9=0"
+        "filter:vignette=0=0;9=1")
+    byTime keyed -1 "${keys[@]}"
+    for mode in -2 -3 -4; do
+        byTime "keyed$mode" "$mode" "${keys[@]}"
+        sameFrames keyed 1 "keyed$mode" 1 10 "melt, keyframed, real_time=$mode as -1"
+    done
+    byTime keyedZone -1 consumer:in=5 consumer:out=9 "${keys[@]}"
+    sameFrames keyed 6 keyedZone 1 5 "melt, keyframed, a zone rendered alone as in the whole render"
+    # A project as Kdenlive saves one: every parameter set, keys by time.
+    cat >project.mlt <<'PROJECT'
+<?xml version="1.0" encoding="utf-8"?>
+<mlt LC_NUMERIC="C" producer="main">
+ <profile description="320x240 at 25" width="320" height="240" progressive="1" sample_aspect_num="1"
+  sample_aspect_den="1" display_aspect_num="4" display_aspect_den="3" frame_rate_num="25" frame_rate_den="1"
+  colorspace="601"/>
+ <producer id="clip" in="0" out="9">
+  <property name="resource">in.mkv</property>
+  <property name="mlt_service">avformat</property>
+ </producer>
+ <playlist id="track">
+  <entry producer="clip" in="0" out="9">
+   <filter id="old film">
+    <property name="mlt_service">frei0r.nitrate</property>
+    <property name="kdenlive_id">frei0r.nitrate</property>
+    <property name="look">old</property>
+    <property name="advance on every update">0</property>
+    <property name="weave">00:00:00.000=0.1;00:00:00.360=0.8</property>
+    <property name="grain">00:00:00.000=0.125;00:00:00.200=0.5;00:00:00.360=0.25</property>
+    <property name="flicker">0.25</property>
+    <property name="scratches">00:00:00.000=0.125;00:00:00.360=0.75</property>
+    <property name="specks">00:00:00.000=0.5;00:00:00.360=0.05</property>
+    <property name="vignette">00:00:00.000=0;00:00:00.360=0.8</property>
+    <property name="tone"></property>
+    <property name="tone colour">#a3865f</property>
+    <property name="film rate">0.2</property>
+    <property name="seed">7</property>
+    <property name="set"></property>
+    <property name="scale">auto</property>
+   </filter>
+  </entry>
+ </playlist>
+ <tractor id="main">
+  <track producer="track"/>
+ </tractor>
+</mlt>
+PROJECT
+    project() {  # project FOLDER REAL_TIME [consumer:NAME=VALUE...]
+        local folder=$1 mode=$2 consumer=()
+        shift 2
+        for setting in "$@"; do consumer+=("${setting#consumer:}"); done
+        rm -rf "$folder" && mkdir "$folder"
+        "$support/melt-render" "$folder/001.png" -silent project.mlt -consumer "avformat:$folder/%03d.png" vcodec=png \
+            pix_fmt=rgb24 real_time="$mode" mlt_image_format=rgb "${consumer[@]}" || fail "melt, the project in $folder"
+    }
+    project projectSerial -1
+    [ "$(ls projectSerial | wc -l)" -eq 10 ] || fail "melt, the project: not 10 frames"
+    cmp -s projectSerial/001.png projectSerial/010.png && fail "melt, the project: the first and last frames agree"
+    project projectParallel -3
+    sameFrames projectSerial 1 projectParallel 1 10 "melt, a Kdenlive project with keys, real_time=-3 as -1"
+    project projectZone -2 consumer:in=4 consumer:out=9
+    sameFrames projectSerial 5 projectZone 1 6 "melt, a Kdenlive project with keys, a zone in parallel as the whole"
     # A keyframed value starts as its first key and then changes the frames.
     render keys-%03d.png "weave=0=0.1;9=0.9"
     render first-%03d.png weave=0.1

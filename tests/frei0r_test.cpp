@@ -315,6 +315,54 @@ TEST(Frei0rModule, AFilmFrameIsTheSameHoweverItIsReached) {
     module.destruct(seeking);
 }
 
+// Values that change every film frame, as keyframes change them: the
+// weave, grain, scratches and specks, and the vignette.
+void SetKeyedValues(Frei0rModule& module, f0r_instance_t instance, int frame) {
+    module.Set(instance, "look", "old");
+    module.Set(instance, "weave", (frame * 3 % 11) / 10.0);
+    module.Set(instance, "grain", (frame % 5) / 4.0);
+    module.Set(instance, "scratches", (frame * 5 % 9) / 8.0);
+    module.Set(instance, "specks", (frame * 7 % 9) / 8.0);
+    module.Set(instance, "vignette", (frame % 4) / 3.0);
+}
+
+TEST(Frei0rModule, WithValuesChangingEveryFrameAFrameIsItsSettingsFrameInAnyOrder) {
+    Frei0rModule module;
+    constexpr int kFrames = 70;  // past the first checkpoint
+    // Each frame from a render of its own values from the start.
+    std::vector<std::vector<uint32_t>> expected;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        f0r_instance_t fresh = module.construct(64, 48);
+        SetKeyedValues(module, fresh, frame);
+        std::vector<double> times;
+        for (int earlier = 0; earlier <= frame; ++earlier) times.push_back(earlier * kFilmFrame);
+        expected.push_back(FramesAt(module, fresh, times).back());
+        module.destruct(fresh);
+    }
+    std::vector<int> sequential(kFrames);
+    for (int frame = 0; frame < kFrames; ++frame) sequential[static_cast<size_t>(frame)] = frame;
+    std::vector<int> reverse(sequential.rbegin(), sequential.rend());
+    std::vector<int> shuffled = sequential;
+    uint32_t dice = 7;
+    for (size_t i = shuffled.size(); i > 1; --i) {
+        std::swap(shuffled[i - 1], shuffled[(dice = dice * 1664525u + 1013904223u) % i]);
+    }
+    // A frame shown again after others, and an hour's jump between.
+    std::vector<int> revisits = {5, 64, 63, 5, 0, 69, 64, 5};
+    const std::pair<const char*, const std::vector<int>*> orders[] = {
+        {"sequential", &sequential}, {"reverse", &reverse}, {"shuffled", &shuffled}, {"revisits", &revisits}};
+    for (const auto& [name, order] : orders) {
+        f0r_instance_t instance = module.construct(64, 48);
+        for (int frame : *order) {
+            SetKeyedValues(module, instance, frame);
+            if (order == &revisits) FramesAt(module, instance, {3600.0});
+            ASSERT_EQ(FramesAt(module, instance, {frame * kFilmFrame})[0], expected[static_cast<size_t>(frame)])
+                << "frame " << frame << " in the " << name << " order";
+        }
+        module.destruct(instance);
+    }
+}
+
 TEST(Frei0rModule, TimesInsideAFilmFrameHoldItAndTimesThatAreNoTimeAdvance) {
     Frei0rModule module;
     f0r_instance_t instance = module.construct(64, 48);
@@ -418,22 +466,22 @@ TEST(Frei0rModule, ARefusedTextAmongTheDefaultsChangesNothingElse) {
     }
 }
 
+// The frame n of a render with these settings from the start.
+std::vector<uint8_t> FreshFrame(int32_t width, int32_t height, int n, const frontend::EffectSettings& settings) {
+    return HostFrames(width, height, n + 1, settings).back();
+}
+
 // The filter's frames, with `configure` before each update, against the
-// tool's host with the settings `expected` gives for each frame (changes
-// acting as set commands).
+// tool's host with the settings `expected` gives for each frame, each from
+// a render of those settings from the start.
 template <typename Configure, typename Expected>
 void ExpectFrames(int frames, Configure configure, Expected expected) {
     Frei0rModule module;
     const auto filtered = ModuleFrames(module, 64, 48, frames, [&](f0r_instance_t instance, int frame) {
         configure(module, instance, frame);
     });
-    frontend::EffectHost host(64, 48, expected(0));
     for (int frame = 0; frame < frames; ++frame) {
-        host.Change(expected(frame));
-        auto rgb = RgbOf(RgbaFrame(64, 48, static_cast<uint32_t>(frame)));
-        host.Tick();
-        host.Draw(rgb.data());
-        EXPECT_EQ(filtered[frame], rgb) << "frame " << frame;
+        EXPECT_EQ(filtered[frame], FreshFrame(64, 48, frame, expected(frame))) << "frame " << frame;
     }
 }
 
@@ -490,22 +538,16 @@ TEST(Frei0rModule, ParametersSetAgainUnchangedChangeNothing) {
     EXPECT_EQ(once, everyFrame);
 }
 
-TEST(Frei0rModule, AChangeMidStreamActsAsASetCommandAndKeepsTheLooksToneAndVignette) {
+TEST(Frei0rModule, AChangeMidStreamGivesTheNewSettingsFramesAndKeepsTheLooksToneAndVignette) {
     Frei0rModule module;
     const auto changed = ModuleFrames(module, 64, 48, 6, [&](f0r_instance_t instance, int frame) {
         if (frame == 3) module.Set(instance, "set", "s,5,3,2,400,200,0");
     });
-    frontend::EffectHost host(64, 48, frontend::SettingsForLook(*frontend::FindLook("classic")));
+    frontend::EffectSettings before = frontend::SettingsForLook(*frontend::FindLook("classic"));
+    frontend::EffectSettings after = before;
+    after.setCommand = "s,5,3,2,400,200,0";
     for (int frame = 0; frame < 6; ++frame) {
-        if (frame == 3) {
-            frontend::EffectSettings settings = frontend::SettingsForLook(*frontend::FindLook("classic"));
-            settings.setCommand = "s,5,3,2,400,200,0";
-            host.Change(settings);  // settings change, scratches and random state go on
-        }
-        auto rgb = RgbOf(RgbaFrame(64, 48, static_cast<uint32_t>(frame)));
-        host.Tick();
-        host.Draw(rgb.data());
-        EXPECT_EQ(changed[frame], rgb) << "frame " << frame;
+        EXPECT_EQ(changed[frame], FreshFrame(64, 48, frame, frame < 3 ? before : after)) << "frame " << frame;
     }
 }
 
