@@ -16,8 +16,10 @@ std::optional<int64_t> FilmFrameAt(double seconds, double rate) {
     return static_cast<int64_t>(std::floor(seconds * rate + 1e-6));
 }
 
-FilmTimeline::FilmTimeline(EffectHost& host, int32_t width, int32_t height, const EffectSettings& settings)
-    : host_(host), width_(width), height_(height), model_(std::make_unique<Plugin>()) {
+FilmTimeline::FilmTimeline(EffectHost& host, int32_t width, int32_t height, const EffectSettings& settings,
+                           size_t checkpointBudget)
+    : host_(host), width_(width), height_(height), model_(std::make_unique<Plugin>()),
+      checkpointBudget_(checkpointBudget) {
     Model(settings);
     Use(Drivers());
 }
@@ -82,12 +84,12 @@ void FilmTimeline::Change(const EffectSettings& settings) {
 }
 
 bool FilmTimeline::MakeRoom(size_t bytes) {
-    while (checkpointBytes_ + bytes > kCheckpointBudget && lines_.size() > 1) {
+    while (checkpointBytes_ + bytes > checkpointBudget_ && lines_.size() > 1) {
         checkpointBytes_ -= BytesOf(lines_.back());
         byDrivers_.erase(lines_.back().drivers);
         lines_.pop_back();
     }
-    return checkpointBytes_ + bytes <= kCheckpointBudget;
+    return checkpointBytes_ + bytes <= checkpointBudget_;
 }
 
 void FilmTimeline::Keep() {

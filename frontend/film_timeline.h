@@ -46,7 +46,7 @@ std::optional<int64_t> FilmFrameAt(double seconds, double rate);
 // other changes re-deal the specks and scratches. Each line is reached by
 // stepping on without pixels, from checkpoints kept every 64 of its frames,
 // so a jump back costs at most 63 steps and a frame drawn again none. The
-// checkpoints of all lines together stay within kCheckpointBudget: the line
+// checkpoints of all lines together stay within a budget (16 MB): the line
 // used longest ago gives way first.
 class FilmTimeline {
 public:
@@ -55,7 +55,8 @@ public:
 
     // On a host of this size as it started with these settings. The host
     // must outlive the timeline.
-    FilmTimeline(EffectHost& host, int32_t width, int32_t height, const EffectSettings& settings);
+    FilmTimeline(EffectHost& host, int32_t width, int32_t height, const EffectSettings& settings,
+                 size_t checkpointBudget = kCheckpointBudget);
     ~FilmTimeline();
     FilmTimeline(const FilmTimeline&) = delete;
     FilmTimeline& operator=(const FilmTimeline&) = delete;
@@ -110,6 +111,7 @@ private:
     RunningState seeded_;  // before the settings' set command, as a start makes it
     std::list<Line> lines_;  // the one in use first, then by last use
     std::map<DrawDrivers, std::list<Line>::iterator> byDrivers_;
+    size_t checkpointBudget_;
     size_t checkpointBytes_ = 0;
     Cursor cursor_;
     Cursor drawn_;  // the last frame drawn, with its state before

@@ -1,0 +1,175 @@
+// Frames addressed by number and time: every frame is the one a render of
+// its settings from the start gives, however it is reached.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "frontend/effect_host.h"
+#include "frontend/film_timeline.h"
+#include "frontend/looks.h"
+#include "frontend/settings.h"
+#include "tests/support/plugin_fixture.h"
+
+namespace nitrate::frontend {
+namespace {
+
+struct Rational {
+    int64_t num, den;
+};
+
+TEST(FilmFrameAt, TimesAsHostsComputeThemLandOnTheFrameTheyMean) {
+    // Video frame k of a stream at num/den frames a second is at k / fps
+    // seconds, as MLT computes it, or at k * den / num; at an integral film
+    // rate R it shows film frame floor(k * den * R / num).
+    const Rational rates[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}};
+    for (const Rational fps : rates) {
+        for (const int64_t film : {1, 24, 25, 30, 120}) {
+            for (int64_t k = 0; k < 3000; ++k) {
+                const int64_t meant = k * fps.den * film / fps.num;
+                const double perSecond = static_cast<double>(fps.num) / static_cast<double>(fps.den);
+                const double times[] = {static_cast<double>(k) / perSecond,
+                                        static_cast<double>(k * fps.den) / static_cast<double>(fps.num),
+                                        static_cast<double>(k) * (1.0 / perSecond)};
+                for (const double t : times) {
+                    ASSERT_EQ(FilmFrameAt(t, static_cast<double>(film)), meant)
+                        << "video frame " << k << " at " << fps.num << "/" << fps.den << ", film rate " << film;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(FilmFrameAt(29.0 / 25, 25.0), 29) << "29/25 x 25 is 28.999999999999996";
+}
+
+TEST(FilmFrameAt, NoTimeAndNoRateGiveNoFrame) {
+    const double nan = std::nan(""), infinity = std::numeric_limits<double>::infinity();
+    for (const double t : {nan, -1e-9, -1.0, kLongestFilm + 1, infinity}) EXPECT_FALSE(FilmFrameAt(t, 24.0)) << t;
+    for (const double rate : {nan, infinity, -24.0, 0.0, 1e300}) EXPECT_FALSE(FilmFrameAt(1.0, rate)) << rate;
+    EXPECT_EQ(FilmFrameAt(kLongestFilm, kFastestFilmRate), int64_t{4320000});
+}
+
+bool SameState(const RunningState& a, const RunningState& b) {
+    if (a.random.state != b.random.state || a.random.frameStart != b.random.frameStart ||
+        a.frameCounter != b.frameCounter || a.scratches.target != b.scratches.target) {
+        return false;
+    }
+    for (int s = 0; s < kScratchSlots; ++s) {
+        const ScratchSlot &x = a.scratches.slot[s], &y = b.scratches.slot[s];
+        if (x.age != y.age || x.column != y.column || x.drift != y.drift || x.kind != y.kind) return false;
+    }
+    return true;
+}
+
+// A render of these settings from the start: the picture of frame n and the
+// state before it.
+struct Fresh {
+    std::vector<uint8_t> picture;
+    RunningState before;
+};
+
+Fresh FreshRender(int32_t width, int32_t height, const EffectSettings& settings, int64_t n) {
+    EffectHost host(width, height, settings);
+    for (int64_t frame = 0; frame < n; ++frame) host.Skip();
+    Fresh fresh{testing::TestPicture(width, height, static_cast<uint32_t>(n)), host.Running()};
+    host.Tick();
+    host.Draw(fresh.picture.data());
+    return fresh;
+}
+
+// Settings drawn from `dice`: any look's values and more, any seed.
+EffectSettings AnySettings(uint32_t& dice) {
+    const auto roll = [&dice](uint32_t below) { return ((dice = dice * 1664525u + 1013904223u) >> 8) % below; };
+    EffectSettings settings = SettingsForLook(Looks()[roll(5)]);
+    settings.setCommand = "s," + std::to_string(roll(11)) + "," + std::to_string(roll(17)) + "," +
+                          std::to_string(roll(9)) + "," + std::to_string(roll(801)) + "," + std::to_string(roll(801)) +
+                          "," + std::to_string(roll(3));
+    settings.seed = 1 + roll(100000);
+    settings.vignette = roll(3) / 2.0;
+    if (roll(3) == 0) settings.scale = Scale{false, 1.0 + roll(3)};
+    return settings;
+}
+
+TEST(FilmTimeline, EveryFrameIsTheFrameOfAFreshRenderOfItsSettings) {
+    struct Size {
+        int32_t width, height;
+    };
+    uint32_t dice = 2026;
+    for (const Size size : {Size{64, 48}, Size{6, 6}, Size{97, 13}, Size{640, 360}}) {
+        EffectSettings first = AnySettings(dice);
+        EffectHost host(size.width, size.height, first);
+        FilmTimeline timeline(host, size.width, size.height, first);
+        // Settings changing at every frame drawn, frames anywhere in the
+        // first 300, some of them again.
+        for (int round = 0; round < 12; ++round) {
+            const EffectSettings settings = round % 4 == 3 ? first : AnySettings(dice);
+            timeline.Change(settings);
+            for (int draw = 0; draw < 2; ++draw) {
+                const int64_t n = static_cast<int64_t>((dice = dice * 1664525u + 1013904223u) >> 8) % 300;
+                const Fresh fresh = FreshRender(size.width, size.height, settings, n);
+                ASSERT_TRUE(SameState(timeline.Reach(n), fresh.before)) << "frame " << n << ", round " << round;
+                auto picture = testing::TestPicture(size.width, size.height, static_cast<uint32_t>(n));
+                timeline.Draw(n, picture.data());
+                ASSERT_EQ(picture, fresh.picture) << size.width << "x" << size.height << " frame " << n << ", round "
+                                                  << round << ", " << settings.setCommand;
+            }
+        }
+    }
+}
+
+TEST(FilmTimeline, AFrameAtAChangeIsTheSameWhenScrubbedBackToIt) {
+    const EffectSettings classic = SettingsForLook(*FindLook("classic"));
+    EffectSettings busier = classic;
+    busier.setCommand = "s,5,3,2,400,600,0";
+    EffectHost host(64, 48, classic);
+    FilmTimeline timeline(host, 64, 48, classic);
+    std::vector<std::vector<uint8_t>> shown;
+    for (int64_t n = 0; n < 12; ++n) {
+        if (n == 6) timeline.Change(busier);
+        shown.push_back(testing::TestPicture(64, 48, 1));
+        timeline.Draw(n, shown.back().data());
+    }
+    for (const int64_t n : {int64_t{6}, int64_t{11}, int64_t{6}, int64_t{7}}) {
+        auto again = testing::TestPicture(64, 48, 1);
+        timeline.Draw(n, again.data());
+        EXPECT_EQ(again, shown[static_cast<size_t>(n)]) << "frame " << n;
+    }
+}
+
+TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
+    const EffectSettings classic = SettingsForLook(*FindLook("classic"));
+    EffectHost host(64, 48, classic);
+    FilmTimeline timeline(host, 64, 48, classic, 64 * 1024);
+    timeline.Reach(4000);
+    const size_t played = timeline.CheckpointBytes();
+    EXPECT_GE(played, (4000 / 64 + 1) * sizeof(RunningState));
+    for (int rewind = 0; rewind < 20; ++rewind) {
+        timeline.Reach(0);
+        timeline.Reach(4000 - rewind * 64);
+        auto picture = testing::TestPicture(64, 48);
+        timeline.Draw(3999 - rewind, picture.data());
+    }
+    EXPECT_EQ(timeline.CheckpointBytes(), played) << "rewinds keep no checkpoint twice";
+    // Lines of many settings, each played far: the oldest give way.
+    EffectSettings settings = classic;
+    for (int mean = 0; mean < 40; ++mean) {
+        settings.setCommand = "s,3,2,1," + std::to_string(100 + 10 * mean) + ",150,5";
+        timeline.Change(settings);
+        timeline.Reach(3000);
+        ASSERT_LE(timeline.CheckpointBytes(), size_t{64 * 1024});
+    }
+    EXPECT_LT(timeline.Lines(), size_t{40});
+    // Still the frames of a fresh render, for a line kept and one let go.
+    for (const int mean : {39, 0}) {
+        settings.setCommand = "s,3,2,1," + std::to_string(100 + 10 * mean) + ",150,5";
+        timeline.Change(settings);
+        auto picture = testing::TestPicture(64, 48, 2999);
+        timeline.Draw(2999, picture.data());
+        EXPECT_EQ(picture, FreshRender(64, 48, settings, 2999).picture) << "mean " << mean;
+    }
+}
+
+}  // namespace
+}  // namespace nitrate::frontend
