@@ -21,7 +21,7 @@ using frontend::SetValue;
 // The row of the setting table each parameter presents, by index.
 constexpr const char* kSettingOf[kParameterCount] = {
     "look", "advance-on-every-update", "weave", "grain", "flicker", "scratches", "specks",
-    "set",  "seed",                    "scale", "tone",  "vignette", "film-rate", "tone-colour"};
+    "set",  "seed",                    "scale", "tone",  "vignette", "film-rate", "tone-colour", "time-unit"};
 
 std::string Number(double value) {
     char text[32];
@@ -66,7 +66,7 @@ struct ParameterTexts {
 const ParameterInfo* Table() {
     static const Kind kinds[kParameterCount] = {Kind::String, Kind::Bool,   Kind::Double, Kind::Double, Kind::Double,
                                                 Kind::Double, Kind::Double, Kind::String, Kind::String, Kind::String,
-                                                Kind::String, Kind::Double, Kind::Double, Kind::Colour};
+                                                Kind::String, Kind::Double, Kind::Double, Kind::Colour, Kind::String};
     static ParameterTexts texts[kParameterCount];
     static ParameterInfo table[kParameterCount];
     static const bool made = [] {
@@ -86,6 +86,9 @@ bool IsNumber(int parameter) { return IsLookValue(parameter) || parameter == kVi
 
 // The tone that takes the tone colour parameter.
 constexpr const char* kToneFromColour = "colour";
+// The time units a host may pass its times in.
+constexpr const char* kSeconds = "seconds";
+constexpr const char* kMilliseconds = "milliseconds";
 SetValue ValueOf(int parameter) { return static_cast<SetValue>(parameter - kWeave); }
 
 // What a fresh instance reports: the default look's.
@@ -111,6 +114,8 @@ const char* DefaultText(int parameter) {
             return "auto";
         case kToneColour:
             return frontend::FindSetting(kSettingOf[kToneColour])->defaultText.c_str();
+        case kTimeUnit:
+            return frontend::FindSetting(kSettingOf[kTimeUnit])->defaultText.c_str();
         default:
             return "";  // set and tone: the look's
     }
@@ -163,7 +168,11 @@ frontend::EffectSettings FilterInstance::Settings() const {
 }
 
 double FilterInstance::FilmRate() const {
-    // Set before the first frame or changed on the way, as frames come.
+    const std::lock_guard lock(mutex_);
+    return started_ ? filmRate_ : FilmRateSet();
+}
+
+double FilterInstance::FilmRateSet() const {
     return std::clamp(parameters_[kFilmRate].number * frontend::kFastestFilmRate, frontend::kSlowestFilmRate,
                       frontend::kFastestFilmRate);
 }
@@ -210,12 +219,16 @@ void FilterInstance::SetDouble(int parameter, double value) {
     state.touchedBeforeStart = state.touchedBeforeStart || !started_;
     if (!std::isfinite(value)) return;
     value = std::clamp(value, 0.0, 1.0);
-    const bool differs = value != state.number;
-    state.number = value;
     if (parameter == kFilmRate) {
-        state.setBeforeStart = state.setBeforeStart || !started_;  // read as each frame comes
+        // One rate for the whole clip: a rate that changed on the way would
+        // run the film backwards or skip through it.
+        if (started_) return;
+        state.number = value;
+        state.setBeforeStart = true;
         return;
     }
+    const bool differs = value != state.number;
+    state.number = value;
     Record(parameter, differs);
 }
 
@@ -243,6 +256,15 @@ void FilterInstance::SetString(int parameter, const char* value) {
     // parameter keeps its value.
     // The string parameters bear the names of the shared layer's choices.
     const std::string_view text(value);
+    if (parameter == kTimeUnit) {
+        // Like the film rate, one unit for the whole clip.
+        ParameterState& unit = parameters_[parameter];
+        unit.touchedBeforeStart = unit.touchedBeforeStart || !started_;
+        if (started_ || (text != kSeconds && text != kMilliseconds)) return;
+        unit.text = text;
+        unit.setBeforeStart = true;
+        return;
+    }
     const bool followsLook = text.empty() && (parameter == kSetCommand || parameter == kTone);
     const bool fromColour = parameter == kTone && text == kToneFromColour;
     ParameterState& state = parameters_[parameter];
@@ -279,6 +301,8 @@ const char* FilterInstance::GetString(int parameter) const {
 }
 
 void FilterInstance::Start() {
+    filmRate_ = FilmRateSet();
+    secondsPerTimeUnit_ = parameters_[kTimeUnit].text == kMilliseconds ? 1e-3 : 1.0;
     started_ = true;
     // A host that set every parameter before the first frame set them all
     // to its defaults, save the ones the user chose: those at their default
@@ -304,7 +328,8 @@ void FilterInstance::Start() {
 }
 
 void FilterInstance::Render(double time, const uint32_t* in, uint32_t* out) {
-    const std::optional<int64_t> atTime = everyUpdate_ ? std::nullopt : frontend::FilmFrameAt(time, FilmRate());
+    const std::optional<int64_t> atTime =
+        everyUpdate_ ? std::nullopt : frontend::FilmFrameAt(time * secondsPerTimeUnit_, filmRate_);
     const int64_t frame = atTime ? *atTime : shown_ ? *shown_ + 1 : 0;
     // Each frame is the one its settings give at its time, as if they had
     // held from the start; parameters passed again unchanged cost only their

@@ -32,6 +32,7 @@ enum Parameter : int {
     kVignette,
     kFilmRate,
     kToneColour,
+    kTimeUnit,
     kParameterCount
 };
 
@@ -81,6 +82,8 @@ public:
 
     // The settings the parameters stand for, as the tool would take them.
     frontend::EffectSettings Settings() const;
+    // Film frames a second: as set until the first frame, then the clip's
+    // for good.
     double FilmRate() const;
     // The memory the checkpoints of the frames passed take.
     size_t CheckpointBytes() const;
@@ -99,6 +102,7 @@ private:
     frontend::Choices Choices() const;
     frontend::EffectSettings SettingsLocked() const;
     void Render(double time, const uint32_t* in, uint32_t* out);
+    double FilmRateSet() const;
     bool AtDefault(int parameter) const;  // a number as a fresh instance holds it
     bool Given(int parameter) const;
     // Records that the host set a parameter, to another value than before
@@ -111,6 +115,8 @@ private:
     ParameterState parameters_[kParameterCount];
     bool everyUpdate_ = false;
     bool started_ = false;
+    double filmRate_ = frontend::kDefaultFilmRate;  // from the first frame on
+    double secondsPerTimeUnit_ = 1.0;                // from the first frame on
     bool changed_ = false;  // since the settings last went to the effect
 
     // The effect, from the first update on, on a size it takes.

@@ -60,6 +60,10 @@ std::vector<Setting> MakeTable() {
                      kFilterHost});
     table.push_back({"advance-on-every-update", SettingKind::Advance, "", "0", 0, 1, 0, 1,
                      "a new frame on every update, whatever time the host passes", kFilterHost});
+    table.push_back({"time-unit", SettingKind::TimeUnit, "UNIT", "seconds", 0, 0, 0, 0,
+                     "the unit of the host's times, for the whole clip: seconds, or milliseconds as ffmpeg passes "
+                     "them",
+                     kFilterHost});
     table.push_back({kSpeckSheetOption, SettingKind::SpeckSheet, "PNG", "", 0, 0, 0, 0,
                      "speck sprite sheet PNG with alpha (default: built-in dust and hairs)", kToolHost | kPageHost});
     table.push_back({kCellsOption, SettingKind::Cells, "N", "", 1, kMostSheetCells, 1, 64,

@@ -24,6 +24,7 @@ enum class SettingKind {
     Rate,        // the page's ticks or draws a second
     ToneColour,  // RRGGBB, for a tone of the user's colour
     Advance,     // the filter's switch: a new frame on every update
+    TimeUnit,    // the unit of a video host's times: seconds or milliseconds
 };
 
 // Which of our hosts take a setting.

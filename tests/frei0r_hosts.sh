@@ -31,6 +31,18 @@ ffmpeg)
         -vf "frei0r=filter_name=nitrate:filter_params=old|y|0.4|0.3125|0.25|0.3125|0.375||5" \
         -f rawvideo -pix_fmt rgb24 host.rgb
     same host.rgb tool.rgb "ffmpeg, 320x240, look and seed by position"
+    # With the time unit in milliseconds, ffmpeg's times address film frames:
+    # at 24 a second, video frames 0 and 1 at 25 a second show film frame 0,
+    # and video frame k after them film frame k - 1. On a still picture the
+    # film frames are the tool's frames.
+    ffmpeg -v error -y -f lavfi -i "color=c=0x806040:size=320x240:rate=25,format=rgb24" -frames:v 10 \
+        -f rawvideo -pix_fmt rgb24 still.rgb
+    head -c $((9 * 320 * 240 * 3)) still.rgb | "$tool" filter --size 320x240 --look old --seed 5 >tool-still.rgb
+    { head -c $((320 * 240 * 3)) tool-still.rgb && cat tool-still.rgb; } >tool-held.rgb
+    ffmpeg -v error -y -f rawvideo -pix_fmt rgb24 -s 320x240 -r 25 -i still.rgb \
+        -vf "frei0r=filter_name=nitrate:filter_params=old|n|0.4|0.3125|0.25|0.3125|0.375||5|auto||0.5|0.2|0xA3865F|milliseconds" \
+        -f rawvideo -pix_fmt rgb24 held.rgb
+    same held.rgb tool-held.rgb "ffmpeg, times in milliseconds hold film frames"
     # Another width: padded to a multiple of 16 before and cropped after, and
     # every update advances, as ffmpeg then passes no usable time.
     clip 322 241 in322.rgb

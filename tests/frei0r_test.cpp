@@ -142,7 +142,7 @@ TEST(Frei0rModule, DescribesAFilterWithItsParameters) {
     EXPECT_EQ(info.plugin_type, F0R_PLUGIN_TYPE_FILTER);
     EXPECT_EQ(info.color_model, F0R_COLOR_MODEL_RGBA8888);
     EXPECT_EQ(info.frei0r_version, FREI0R_MAJOR_VERSION);
-    EXPECT_EQ(info.num_params, 14);
+    EXPECT_EQ(info.num_params, 15);
     f0r_instance_t instance = module.construct(64, 48);
     ASSERT_NE(instance, nullptr);
     // A fresh instance reports the classic look.
@@ -157,6 +157,7 @@ TEST(Frei0rModule, DescribesAFilterWithItsParameters) {
     EXPECT_EQ(module.GetNumber(instance, "advance on every update"), 0.0);
     EXPECT_DOUBLE_EQ(module.GetNumber(instance, "film rate"), 0.2) << "24 of 120";
     EXPECT_NEAR(module.GetColour(instance, "tone colour").r, 0xA3 / 255.0, 1e-6);
+    EXPECT_EQ(module.GetString(instance, "time unit"), "seconds");
     // A look sets the values it stands for, unless they were given.
     module.Set(instance, "look", "old");
     EXPECT_DOUBLE_EQ(module.GetNumber(instance, "weave"), 0.4);
@@ -403,6 +404,35 @@ TEST(Frei0rModule, AFilmRateOfTheHostsGivesTheFramesOfTheStream) {
     }
     module.destruct(instance);
     EXPECT_EQ(at25, HostFrames(64, 48, 5, frontend::SettingsForLook(*frontend::FindLook("classic"))));
+}
+
+TEST(Frei0rModule, TheFilmRateAndTimeUnitAreTheClipsFromItsFirstFrame) {
+    Frei0rModule module;
+    // At 24 film frames a second: 0.5 s is frame 12, 0.52 s too.
+    f0r_instance_t steady = module.construct(64, 48);
+    const auto expected = FramesAt(module, steady, {0.0, 0.5, 0.52, 1.0});
+    module.destruct(steady);
+    ASSERT_EQ(expected[1], expected[2]);
+    // A rate keyframed on the way, or not a number before the start, leaves
+    // the clip at its rate; so does a unit changed on the way.
+    for (const double later : {0.05, 1.0}) {
+        f0r_instance_t instance = module.construct(64, 48);
+        module.Set(instance, "film rate", std::numeric_limits<double>::quiet_NaN());
+        std::vector<std::vector<uint32_t>> frames = FramesAt(module, instance, {0.0});
+        module.Set(instance, "film rate", later);
+        module.Set(instance, "time unit", "milliseconds");
+        for (auto& frame : FramesAt(module, instance, {0.5, 0.52, 1.0})) frames.push_back(std::move(frame));
+        EXPECT_EQ(frames, expected) << "a rate of " << later << " after the first frame";
+        EXPECT_DOUBLE_EQ(module.GetNumber(instance, "film rate"), 0.2);
+        EXPECT_EQ(module.GetString(instance, "time unit"), "seconds");
+        module.destruct(instance);
+    }
+    // Times in milliseconds, as ffmpeg passes them, and a unit it does not know.
+    f0r_instance_t milliseconds = module.construct(64, 48);
+    module.Set(milliseconds, "time unit", "minutes");
+    module.Set(milliseconds, "time unit", "milliseconds");
+    EXPECT_EQ(FramesAt(module, milliseconds, {0.0, 500.0, 520.0, 1000.0}), expected);
+    module.destruct(milliseconds);
 }
 
 // Every parameter at the value a fresh instance reports, in index order, as
@@ -829,8 +859,9 @@ TEST(KdenliveDescription, NamesEveryParameterWithTheModulesRangesAndDefaults) {
         const std::string fallback = parameter.count("default") ? parameter.at("default") : "";
         switch (param.type) {
             case F0R_PARAM_DOUBLE: {
-                // A keyframable slider whose range maps onto 0 to 1.
-                EXPECT_EQ(type, "animated") << name;
+                // A slider whose range maps onto 0 to 1, keyframable but
+                // for the film rate, which is the clip's.
+                EXPECT_EQ(type, name == "film rate" ? "constant" : "animated") << name;
                 const double factor = std::stod(parameter.at("factor"));
                 EXPECT_DOUBLE_EQ(std::stod(fallback) / factor, module.GetNumber(fresh, name)) << name;
                 EXPECT_DOUBLE_EQ(std::stod(parameter.at("max")) / factor, 1.0) << name;
