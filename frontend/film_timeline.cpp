@@ -32,6 +32,7 @@ void FilmTimeline::Model(const EffectSettings& settings) {
     // As EffectHost starts its plug-in; without pixels the row functions
     // are never called.
     PluginInitialize(*model_, everyDraw_ ? "1" : "0", seed_, ScreenGeometry{width_, height_}, SimdLevel::Reference);
+    if (!sequence_ || sequence_->seed() != seed_) sequence_ = std::make_unique<DrawSequence>(seed_);
     seeded_ = SaveRunningState(*model_);
     const SpeckSheet& sheet = host_.sheet();
     PluginMessage(*model_, host_.sentCommand().c_str(), SpriteData{sheet.CellWidth(), sheet.image.height, sheet.cells});
@@ -58,7 +59,7 @@ void FilmTimeline::Use(const DrawDrivers& drivers) {
     }
     Line line{drivers, {}};
     line.checkpoints.reserve(1);
-    line.checkpoints.push_back(SaveRunningState(*model_));  // before frame 0, as the model started
+    line.checkpoints.push_back(StartPosition(*model_, *sequence_));
     MakeRoom(BytesOf(line));  // a line's first checkpoint is always kept
     lines_.push_front(std::move(line));
     // Taken back if the index cannot hold it (memory ran out).
@@ -93,7 +94,7 @@ bool FilmTimeline::MakeRoom(size_t bytes) {
 }
 
 void FilmTimeline::Keep() {
-    std::vector<RunningState>& checkpoints = lines_.front().checkpoints;
+    std::vector<FilmPosition>& checkpoints = lines_.front().checkpoints;
     if (cursor_.frame % kCheckpointEvery != 0 ||
         static_cast<size_t>(cursor_.frame / kCheckpointEvery) != checkpoints.size()) {
         return;
@@ -101,37 +102,36 @@ void FilmTimeline::Keep() {
     if (checkpoints.size() == checkpoints.capacity()) {
         // Grown by doubling, as the vector would, but counted and bounded.
         const size_t capacity = 2 * checkpoints.capacity();
-        const size_t more = (capacity - checkpoints.capacity()) * sizeof(RunningState);
+        const size_t more = (capacity - checkpoints.capacity()) * sizeof(FilmPosition);
         if (!MakeRoom(more)) return;  // frames further on are reached from the last one kept
         checkpoints.reserve(capacity);
         checkpointBytes_ += more;
     }
-    checkpoints.push_back(cursor_.state);
+    checkpoints.push_back(cursor_.position);
 }
 
 void FilmTimeline::Step() {
-    RestoreRunningState(*model_, cursor_.state);
-    PluginSkipFrame(*model_);
-    cursor_.state = SaveRunningState(*model_);
+    StepFrame(*model_, *sequence_, cursor_.position);
     ++cursor_.frame;
 }
 
 const RunningState& FilmTimeline::Reach(int64_t n) {
     if (drawn_.frame == n) cursor_ = drawn_;
-    const std::vector<RunningState>& checkpoints = lines_.front().checkpoints;
+    const std::vector<FilmPosition>& checkpoints = lines_.front().checkpoints;
     const size_t nearest = std::min(static_cast<size_t>(n / kCheckpointEvery), checkpoints.size() - 1);
     const int64_t from = static_cast<int64_t>(nearest) * kCheckpointEvery;
     if (cursor_.frame < from || cursor_.frame > n) cursor_ = {from, checkpoints[nearest]};
     for (;;) {
         Keep();
-        if (cursor_.frame == n) return cursor_.state;
+        if (cursor_.frame == n) return cursor_.position.state;
         Step();
     }
 }
 
 void FilmTimeline::BeginDraw(int64_t n) {
-    drawn_ = {n, Reach(n)};
-    host_.Resume(drawn_.state);
+    Reach(n);
+    drawn_ = cursor_;
+    host_.Resume(cursor_.position.state);
     host_.Tick();
 }
 

@@ -9,13 +9,11 @@
 #include <optional>
 #include <vector>
 
+#include "frontend/draw_sequence.h"
 #include "frontend/effect_host.h"
+#include "frontend/film_step.h"
 #include "frontend/settings.h"
 #include "shell/running_state.h"
-
-namespace nitrate {
-struct Plugin;
-}
 
 namespace nitrate::frontend {
 
@@ -44,8 +42,8 @@ std::optional<int64_t> FilmFrameAt(double seconds, double rate);
 // tables and speck sprite, see DrawDrivers) share one line of states, so a
 // change of tone, vignette, grain or flicker changes the picture smoothly;
 // other changes re-deal the specks and scratches. Each line is reached by
-// stepping on without pixels, from checkpoints kept every 64 of its frames,
-// so a jump back costs at most 63 steps and a frame drawn again none. The
+// stepping on without pixels (StepFrame, a fraction of a microsecond a
+// frame), from checkpoints kept every 64 of its frames. The
 // checkpoints of all lines together stay within a budget (16 MB): the line
 // used longest ago gives way first.
 class FilmTimeline {
@@ -73,8 +71,9 @@ public:
     // and its host keep the settings they had.
     void Change(const EffectSettings& settings);
 
-    // The memory the checkpoints of every line take.
+    // The memory the checkpoints of every line take, and the seed's table.
     size_t CheckpointBytes() const { return checkpointBytes_; }
+    size_t SequenceBytes() const { return sequence_->Bytes(); }
     // How many lines of states are kept.
     size_t Lines() const { return lines_.size(); }
 
@@ -85,11 +84,11 @@ private:
     using DrawDrivers = std::array<int32_t, 20>;
     struct Line {
         DrawDrivers drivers;
-        std::vector<RunningState> checkpoints;  // before frames 0, 64, 128...
+        std::vector<FilmPosition> checkpoints;  // before frames 0, 64, 128...
     };
     struct Cursor {
-        int64_t frame = -1;  // the state is the one before this frame; -1: none
-        RunningState state;
+        int64_t frame = -1;  // the position is the one before this frame; -1: none
+        FilmPosition position;
     };
 
     void Model(const EffectSettings& settings);
@@ -99,7 +98,7 @@ private:
     void BeginDraw(int64_t n);  // the host ready to draw frame n as new
     void Keep();  // a checkpoint at the cursor, where one is due and fits
     bool MakeRoom(size_t bytes);
-    static size_t BytesOf(const Line& line) { return line.checkpoints.capacity() * sizeof(RunningState); }
+    static size_t BytesOf(const Line& line) { return line.checkpoints.capacity() * sizeof(FilmPosition); }
 
     EffectHost& host_;
     int32_t width_, height_;
@@ -108,6 +107,7 @@ private:
     // The effect's state as a start with the settings in force leaves it,
     // stepped over frames without pixels.
     std::unique_ptr<Plugin> model_;
+    std::unique_ptr<DrawSequence> sequence_;  // the seed's
     RunningState seeded_;  // before the settings' set command, as a start makes it
     std::list<Line> lines_;  // the one in use first, then by last use
     std::map<DrawDrivers, std::list<Line>::iterator> byDrivers_;

@@ -2,16 +2,22 @@
 // its settings from the start gives, however it is reached.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "effect/random_source.h"
+#include "frontend/draw_sequence.h"
 #include "frontend/effect_host.h"
+#include "frontend/film_step.h"
 #include "frontend/film_timeline.h"
 #include "frontend/looks.h"
 #include "frontend/settings.h"
+#include "shell/plugin.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace nitrate::frontend {
@@ -61,6 +67,57 @@ bool SameState(const RunningState& a, const RunningState& b) {
         if (x.age != y.age || x.column != y.column || x.drift != y.drift || x.kind != y.kind) return false;
     }
     return true;
+}
+
+TEST(DrawSequence, GivesTheStateAfterAnyNumberOfDrawsInAnyOrder) {
+    // Seeds that stand still, the module's stand-in, others; a table with
+    // room for the whole run and one that must thin itself again and again.
+    for (const uint32_t seed : {1u, 0u, kStateBeforeZero, 0x2545F491u, 12345u, 4294967295u}) {
+        for (const size_t budget : {DrawSequence::kEntryBudget, size_t{100}}) {
+            constexpr uint64_t kRun = 1500000;  // well past where the cycles were found
+            std::vector<uint32_t> stepped(kRun);
+            uint32_t state = seed;
+            for (uint64_t k = 0; k < kRun; ++k) {
+                stepped[k] = state;
+                state = NextState(state);
+            }
+            DrawSequence sequence(seed, budget);
+            uint64_t dice = seed;
+            for (int probe = 0; probe < 4000; ++probe) {
+                const uint64_t k = (dice = dice * 6364136223846793005u + 1442695040888963407u) >> 33 & 0x1FFFFF;
+                if (k >= kRun) continue;
+                ASSERT_EQ(sequence.StateAt(k), stepped[k]) << "seed " << seed << ", " << k << " draws";
+            }
+            ASSERT_EQ(sequence.StateAt(kRun - 1), stepped[kRun - 1]);
+            EXPECT_LE(sequence.Bytes(), std::max(budget, size_t{4096}) * sizeof(uint32_t));
+        }
+    }
+}
+
+TEST(StepFrame, GoesOnAsTheSkippedFrameDoesForAnySettings) {
+    uint32_t dice = 5;
+    const auto roll = [&dice](uint32_t below) { return ((dice = dice * 1664525u + 1013904223u) >> 8) % below; };
+    for (int run = 0; run < 40; ++run) {
+        const ScreenGeometry screen{static_cast<int32_t>(1 + roll(run % 8 == 0 ? 3000 : 400)),
+                                    static_cast<int32_t>(1 + roll(run % 8 == 1 ? 3000 : 400))};
+        const uint32_t seed = run == 0 ? 0u : 1 + roll(1u << 24);
+        const std::string command = "s," + std::to_string(roll(40)) + "," + std::to_string(roll(17)) + "," +
+                                    std::to_string(roll(9)) + "," + std::to_string(roll(900)) + "," +
+                                    std::to_string(roll(900)) + ",1";
+        auto plugin = std::make_unique<Plugin>();
+        PluginInitialize(*plugin, "0", seed, screen, SimdLevel::Reference);
+        const int32_t cells = static_cast<int32_t>(roll(4));
+        PluginMessage(*plugin, command.c_str(), SpriteData{static_cast<int32_t>(roll(40)), 9, cells});
+        DrawSequence sequence(seed);
+        FilmPosition position = StartPosition(*plugin, sequence);
+        for (int frame = 0; frame < 600; ++frame) {
+            ASSERT_EQ(sequence.StateAt(position.draws), plugin->random.state) << command << " frame " << frame;
+            PluginSkipFrame(*plugin);
+            StepFrame(*plugin, sequence, position);
+            ASSERT_TRUE(SameState(position.state, SaveRunningState(*plugin)))
+                << screen.width << "x" << screen.height << " " << command << " cells " << cells << " frame " << frame;
+        }
+    }
 }
 
 // A render of these settings from the start: the picture of frame n and the
