@@ -306,9 +306,12 @@ void FilterInstance::Start() {
     started_ = true;
     // A host that set every parameter before the first frame set them all
     // to its defaults, save the ones the user chose: those at their default
-    // follow the look.
-    const bool setEvery = std::all_of(std::begin(parameters_), std::end(parameters_),
-                                      [](const ParameterState& p) { return p.touchedBeforeStart; });
+    // follow the look. The time unit does not count: projects saved before
+    // there was one keep their meaning.
+    bool setEvery = true;
+    for (int p = 0; p < kParameterCount; ++p) {
+        setEvery = setEvery && (p == kTimeUnit || parameters_[p].touchedBeforeStart);
+    }
     for (int p : {int{kWeave}, int{kGrain}, int{kFlicker}, int{kScratches}, int{kSpecks}, int{kVignette}}) {
         parameters_[p].given = parameters_[p].setBeforeStart && !(setEvery && AtDefault(p));
     }

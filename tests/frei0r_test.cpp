@@ -435,6 +435,9 @@ TEST(Frei0rModule, TheFilmRateAndTimeUnitAreTheClipsFromItsFirstFrame) {
     module.destruct(milliseconds);
 }
 
+// A parameter chosen as this is left out, as a host that has not heard of it.
+constexpr const char* kNotPushed = "(not pushed)";
+
 // Every parameter at the value a fresh instance reports, in index order, as
 // GStreamer and Kdenlive set them before the first frame; `chosen` then
 // stands for what the user picked.
@@ -447,6 +450,7 @@ void PushEveryParameter(Frei0rModule& module, f0r_instance_t instance,
         f0r_param_info_t param{};
         module.paramInfo(&param, i);
         const auto pick = chosen.find(param.name);
+        if (pick != chosen.end() && pick->second == kNotPushed) continue;
         if (param.type == F0R_PARAM_STRING) {
             const std::string value = pick != chosen.end() ? pick->second : module.GetString(fresh, param.name);
             module.Set(instance, param.name, value.c_str());
@@ -465,6 +469,11 @@ TEST(Frei0rModule, EveryParameterPushedAtItsDefaultLeavesTheLookAlone) {
         if (frame == 0) PushEveryParameter(module, instance, {{"look", "old"}});
     });
     EXPECT_EQ(pushed, HostFrames(64, 48, 4, frontend::SettingsForLook(*frontend::FindLook("old"))));
+    // A project saved before there was a time unit pushes every other one.
+    const auto older = ModuleFrames(module, 64, 48, 4, [&](f0r_instance_t instance, int frame) {
+        if (frame == 0) PushEveryParameter(module, instance, {{"look", "old"}, {"time unit", kNotPushed}});
+    });
+    EXPECT_EQ(older, pushed);
 }
 
 TEST(Frei0rModule, ARefusedTextAmongTheDefaultsChangesNothingElse) {
