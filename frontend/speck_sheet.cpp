@@ -137,7 +137,9 @@ private:
 
 }  // namespace
 
-SpeckSheet BuiltInSpeckSheet(double scale) {
+namespace {
+
+SpeckSheet DrawBuiltInSpeckSheet(double scale) {
     // Cells 0-3 dark dust of growing size, 4-5 hairs, 6 fine specks, 7 a
     // light fleck where the emulsion is gone. Drawn in the units of a
     // 32-pixel cell, sampled at the scaled size.
@@ -167,6 +169,37 @@ SpeckSheet BuiltInSpeckSheet(double scale) {
                 std::memcpy(pixel, &word, 4);
             }
         }
+    }
+    return sheet;
+}
+
+// Sheets up to this size are kept for the next start at the same scale.
+constexpr size_t kKeptSheetBytes = size_t{4} << 20;
+
+}  // namespace
+
+SpeckSheet BuiltInSpeckSheet(double scale) {
+    // Drawing costs far more than a copy, and every start of the effect (a
+    // new instance, a new seed) asks for it again: the last sheet drawn on
+    // this thread is kept, if it is not large.
+    struct Kept {
+        bool any = false;
+        double scale = 1.0;
+        SpeckSheet sheet;
+    };
+#if defined(__wasi__)
+    // One thread, and no destructors run per thread.
+    static Kept kept;
+#else
+    thread_local Kept kept;
+#endif
+    if (kept.any && kept.scale == scale) return kept.sheet;
+    SpeckSheet sheet = DrawBuiltInSpeckSheet(scale);
+    if (sheet.image.rgba.size() <= kKeptSheetBytes) {
+        kept.any = false;  // until the copy is made
+        kept.sheet = sheet;
+        kept.scale = scale;
+        kept.any = true;
     }
     return sheet;
 }

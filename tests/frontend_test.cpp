@@ -186,6 +186,18 @@ TEST(SpeckSheet, TheBuiltInOneIsDrawnAtTheScale) {
     EXPECT_EQ(SheetFromImage(odd, 3)->CellWidth(), 10);
 }
 
+TEST(SpeckSheet, TheBuiltInOneAskedForAgainIsTheOneDrawn) {
+    // The first and last of each scale are drawn, the second is kept.
+    const SpeckSheet drawn = BuiltInSpeckSheet(2.0), kept = BuiltInSpeckSheet(2.0);
+    const SpeckSheet other = BuiltInSpeckSheet(1.5), again = BuiltInSpeckSheet(2.0);
+    EXPECT_EQ(kept.image.rgba, drawn.image.rgba);
+    EXPECT_EQ(again.image.rgba, drawn.image.rgba);
+    EXPECT_EQ(other.image.width, 8 * 48);
+    EXPECT_EQ(BuiltInSpeckSheet(1.5).image.rgba, other.image.rgba);
+    // Large sheets are drawn every time.
+    EXPECT_EQ(BuiltInSpeckSheet(12.0).image.rgba, BuiltInSpeckSheet(12.0).image.rgba);
+}
+
 TEST(SpeckSheet, CellsAreClippedToThePicture) {
     const SpeckSheet sheet = BuiltInSpeckSheet(1.0);
     std::vector<uint8_t> picture(10 * 6 * 3, 128);
