@@ -4,9 +4,9 @@
 // and frames at times in any order, on frames flush against protected pages.
 // Checks that every frame keeps the alpha it came with and writes all of
 // `out`, and that while every update is not a new frame, a time drawn twice
-// in a row gives the same frame, and so does a time drawn again after
-// others, as long as no setting changed since the first frame (a change
-// acts at the frame it comes at, so frames after it depend on where it came).
+// in a row gives the same frame, and that a frame drawn again, after any
+// changes and seeks, is the frame computed afresh for its time and settings:
+// the frame that a render of those settings from the start shows then.
 #include <fuzzer/FuzzedDataProvider.h>
 
 extern "C" {
@@ -20,12 +20,17 @@ extern "C" {
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "frei0r/filter_instance.h"
+#include "frontend/checks.h"
+#include "frontend/effect_host.h"
 #include "frontend/film_timeline.h"
+#include "frontend/picture.h"
 #include "tests/support/guarded_buffer.h"
 
 namespace {
@@ -37,13 +42,14 @@ void Fail(const char* what) {
     std::abort();
 }
 
+// Mostly small pictures: a large one costs a thousand small ones.
 uint32_t PickSide(FuzzedDataProvider& input) {
     static constexpr uint32_t kSides[] = {0, 1, 2, 5, 6, 7, 8, 17, 255, 256, 32641, 32642, 100000, UINT32_MAX};
-    switch (input.ConsumeIntegralInRange<int>(0, 15)) {
-        case 0: return input.PickValueInArray(kSides);
-        case 1: return input.ConsumeIntegralInRange<uint32_t>(65, 1200);
-        default: return input.ConsumeIntegralInRange<uint32_t>(1, 64);
-    }
+    const int pick = input.ConsumeIntegralInRange<int>(0, 255);
+    if (pick == 0) return input.PickValueInArray(kSides);
+    if (pick == 1) return input.ConsumeIntegralInRange<uint32_t>(65, 1200);
+    if (pick < 18) return input.ConsumeIntegralInRange<uint32_t>(33, 64);
+    return input.ConsumeIntegralInRange<uint32_t>(1, 32);
 }
 
 double PickNumber(FuzzedDataProvider& input) {
@@ -111,6 +117,46 @@ bool EveryUpdate(f0r_instance_t instance) {
     return value >= 0.5;
 }
 
+const nitrate::frei0r::FilterInstance& AsFilter(f0r_instance_t instance) {
+    return *static_cast<const nitrate::frei0r::FilterInstance*>(instance);
+}
+
+// The film frame an update at `time` shows, where the time addresses one.
+std::optional<int64_t> FilmFrameOf(f0r_instance_t instance, double time) {
+    if (EveryUpdate(instance)) return std::nullopt;
+    f0r_param_string unit = nullptr;
+    f0r_get_param_value(instance, &unit, nitrate::frei0r::kTimeUnit);
+    const double seconds = std::strcmp(unit, "milliseconds") == 0 ? time / 1000 : time;
+    return nitrate::frontend::FilmFrameAt(seconds, AsFilter(instance).FilmRate());
+}
+
+// What decides a frame beside its time: the settings, spelled out.
+std::string SettingsKey(const nitrate::frontend::EffectSettings& settings) {
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "|%u|%d|%d|%a|%d|%a|", settings.seed, settings.everyDraw,
+                  settings.scale.automatic, settings.scale.factor, settings.tone.on, settings.vignette);
+    return settings.setCommand + numbers + settings.tone.name;
+}
+
+// Frame n of a render with these settings from the start, on `in`, as RGB.
+__attribute__((no_sanitize("coverage"), noinline)) std::vector<uint8_t> FreshFrame(
+    uint32_t width, uint32_t height, const nitrate::frontend::EffectSettings& settings, int64_t n, const uint8_t* in) {
+    const size_t pixels = size_t{width} * height;
+    nitrate::frontend::EffectHost host(static_cast<int32_t>(width), static_cast<int32_t>(height), settings);
+    for (int64_t frame = 0; frame < n; ++frame) host.Skip();
+    std::vector<uint8_t> rgb(3 * pixels);
+    nitrate::frontend::RgbaToRgb(in, rgb.data(), pixels);
+    host.Tick();
+    host.Draw(rgb.data());
+    return rgb;
+}
+
+__attribute__((no_sanitize("coverage"), noinline)) std::vector<uint8_t> RgbOf(const uint8_t* rgba, size_t pixels) {
+    std::vector<uint8_t> rgb(3 * pixels);
+    nitrate::frontend::RgbaToRgb(rgba, rgb.data(), pixels);
+    return rgb;
+}
+
 void RunInstance(FuzzedDataProvider& input, const f0r_plugin_info_t& info) {
     const uint32_t width = PickSide(input), height = PickSide(input);
     const uint64_t pixels = uint64_t{width} * height;
@@ -123,10 +169,18 @@ void RunInstance(FuzzedDataProvider& input, const f0r_plugin_info_t& info) {
     GuardedBuffer in(bytes), out(bytes, input.ConsumeBool() ? GuardedBuffer::Flush::AgainstEnd
                                                             : GuardedBuffer::Flush::AgainstStart);
     std::vector<uint8_t> first(bytes);
-    // The frames drawn, by time and picture, while the settings are those of
-    // the first frame.
-    std::map<std::pair<double, uint8_t>, std::vector<uint8_t>> drawn;
-    bool started = false, changedSinceStart = false;
+    // Where the effect runs, the frames drawn by film frame, picture and
+    // settings, and whether each has been computed afresh yet.
+    const bool runs = drawable && !nitrate::frontend::PictureSizeProblem(width, height);
+    struct Drawn {
+        std::vector<uint8_t> rgb;
+        bool checked = false;
+    };
+    std::map<std::tuple<int64_t, uint8_t, std::string>, Drawn> drawn;
+    int freshLeft = 3;     // frames computed afresh, each a render from frame 0
+    // Enough for any sequence of changes and seeks to matter; a large
+    // picture, which costs as much as a thousand small ones, gets two.
+    int updatesLeft = pixels <= 64 * 64 ? 16 : 2;
 
     while (input.remaining_bytes() > 0) {
         const int index = input.ConsumeBool() ? input.ConsumeIntegralInRange<int>(0, info.num_params - 1)
@@ -157,8 +211,6 @@ void RunInstance(FuzzedDataProvider& input, const f0r_plugin_info_t& info) {
                     double value = PickNumber(input);
                     f0r_set_param_value(instance.handle, &value, index);
                 }
-                changedSinceStart = changedSinceStart || started;
-                drawn.clear();
                 break;
             }
             case 4: {
@@ -181,14 +233,15 @@ void RunInstance(FuzzedDataProvider& input, const f0r_plugin_info_t& info) {
                 break;
             }
             default: {
-                if (!drawable) break;
+                if (!drawable || updatesLeft == 0) break;
+                --updatesLeft;
                 const double time = PickTime(input);
                 const uint8_t fill = input.ConsumeIntegral<uint8_t>();
                 FillFrame(in.data(), in.size(), fill);
-                // Two passes with different bytes in `out`: a byte left
-                // unwritten shows as a difference.
-                const bool repeat = !EveryUpdate(instance.handle) &&
-                                    nitrate::frontend::FilmFrameAt(time, nitrate::frontend::kDefaultFilmRate);
+                // Now and then two passes with different bytes in `out`: a
+                // byte left unwritten shows as a difference.
+                const std::optional<int64_t> film = FilmFrameOf(instance.handle, time);
+                const bool repeat = film.has_value() && input.ConsumeBool();
                 for (int pass = 0; pass < (repeat ? 2 : 1); ++pass) {
                     std::memset(out.data(), pass == 0 ? 0x5A : 0xA5, out.size());
                     f0r_update(instance.handle, time, reinterpret_cast<const uint32_t*>(in.data()),
@@ -196,15 +249,23 @@ void RunInstance(FuzzedDataProvider& input, const f0r_plugin_info_t& info) {
                     if (!AlphaKept(in.data(), out.data(), out.size())) Fail("a frame's alpha was not kept");
                     if (pass == 0) std::memcpy(first.data(), out.data(), out.size());
                 }
-                started = true;
-                if (!repeat) break;
-                if (std::memcmp(first.data(), out.data(), out.size()) != 0) {
+                if (repeat && std::memcmp(first.data(), out.data(), out.size()) != 0) {
                     Fail("the same time drawn twice gave two frames, or left bytes of out unwritten");
                 }
-                // The same picture and time as earlier, reached another way.
-                if (changedSinceStart) break;
-                const auto [earlier, isNew] = drawn.try_emplace({time, fill}, first);
-                if (!isNew && earlier->second != first) Fail("a time drawn again after others gave another frame");
+                if (!film || !runs) break;
+                // The same film frame, picture and settings as earlier,
+                // reached another way: the frame of a render from the start.
+                const nitrate::frontend::EffectSettings settings = AsFilter(instance.handle).Settings();
+                const auto [earlier, isNew] =
+                    drawn.try_emplace({*film, fill, SettingsKey(settings)}, Drawn{RgbOf(first.data(), pixels)});
+                if (isNew) break;
+                if (earlier->second.rgb != RgbOf(first.data(), pixels)) Fail("a frame drawn again gave another frame");
+                if (earlier->second.checked || freshLeft == 0) break;
+                --freshLeft;
+                earlier->second.checked = true;
+                if (FreshFrame(width, height, settings, *film, in.data()) != earlier->second.rgb) {
+                    Fail("a frame drawn again is not the frame of a render of its settings from the start");
+                }
             }
         }
     }

@@ -43,13 +43,14 @@ __attribute__((no_sanitize("coverage"), noinline)) void Fill(uint8_t* bytes, siz
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(fill + i * 11);
 }
 
+// Mostly small pictures: a large one costs a thousand small ones.
 int32_t PickSide(FuzzedDataProvider& input) {
     static constexpr int32_t kSides[] = {0, -1, 1, 5, 6, 7, 64, 255, 32641, 32642, 65536, INT32_MAX, INT32_MIN};
-    switch (input.ConsumeIntegralInRange<int>(0, 15)) {
-        case 0: return input.PickValueInArray(kSides);
-        case 1: return input.ConsumeIntegralInRange<int32_t>(65, 700);
-        default: return input.ConsumeIntegralInRange<int32_t>(-2, 64);
-    }
+    const int pick = input.ConsumeIntegralInRange<int>(0, 63);
+    if (pick == 0) return input.PickValueInArray(kSides);
+    if (pick == 1) return input.ConsumeIntegralInRange<int32_t>(65, 700);
+    if (pick < 10) return input.ConsumeIntegralInRange<int32_t>(33, 64);
+    return input.ConsumeIntegralInRange<int32_t>(-2, 32);
 }
 
 // Lines as the page writes them, or any bytes.
@@ -83,8 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Picture picture{6, 6};
     bool started = false;
 
+    // A call that works on a large picture costs as much as a thousand on a
+    // small one: a few of them an input.
+    int largeCallsLeft = 3;
     while (input.remaining_bytes() > 0) {
-        switch (input.ConsumeIntegralInRange<int>(0, 13)) {
+        const int call = input.ConsumeIntegralInRange<int>(0, 13);
+        const bool works = call == 3 || call == 4 || call == 8 || call == 9 || call == 10;
+        if (works && int64_t{picture.width} * picture.height > 64 * 64 && largeCallsLeft-- <= 0) continue;
+        switch (call) {
             case 0: {
                 const std::string text = PickText(input);
                 std::memcpy(TunerText(static_cast<uint32_t>(text.size())), text.data(), text.size());
