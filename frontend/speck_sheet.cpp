@@ -1,6 +1,7 @@
 #include "frontend/speck_sheet.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -174,14 +175,14 @@ SpeckSheet DrawBuiltInSpeckSheet(double scale) {
 }
 
 // Sheets up to this size are kept for the next start at the same scale.
-constexpr size_t kKeptSheetBytes = size_t{4} << 20;
+constexpr size_t kKeptSheetBytes = size_t{2} << 20;
 
 }  // namespace
 
 SpeckSheet BuiltInSpeckSheet(double scale) {
     // Drawing costs far more than a copy, and every start of the effect (a
-    // new instance, a new seed) asks for it again: the last sheet drawn on
-    // this thread is kept, if it is not large.
+    // new instance, a new seed, a new scale) asks for it again: the last
+    // few sheets drawn on this thread are kept, if they are not large.
     struct Kept {
         bool any = false;
         double scale = 1.0;
@@ -189,17 +190,23 @@ SpeckSheet BuiltInSpeckSheet(double scale) {
     };
 #if defined(__wasi__)
     // One thread, and no destructors run per thread.
-    static Kept kept;
+    static std::array<Kept, 4> kept;
+    static size_t next = 0;
 #else
-    thread_local Kept kept;
+    thread_local std::array<Kept, 4> kept;
+    thread_local size_t next = 0;
 #endif
-    if (kept.any && kept.scale == scale) return kept.sheet;
+    for (const Kept& k : kept) {
+        if (k.any && k.scale == scale) return k.sheet;
+    }
     SpeckSheet sheet = DrawBuiltInSpeckSheet(scale);
     if (sheet.image.rgba.size() <= kKeptSheetBytes) {
-        kept.any = false;  // until the copy is made
-        kept.sheet = sheet;
-        kept.scale = scale;
-        kept.any = true;
+        Kept& slot = kept[next];
+        next = (next + 1) % kept.size();
+        slot.any = false;  // until the copy is made
+        slot.sheet = sheet;
+        slot.scale = scale;
+        slot.any = true;
     }
     return sheet;
 }

@@ -187,13 +187,15 @@ TEST(SpeckSheet, TheBuiltInOneIsDrawnAtTheScale) {
 }
 
 TEST(SpeckSheet, TheBuiltInOneAskedForAgainIsTheOneDrawn) {
-    // The first and last of each scale are drawn, the second is kept.
+    // Drawn at first, then kept among others; drawn again once others took
+    // its place.
     const SpeckSheet drawn = BuiltInSpeckSheet(2.0), kept = BuiltInSpeckSheet(2.0);
-    const SpeckSheet other = BuiltInSpeckSheet(1.5), again = BuiltInSpeckSheet(2.0);
     EXPECT_EQ(kept.image.rgba, drawn.image.rgba);
-    EXPECT_EQ(again.image.rgba, drawn.image.rgba);
+    const SpeckSheet other = BuiltInSpeckSheet(1.5);
     EXPECT_EQ(other.image.width, 8 * 48);
     EXPECT_EQ(BuiltInSpeckSheet(1.5).image.rgba, other.image.rgba);
+    for (const double scale : {0.5, 0.75, 1.25, 1.75, 2.5}) EXPECT_EQ(BuiltInSpeckSheet(scale).cells, 8);
+    EXPECT_EQ(BuiltInSpeckSheet(2.0).image.rgba, drawn.image.rgba);
     // Large sheets are drawn every time.
     EXPECT_EQ(BuiltInSpeckSheet(12.0).image.rgba, BuiltInSpeckSheet(12.0).image.rgba);
 }
