@@ -43,9 +43,9 @@ std::optional<int64_t> FilmFrameAt(double seconds, double rate);
 // change of tone, vignette, grain or flicker changes the picture smoothly;
 // other changes re-deal the specks and scratches. Each line is reached by
 // stepping on without pixels (StepFrame, a fraction of a microsecond a
-// frame), from checkpoints kept every 64 of its frames. The
-// checkpoints of all lines together stay within a budget (16 MB): the line
-// used longest ago gives way first.
+// frame), from checkpoints kept every 64 of its frames. The checkpoints of
+// all lines together stay within a budget (16 MB): the line used longest
+// ago gives way first.
 class FilmTimeline {
 public:
     static constexpr int64_t kCheckpointEvery = 64;
@@ -67,11 +67,11 @@ public:
     void DrawRgba(int64_t n, const uint8_t* in, uint8_t* out);
     // The state before frame n under the settings in force.
     const RunningState& Reach(int64_t n);
-    // The settings from now on. If memory runs out on the way, the timeline
-    // and its host keep the settings they had.
+    // The settings from now on. Where memory runs out on the way it throws,
+    // and the same call again completes the change.
     void Change(const EffectSettings& settings);
 
-    // The memory the checkpoints of every line take, and the seed's table.
+    // The memory the checkpoints of every line take, and the seed's table's.
     size_t CheckpointBytes() const { return checkpointBytes_; }
     size_t SequenceBytes() const { return sequence_->Bytes(); }
     // How many lines of states are kept.
