@@ -162,6 +162,10 @@ void RunInstance(FuzzedDataProvider& input, const f0r_plugin_info_t& info) {
     const uint64_t pixels = uint64_t{width} * height;
     const Instance instance{f0r_construct(width, height)};
     if (instance.handle == nullptr) Fail("f0r_construct gave no instance");
+    // Half the instances paint on the calling thread alone, as a host that
+    // runs a filter thread a core would have them: the pool's hand-offs cost
+    // more than a small picture's painting.
+    if (input.ConsumeBool()) static_cast<nitrate::frei0r::FilterInstance*>(instance.handle)->SetMostPaintThreads(1);
     // Frames of sizes no host could hand over here are not drawn; the
     // instance still takes every other call.
     const bool drawable = pixels > 0 && pixels <= 1200 * 1200;
