@@ -118,7 +118,7 @@ const context = canvas.getContext('2d');
 // What the controls hold: only what the engine took. A control shows this;
 // what it refused is marked on the control and never copied.
 const settings = {
-  look: 'classic', values: [], on: true, seed: '1', everyDraw: false, scale: '1', tone: 'none',
+  look: 'classic', picked: 'classic', values: [], on: true, seed: '1', everyDraw: false, scale: '1', tone: 'none',
   toneColour: '#a3865f', vignette: '0', tickRate: 25, drawRate: 25, cells: '8',
 };
 const state = {
@@ -203,11 +203,14 @@ function updateOutputs(choices) {
 
 // The settings are kept across a reload, and in the address's fragment for
 // a link: nothing is sent anywhere.
-const KEPT = ['values', 'on', 'seed', 'everyDraw', 'scale', 'tone', 'toneColour', 'vignette', 'tickRate', 'drawRate', 'cells'];
+const KEPT = ['picked', 'values', 'on', 'seed', 'everyDraw', 'scale', 'tone', 'toneColour', 'vignette', 'tickRate', 'drawRate', 'cells'];
 
 function persist() {
   const kept = Object.fromEntries(KEPT.map((key) => [key, settings[key]]));
   try { localStorage.setItem('nitrate-tuner', JSON.stringify(kept)); } catch {}
+  // A link in the address that no longer says what the page holds would
+  // bring back older settings on a reload: the address drops it.
+  if (location.hash && state.engine && location.href !== linkOf()) history.replaceState(null, '', location.href.split('#')[0]);
 }
 
 function linkOf() {
@@ -245,6 +248,7 @@ function restore() {
   if (Array.isArray(kept.values) && kept.values.length === 6 &&
       kept.values.every((v, i) => valid(state.values[i].name, String(v)))) settings.values = kept.values.map(Number);
   if (typeof kept.on === 'boolean') settings.on = kept.on;
+  if (state.looks.some((look) => look.name === kept.picked)) settings.picked = kept.picked;
   if (valid('seed', kept.seed)) settings.seed = kept.seed;
   if (typeof kept.everyDraw === 'boolean') settings.everyDraw = kept.everyDraw;
   if (valid('scale', kept.scale)) settings.scale = kept.scale;
@@ -331,25 +335,33 @@ function matchLook() {
 }
 
 // A text field checked as it is typed: what `problemOf` refuses is marked
-// and named, and when the field is left, it shows what the settings hold
-// again.
+// and named, and the settings go back to what they held before the edit
+// began, so that no prefix of a refused text stays taken. When the field is
+// left, it shows what the settings hold again.
 function markedField(input, problemOf, commit, shown) {
+  let before = null;  // what the settings held when this edit began
+  const begin = () => { if (before === null) before = shown(); };
+  input.addEventListener('focus', begin);
   input.addEventListener('input', () => {
+    begin();
     const problem = problemOf(input.value.trim());
     if (problem) {
       input.setAttribute('aria-invalid', 'true');
       say(problem);
+      if (shown() !== before) commit(before);
       return;
     }
     input.removeAttribute('aria-invalid');
     say('');
     commit(input.value.trim());
   });
-  input.addEventListener('change', () => {
-    if (input.getAttribute('aria-invalid') !== 'true') return;
+  const end = () => {
+    before = null;
     input.value = shown();
     input.removeAttribute('aria-invalid');
-  });
+  };
+  input.addEventListener('change', end);
+  input.addEventListener('blur', () => { if (input.getAttribute('aria-invalid') === 'true') end(); });
 }
 
 // A text field the engine checks as the setting `name`.
@@ -357,11 +369,12 @@ function checkedField(input, name, commit, shown) {
   markedField(input, (text) => state.engine.check(name, text), commit, shown);
 }
 
-// A rate field holds a number within the bounds it shows.
+// A rate field holds a whole number in decimal digits within the bounds it
+// shows.
 function rateProblem(input, text) {
   const value = Number(text);
-  const min = Number(input.min), max = Number(input.max);
-  if (text.trim() === '' || !Number.isFinite(value) || value < min || value > max) {
+  const min = Number(input.dataset.min), max = Number(input.dataset.max);
+  if (!/^[0-9]{1,4}$/.test(text) || value < min || value > max) {
     return `"${text}" is not a rate here: ${input.labels[0].textContent.trim().toLowerCase()} from ${min} to ${max}`;
   }
   return '';
@@ -397,7 +410,7 @@ function buildValueControls() {
     slider.addEventListener('input', () => commit(slider.value));
     checkedField(number, value.name, (text) => commit(text, true), () => String(settings.values[i]));
     reset.addEventListener('click', () => {
-      const resolved = state.engine.resolve({ look: settings.look || 'classic' });
+      const resolved = state.engine.resolve({ look: settings.picked });
       commit(String(i === 0 ? Math.max(resolved.values[0], 0) : resolved.values[i]));
     });
     row.append(slider, number, reset);
@@ -718,8 +731,12 @@ function wireControls() {
     apply();
   });
   checkedField($('seed'), 'seed', (text) => { settings.seed = text; apply(); }, () => settings.seed);
-  checkedField($('cells'), 'cells', (text) => { settings.cells = text; takeSheet(); updateOutputs(choicesOf()); persist(); },
-               () => settings.cells);
+  // A cell count the user's sheet cannot be cut into is refused as any other.
+  const cellsProblem = (text) => state.engine.check('cells', text) ||
+    (state.sheet && !state.engine.setSheet(state.sheet.rgba, state.sheet.width, state.sheet.height, Number(text))
+      ? `${state.sheet.name}: ${state.engine.problem}` : '');
+  markedField($('cells'), cellsProblem, (text) => { settings.cells = text; takeSheet(); updateOutputs(choicesOf()); persist(); },
+              () => settings.cells);
   for (const [id, key] of [['tickrate', 'tickRate'], ['drawrate', 'drawRate']]) {
     const field = $(id);
     markedField(field, (text) => rateProblem(field, text), (text) => {
@@ -731,6 +748,7 @@ function wireControls() {
   $('look').addEventListener('change', () => {
     if (!$('look').value) return;
     takeLook($('look').value);
+    settings.picked = $('look').value;
     showSettings();
     apply();
   });

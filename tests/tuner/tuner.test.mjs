@@ -271,6 +271,58 @@ test('what cannot be used is refused visibly and never copied', async () => {
   await tab.locator('#tickrate').blur();
 });
 
+// Types `text` into `field` key by key, as a user does, and leaves it with Tab.
+async function typeInto(field, text) {
+  await tab.locator(field).click();
+  await tab.locator(field).press('Control+A');
+  await tab.locator(field).press('Backspace');
+  await tab.locator(field).pressSequentially(text);
+  const status = await tab.textContent('#status');
+  await tab.locator(field).press('Tab');
+  return status;
+}
+
+test('a refused text typed key by key leaves every setting as it was before the edit', async () => {
+  await tab.selectOption('#look', 'worn');
+  const command = await tab.inputValue('#command');
+  const tool = await tab.inputValue('#toolcommand');
+  const refusals = [
+    ['#weave-number', '2147483648', /out of range for the weave/],
+    ['#weave-number', '1e3', /"1e3" is not a weave value/],
+    ['#seed', '1630217319', /must not be 1630217319/],
+    ['#seed', '42949672950', /is not a seed/],
+    ['#cells', '100000', /is not a number of cells/],
+    ['#tickrate', '241', /from 0 to 240/],
+    ['#tickrate', '12.5', /is not a rate here/],
+    ['#tickrate', '1e2', /is not a rate here/],
+    ['#tickrate', '-0', /is not a rate here/],
+    ['#drawrate', 'abc', /"abc" is not a rate here/],
+  ];
+  for (const [field, text, message] of refusals) {
+    const before = await tab.inputValue(field);
+    assert.match(await typeInto(field, text), message, `${field} ${text}`);
+    assert.equal(await tab.inputValue(field), before, `${field} ${text}: back to the value before the edit`);
+    assert.equal(await tab.inputValue('#command'), command, `${field} ${text}`);
+    assert.equal(await tab.inputValue('#toolcommand'), tool, `${field} ${text}`);
+  }
+  // A taken value is shown as the settings hold it.
+  await typeInto('#weave-number', ' 7 ');
+  assert.equal(await tab.inputValue('#weave-number'), '7');
+  assert.match(await tab.inputValue('#command'), /^s,7,/);
+  // Reset goes to the picked look's value, not the default look's.
+  await typeInto('#specks-number', '333');
+  await tab.click('#weave-reset');
+  await tab.click('#specks-reset');
+  assert.equal(await tab.inputValue('#command'), command, "worn's weave and specks");
+  // The latest settings survive a reload, also with a link in the address.
+  await tab.click('#copylink');
+  await typeInto('#weave-number', '9');
+  await tab.reload();
+  await tab.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  assert.match(await tab.inputValue('#command'), /^s,9,2,1,50,80,0$/, 'the edit after the link');
+  await tab.selectOption('#look', 'classic');
+});
+
 test('a picture too large for the page is refused for its memory, and the next one is taken', async () => {
   const big = writePng(join(out, 'huge.png'), { width: 20000, height: 20000, bitDepth: 1, pixel: () => 0x55 });
   await tab.setInputFiles('#picture', big);
