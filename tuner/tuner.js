@@ -237,7 +237,9 @@ function restore() {
     if (fragment.has('seed')) take('seed', fragment.get('seed'), (v) => { settings.seed = v; });
     if (fragment.has('startup')) take('startup', fragment.get('startup'), (v) => { settings.everyDraw = Number(v) !== 0; });
     for (const [key, field] of [['tickrate', 'tickRate'], ['drawrate', 'drawRate']]) {
-      if (fragment.has(key) && rateProblem($(key), fragment.get(key)) === '') settings[field] = Number(fragment.get(key));
+      if (!fragment.has(key)) continue;
+      const problem = rateProblem($(key), fragment.get(key));
+      if (problem) refused.push(problem); else settings[field] = Number(fragment.get(key));
     }
     return refused;
   }
@@ -691,7 +693,8 @@ function compare(on) {
 // Paste a set command, or a start-up text, into the controls.
 function loadPaste() {
   const text = $('paste').value.trim();
-  const name = text.startsWith('s') ? 'set' : 'startup';
+  // A number is a start-up text; anything else is read as a set command.
+  const name = /^[-+0-9]/.test(text) ? 'startup' : 'set';
   const problem = state.engine.check(name, text);
   if (problem) {
     $('paste').setAttribute('aria-invalid', 'true');
@@ -720,9 +723,13 @@ function wireControls() {
   $('everydraw').addEventListener('input', () => { settings.everyDraw = $('everydraw').checked; apply(); });
   $('scale').addEventListener('input', () => { settings.scale = $('scale').value; apply(); });
   $('tone').addEventListener('input', () => { settings.tone = $('tone').value; matchLook(); apply(); });
+  // Picking a colour picks the tone of that colour.
   $('tonecolour').addEventListener('input', () => {
     settings.toneColour = $('tonecolour').value;
-    if (settings.tone === 'colour') { matchLook(); apply(); }
+    settings.tone = 'colour';
+    $('tone').value = 'colour';
+    matchLook();
+    apply();
   });
   $('vignette').addEventListener('input', () => {
     settings.vignette = $('vignette').value;

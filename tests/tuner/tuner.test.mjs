@@ -237,7 +237,8 @@ test('what cannot be used is refused visibly and never copied', async () => {
     ['#cells', '', /is not a number of cells/],
     ['#tickrate', '1e9', /from 0 to 240/],
     ['#drawrate', '100000', /from 1 to 240/],
-    ['#paste', 'S,1,2,3,4,5,6', /is not a start-up text/],
+    ['#paste', 'S,1,2,3,4,5,6', /"S,1,2,3,4,5,6" is not a set command/],
+    ['#paste', '1.5', /is not a start-up text/],
     ['#paste', 's,1,2', /is not a set command/],
   ];
   for (const [field, text, message] of refusals) {
@@ -320,6 +321,19 @@ test('a refused text typed key by key leaves every setting as it was before the 
   await tab.reload();
   await tab.waitForFunction(() => document.querySelector('#level').textContent !== '');
   assert.match(await tab.inputValue('#command'), /^s,9,2,1,50,80,0$/, 'the edit after the link');
+  // A link's rates that cannot be used are named.
+  const linked = await openPage();
+  await linked.goto(`${pathToFileURL(page).href}#set=s%2C1%2C1%2C0%2C25%2C25%2C0&tickrate=9999&drawrate=abc`);
+  await linked.reload();  // a new fragment alone does not load the page again
+  await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  assert.match(await linked.textContent('#status'), /Not taken from the link: "9999" is not a rate here.*"abc" is not a rate/);
+  assert.equal(await linked.inputValue('#command'), 's,1,1,0,25,25,0');
+  await linked.close();
+  // Picking a tone colour picks the tone of that colour.
+  await tab.selectOption('#tone', 'sepia');
+  await tab.locator('#tonecolour').fill('#336699');
+  assert.equal(await tab.inputValue('#tone'), 'colour');
+  assert.match(await tab.inputValue('#toolcommand'), /--tone 336699/);
   await tab.selectOption('#look', 'classic');
 });
 
