@@ -72,11 +72,18 @@ class Engine {
       return { name, description };
     });
   }
+  // The page's settings as the shared table describes them, by name.
+  settings() {
+    return Object.fromEntries(this.text(this.calls.tuner_settings()).trim().split('\n').map((line) => {
+      const [name, kind, fallback, least, most, usefulLeast, usefulMost, ...help] = line.split('|');
+      return [name, { name, kind, fallback, least: Number(least), most: Number(most),
+                      usefulLeast: Number(usefulLeast), usefulMost: Number(usefulMost), help: help.join('|') }];
+    }));
+  }
+  // The six values of a set command, in their order.
   values() {
-    return this.text(this.calls.tuner_values()).trim().split('\n').map((line) => {
-      const [name, meaning, usefulMax] = line.split('|');
-      return { name, meaning, usefulMax: Number(usefulMax) };
-    });
+    return Object.values(this.settings()).filter((s) => s.kind === 'value')
+      .map((s) => ({ name: s.name, meaning: s.help, usefulMax: s.usefulMost }));
   }
   // What choices stand for: the set command, its six values, tone, vignette.
   resolve(choices) {
@@ -826,6 +833,14 @@ function wireControls() {
 async function start() {
   state.engine = await Engine.load();
   state.looks = state.engine.looks();
+  // The rates' limits and the defaults come from the shared table.
+  const table = state.engine.settings();
+  for (const [id, key, row] of [['tickrate', 'tickRate', 'tick-rate'], ['drawrate', 'drawRate', 'draw-rate']]) {
+    Object.assign($(id).dataset, { min: table[row].least, max: table[row].most });
+    settings[key] = Number(table[row].fallback);
+  }
+  settings.toneColour = `#${table['tone-colour'].fallback.toLowerCase()}`;
+  settings.seed = table.seed.fallback;
   for (const look of state.looks) {
     $('look').append(Object.assign(document.createElement('option'), { value: look.name, textContent: look.name,
                                                                         title: look.description }));
