@@ -93,6 +93,12 @@ function updateOutputs(choices) {
     ...choices, picture: state.picture.name || undefined,
     sheet: state.sheet ? state.sheet.name : undefined, cells: state.sheet ? settings.cells : undefined,
   });
+  // The tool makes a tick and a draw a frame, as Step does, and as playing
+  // does only at equal rates.
+  $('toolnote').textContent = settings.tickRate === settings.drawRate ? '' :
+    `The command line makes one tick and one draw a frame, as Step does: playing at ${settings.tickRate} ticks ` +
+    `and ${settings.drawRate} draws a second makes other frames, which it does not reproduce (its --redraws adds ` +
+    'draws without a tick after each frame).';
 }
 
 // The settings are kept across a reload, and in the address's fragment for
@@ -643,6 +649,7 @@ function wireControls() {
     markedField(field, (text) => rateProblem(field, text), (text) => {
       settings[key] = Number(text);
       restartClock();
+      updateOutputs(choicesOf());
       persist();
     }, () => String(settings[key]));
   }

@@ -306,6 +306,12 @@ test('a refused text typed key by key leaves every setting as it was before the 
     assert.equal(await tab.inputValue('#command'), command, `${field} ${text}`);
     assert.equal(await tab.inputValue('#toolcommand'), tool, `${field} ${text}`);
   }
+  // At rates the tool does not reproduce, the page says so beside its command line.
+  assert.equal(await tab.textContent('#toolnote'), '');
+  await typeInto('#drawrate', '50');
+  assert.match(await tab.textContent('#toolnote'), /playing at 25 ticks and 50 draws a second makes other frames/);
+  await typeInto('#drawrate', '25');
+  assert.equal(await tab.textContent('#toolnote'), '');
   // A taken value is shown as the settings hold it.
   await typeInto('#weave-number', ' 7 ');
   assert.equal(await tab.inputValue('#weave-number'), '7');
