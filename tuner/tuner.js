@@ -10,10 +10,11 @@ const canvas = $('screen');
 const context = canvas.getContext('2d');
 
 // What the controls hold: only what the engine took. A control shows this;
-// what it refused is marked on the control and never copied.
+// what it refused is marked on the control and never copied. The look, the
+// seed, the tone colour and the rates start as the engine's table gives them.
 const settings = {
-  look: 'classic', picked: 'classic', values: [], on: true, seed: '1', everyDraw: false, scale: '1', tone: 'none',
-  toneColour: '#a3865f', vignette: '0', tickRate: 25, drawRate: 25, cells: '8',
+  look: '', picked: '', values: [], on: true, seed: '', everyDraw: false, scale: '1', tone: 'none',
+  toneColour: '', vignette: '0', tickRate: 0, drawRate: 0, cells: '8',
 };
 const state = {
   engine: null, screen: false, playing: true, frames: 0, effectTimes: [], frameTimes: [], looks: [], values: [],
@@ -735,13 +736,14 @@ async function start() {
   }
   settings.toneColour = `#${table['tone-colour'].fallback.toLowerCase()}`;
   settings.seed = table.seed.fallback;
+  settings.picked = table.look.fallback;
   for (const look of state.looks) {
     $('look').append(Object.assign(document.createElement('option'), { value: look.name, textContent: look.name,
                                                                         title: look.description }));
   }
   buildValueControls();
   wireControls();
-  takeLook('classic');
+  takeLook(settings.picked);
   const refused = restore();
   showSettings();
   $('version').textContent = typeof NITRATE_VERSION === 'string' ? NITRATE_VERSION : '';
