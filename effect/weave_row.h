@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "effect/simd_level.h"
+
 namespace nitrate {
 
 // A row's view of the frame's offsets, one entry per byte, already advanced
@@ -45,17 +47,7 @@ void WeaveRow_WASM128(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& o
                       size_t slack);
 #endif
 
-enum class SimdLevel { Reference, Sse2, Avx2, Avx512, Wasm128 };
-inline constexpr SimdLevel kSimdLevels[] = {SimdLevel::Reference, SimdLevel::Sse2, SimdLevel::Avx2,
-                                            SimdLevel::Avx512, SimdLevel::Wasm128};
-
-// The best level this build and CPU run. NITRATE_SIMD ("c", "sse2", "avx2",
-// "avx512", "simd128") set at start-up picks a lower one the CPU runs; a
-// level it does not run leaves the best.
-SimdLevel DetectSimdLevel();
-// Whether this build has the level's twin and this CPU (and its OS) runs it.
-bool CpuSupports(SimdLevel level);
+// The weave row's twin for a level CpuSupports.
 WeaveRowFn WeaveRowFor(SimdLevel level);
-const char* SimdLevelName(SimdLevel level);
 
 }  // namespace nitrate

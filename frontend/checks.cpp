@@ -9,6 +9,7 @@
 #include "effect/screen.h"
 #include "effect/specks.h"
 #include "shell/plugin.h"
+#include "shell/screen_rule.h"
 
 namespace nitrate::frontend {
 

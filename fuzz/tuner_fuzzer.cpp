@@ -174,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             default:
                 CheckText(TunerLooks());
-                CheckText(TunerValues());
+                CheckText(TunerSettings());
                 CheckText(TunerLevel());
         }
     }

@@ -104,19 +104,6 @@ void DrawFrame(Plugin& plugin, uint8_t* picture, Render render) {
 
 }  // namespace
 
-bool PictureFits(const ScreenGeometry& screen, uint64_t largestBytes) {
-    if (screen.width < 0 || screen.height < 0) return false;
-    const uint64_t bytes = uint64_t{kBytesPerPixel} * static_cast<uint64_t>(screen.width) *
-                           static_cast<uint64_t>(screen.height);
-    return bytes <= largestBytes;
-}
-
-bool ScreenUsable(const ScreenGeometry& screen) {
-    return screen.width >= kMinimumScreenSide && screen.height >= kMinimumScreenSide &&
-           screen.width <= kLargestScreenSide && screen.height <= kLargestScreenSide &&
-           PictureFits(screen, kLargestPictureBytes);
-}
-
 uint32_t SeedFromAddress(uintptr_t address) {
     const uint32_t seed = static_cast<uint32_t>(address);
     return SeedStandsStill(seed) ? kStandInSeed : seed;

@@ -13,6 +13,7 @@
 #include "shell/frame_clock.h"
 #include "shell/host_binding.h"
 #include "shell/running_state.h"
+#include "shell/screen_rule.h"
 
 namespace nitrate {
 
@@ -87,14 +88,6 @@ void PluginPlanFrame(Plugin& plugin, FramePlan& plan);
 
 RunningState SaveRunningState(const Plugin& plugin);
 void RestoreRunningState(Plugin& plugin, const RunningState& state);
-
-// Where the effect runs: at least 6 x 6, no side beyond what the edge table
-// covers, and a picture small enough for this build's pointer arithmetic.
-// The one rule for the plug-in and every host built on it.
-bool ScreenUsable(const ScreenGeometry& screen);
-// The largest picture, in bytes, this build's pointers can span.
-inline constexpr uint64_t kLargestPictureBytes = static_cast<uint64_t>(PTRDIFF_MAX);
-bool PictureFits(const ScreenGeometry& screen, uint64_t largestBytes);
 
 // Whether Draw would change the picture now.
 bool EffectRunning(const Plugin& plugin);

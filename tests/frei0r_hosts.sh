@@ -91,6 +91,11 @@ melt)
     frames look-%03d.png host.rgb
     "$tool" filter --size 320x240 --look old --seed 5 <in.rgb >tool.rgb
     same host.rgb tool.rgb "melt, look and seed by name"
+    # Refused texts beside the look change nothing else.
+    render refused-%03d.png look=old seed=0 scale=2x tone=purple set=hello
+    frames refused-%03d.png refused.rgb
+    "$tool" filter --size 320x240 --look old <in.rgb >tool-old.rgb
+    same refused.rgb tool-old.rgb "melt, the old look beside refused texts"
     render weave-%03d.png weave=0.7 tone=none
     frames weave-%03d.png weave.rgb
     "$tool" filter --size 320x240 --set s,7,2,1,100,150,5 --tone none --vignette 0.35 <in.rgb >tool-weave.rgb

@@ -30,6 +30,7 @@ extern "C" {
 #include "frontend/setting_table.h"
 #include "frontend/settings.h"
 #include "tests/support/plugin_fixture.h"
+#include "tests/support/random_bytes.h"
 #include "tuner/tuner_api.h"
 
 namespace nitrate {
@@ -305,7 +306,7 @@ TEST(Frei0rModule, AFilmFrameIsTheSameHoweverItIsReached) {
     std::vector<size_t> order;
     for (size_t i = inOrder.size(); i-- > 0;) order.push_back(i);
     uint32_t dice = 99;
-    for (int i = 0; i < 300; ++i) order.push_back((dice = dice * 1664525u + 1013904223u) % inOrder.size());
+    for (int i = 0; i < 300; ++i) order.push_back(testing::NextDice(dice) % inOrder.size());
     for (size_t i : {size_t{200}, size_t{3}, size_t{200}, size_t{199}, size_t{0}}) order.push_back(i);
     f0r_instance_t seeking = module.construct(64, 48);
     for (size_t i : order) {

@@ -14,6 +14,7 @@
 
 #include "frontend/setting_table.h"
 #include "shell/plugin.h"
+#include "tests/support/random_bytes.h"
 #include "tools/png_io.h"
 
 namespace nitrate::tool {
@@ -32,11 +33,7 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
-    std::vector<uint8_t> bytes(size);
-    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
-    return bytes;
-}
+std::vector<uint8_t> Noise(size_t size, uint32_t seed) { return testing::RandomBytes(size, seed); }
 
 RgbImage NoisePicture(int32_t width, int32_t height, uint32_t seed) {
     RgbImage picture;

@@ -18,7 +18,7 @@ const page = read('page.html')
   .replace('/*STYLE*/', () => read('tuner.css'))
   .replace('/*ENGINES*/', () => `const NITRATE_ENGINES = ${JSON.stringify(engines)};\n` +
                                 `const NITRATE_VERSION = ${JSON.stringify(version ?? '')};`)
-  .replace('/*SCRIPT*/', () => read('wasi.js') + '\n' + read('tuner.js'));
+  .replace('/*SCRIPT*/', () => ['wasi.js', 'engine.js', 'tuner.js'].map(read).join('\n'));
 writeFileSync(out, page);
 const budget = 400 * 1024;
 const size = Buffer.byteLength(page);

@@ -5,121 +5,16 @@
 // host makes them. Every check of what the user types, every range and
 // every message comes from the engine, which is the tool's shared layer.
 
-// The smallest module that uses WebAssembly SIMD: () -> v128 of i8x16.splat(0).
-const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
-                                   10, 8, 1, 6, 0, 65, 0, 253, 15, 11]);
-
-class Engine {
-  static async load({ simd = WebAssembly.validate(SIMD_PROBE), environment = {} } = {}) {
-    const packed = Uint8Array.from(atob(NITRATE_ENGINES[simd ? 'simd' : 'scalar']), (c) => c.charCodeAt(0));
-    const bytes = await new Response(new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip')))
-      .arrayBuffer();
-    let memory = null;
-    const { instance } = await WebAssembly.instantiate(bytes, {
-      wasi_snapshot_preview1: makeWasi(() => memory, environment),
-    });
-    memory = instance.exports.memory;
-    instance.exports._initialize();
-    return new Engine(instance.exports);
-  }
-
-  constructor(calls) { this.calls = calls; }
-  // Views are made afresh each time: the memory may have grown since.
-  bytes(at, length) { return new Uint8Array(this.calls.memory.buffer, at, length); }
-  text(at) {
-    const memory = new Uint8Array(this.calls.memory.buffer);
-    let end = at;
-    while (memory[end] !== 0) ++end;
-    return new TextDecoder().decode(memory.subarray(at, end));
-  }
-  writeText(text) {
-    const encoded = new TextEncoder().encode(text);
-    this.bytes(this.calls.tuner_text(encoded.length), encoded.length).set(encoded);
-  }
-  writeInput(rgba) { this.bytes(this.calls.tuner_input(rgba.length), rgba.length).set(rgba); }
-  // Choices as "name=value" lines; undefined ones are left out.
-  writeChoices(choices) {
-    this.writeText(Object.entries(choices).filter(([, value]) => value !== undefined)
-      .map(([name, value]) => `${name}=${value}`).join('\n'));
-  }
-  lines(text) {
-    return Object.fromEntries(text.split('\n').filter(Boolean).map((line) => {
-      const at = line.indexOf('=');
-      return [line.slice(0, at), line.slice(at + 1)];
-    }));
-  }
-
-  // Why a user's text cannot be the setting `name`, or ''.
-  check(name, value) { this.writeChoices({ [name]: value }); return this.text(this.calls.tuner_check()); }
-  pictureProblem(width, height) { return this.text(this.calls.tuner_picture_problem(width, height)); }
-  setPicture(rgba, width, height) { this.writeInput(rgba); return this.calls.tuner_set_picture(width, height) === 1; }
-  builtInPicture() { this.calls.tuner_builtin_picture(); }
-  get width() { return this.calls.tuner_picture_width(); }
-  get height() { return this.calls.tuner_picture_height(); }
-  setSheet(rgba, width, height, cells) {
-    if (rgba) this.writeInput(rgba);
-    return this.calls.tuner_set_sheet(width, height, cells) === 1;
-  }
-  sheet() {
-    const width = this.calls.tuner_sheet_width(), height = this.calls.tuner_sheet_height();
-    if (!width) return null;
-    return { width, height, cells: this.calls.tuner_sheet_cells(),
-             rgba: this.bytes(this.calls.tuner_sheet_rgba(), 4 * width * height).slice() };
-  }
-  looks() {
-    return this.text(this.calls.tuner_looks()).trim().split('\n').map((line) => {
-      const [name, description] = line.split('|');
-      return { name, description };
-    });
-  }
-  values() {
-    return this.text(this.calls.tuner_values()).trim().split('\n').map((line) => {
-      const [name, meaning, usefulMax] = line.split('|');
-      return { name, meaning, usefulMax: Number(usefulMax) };
-    });
-  }
-  // What choices stand for: the set command, its six values, tone, vignette.
-  resolve(choices) {
-    this.writeChoices(choices);
-    const resolved = this.lines(this.text(this.calls.tuner_resolve()));
-    return resolved.values ? { ...resolved, values: resolved.values.split(',').map(Number) } : null;
-  }
-  previewCommand(choices) { this.writeChoices(choices); return this.text(this.calls.tuner_preview_command()); }
-  // Starts afresh (restart) or acts as a set command; false with a reason.
-  apply(choices, restart) {
-    this.writeChoices(choices);
-    return (restart ? this.calls.tuner_start() : this.calls.tuner_change()) === 1;
-  }
-  get problem() { return this.text(this.calls.tuner_problem()); }
-  tick() { this.calls.tuner_tick(); }
-  // One Draw on a freshly built screen; the milliseconds of the effect.
-  draw() {
-    this.calls.tuner_prepare();
-    const start = performance.now();
-    this.calls.tuner_draw();
-    return performance.now() - start;
-  }
-  // The last frame drawn as RGBA, straight from the engine's memory; the
-  // same made again from the frame (after showing the source); the source.
-  shown() { return this.pixels(this.calls.tuner_shown()); }
-  shownAgain() { return this.pixels(this.calls.tuner_show_frame()); }
-  shownSource() { return this.pixels(this.calls.tuner_show_source()); }
-  pixels(at) {
-    return new ImageData(new Uint8ClampedArray(this.calls.memory.buffer, at, 4 * this.width * this.height),
-                         this.width, this.height);
-  }
-  get level() { return this.text(this.calls.tuner_level()); }
-}
-
 const $ = (id) => document.getElementById(id);
 const canvas = $('screen');
 const context = canvas.getContext('2d');
 
 // What the controls hold: only what the engine took. A control shows this;
-// what it refused is marked on the control and never copied.
+// what it refused is marked on the control and never copied. The look, the
+// seed, the tone colour and the rates start as the engine's table gives them.
 const settings = {
-  look: 'classic', values: [], on: true, seed: '1', everyDraw: false, scale: '1', tone: 'none',
-  toneColour: '#a3865f', vignette: '0', tickRate: 25, drawRate: 25, cells: '8',
+  look: '', picked: '', values: [], on: true, seed: '', everyDraw: false, scale: '1', tone: 'none',
+  toneColour: '', vignette: '0', tickRate: 0, drawRate: 0, cells: '8',
 };
 const state = {
   engine: null, screen: false, playing: true, frames: 0, effectTimes: [], frameTimes: [], looks: [], values: [],
@@ -199,15 +94,24 @@ function updateOutputs(choices) {
     ...choices, picture: state.picture.name || undefined,
     sheet: state.sheet ? state.sheet.name : undefined, cells: state.sheet ? settings.cells : undefined,
   });
+  // The tool makes a tick and a draw a frame, as Step does, and as playing
+  // does only at equal rates.
+  $('toolnote').textContent = settings.tickRate === settings.drawRate ? '' :
+    `The command line makes one tick and one draw a frame, as Step does: playing at ${settings.tickRate} ticks ` +
+    `and ${settings.drawRate} draws a second makes other frames, which it does not reproduce (its --redraws adds ` +
+    'draws without a tick after each frame).';
 }
 
 // The settings are kept across a reload, and in the address's fragment for
 // a link: nothing is sent anywhere.
-const KEPT = ['values', 'on', 'seed', 'everyDraw', 'scale', 'tone', 'toneColour', 'vignette', 'tickRate', 'drawRate', 'cells'];
+const KEPT = ['picked', 'values', 'on', 'seed', 'everyDraw', 'scale', 'tone', 'toneColour', 'vignette', 'tickRate', 'drawRate', 'cells'];
 
 function persist() {
   const kept = Object.fromEntries(KEPT.map((key) => [key, settings[key]]));
   try { localStorage.setItem('nitrate-tuner', JSON.stringify(kept)); } catch {}
+  // A link in the address that no longer says what the page holds would
+  // bring back older settings on a reload: the address drops it.
+  if (location.hash && state.engine && location.href !== linkOf()) history.replaceState(null, '', location.href.split('#')[0]);
 }
 
 function linkOf() {
@@ -234,7 +138,9 @@ function restore() {
     if (fragment.has('seed')) take('seed', fragment.get('seed'), (v) => { settings.seed = v; });
     if (fragment.has('startup')) take('startup', fragment.get('startup'), (v) => { settings.everyDraw = Number(v) !== 0; });
     for (const [key, field] of [['tickrate', 'tickRate'], ['drawrate', 'drawRate']]) {
-      if (fragment.has(key) && rateProblem($(key), fragment.get(key)) === '') settings[field] = Number(fragment.get(key));
+      if (!fragment.has(key)) continue;
+      const problem = rateProblem($(key), fragment.get(key));
+      if (problem) refused.push(problem); else settings[field] = Number(fragment.get(key));
     }
     return refused;
   }
@@ -245,6 +151,7 @@ function restore() {
   if (Array.isArray(kept.values) && kept.values.length === 6 &&
       kept.values.every((v, i) => valid(state.values[i].name, String(v)))) settings.values = kept.values.map(Number);
   if (typeof kept.on === 'boolean') settings.on = kept.on;
+  if (state.looks.some((look) => look.name === kept.picked)) settings.picked = kept.picked;
   if (valid('seed', kept.seed)) settings.seed = kept.seed;
   if (typeof kept.everyDraw === 'boolean') settings.everyDraw = kept.everyDraw;
   if (valid('scale', kept.scale)) settings.scale = kept.scale;
@@ -331,25 +238,33 @@ function matchLook() {
 }
 
 // A text field checked as it is typed: what `problemOf` refuses is marked
-// and named, and when the field is left, it shows what the settings hold
-// again.
+// and named, and the settings go back to what they held before the edit
+// began, so that no prefix of a refused text stays taken. When the field is
+// left, it shows what the settings hold again.
 function markedField(input, problemOf, commit, shown) {
+  let before = null;  // what the settings held when this edit began
+  const begin = () => { if (before === null) before = shown(); };
+  input.addEventListener('focus', begin);
   input.addEventListener('input', () => {
+    begin();
     const problem = problemOf(input.value.trim());
     if (problem) {
       input.setAttribute('aria-invalid', 'true');
       say(problem);
+      if (shown() !== before) commit(before);
       return;
     }
     input.removeAttribute('aria-invalid');
     say('');
     commit(input.value.trim());
   });
-  input.addEventListener('change', () => {
-    if (input.getAttribute('aria-invalid') !== 'true') return;
+  const end = () => {
+    before = null;
     input.value = shown();
     input.removeAttribute('aria-invalid');
-  });
+  };
+  input.addEventListener('change', end);
+  input.addEventListener('blur', () => { if (input.getAttribute('aria-invalid') === 'true') end(); });
 }
 
 // A text field the engine checks as the setting `name`.
@@ -357,11 +272,12 @@ function checkedField(input, name, commit, shown) {
   markedField(input, (text) => state.engine.check(name, text), commit, shown);
 }
 
-// A rate field holds a number within the bounds it shows.
+// A rate field holds a whole number in decimal digits within the bounds it
+// shows.
 function rateProblem(input, text) {
   const value = Number(text);
-  const min = Number(input.min), max = Number(input.max);
-  if (text.trim() === '' || !Number.isFinite(value) || value < min || value > max) {
+  const min = Number(input.dataset.min), max = Number(input.dataset.max);
+  if (!/^[0-9]{1,4}$/.test(text) || value < min || value > max) {
     return `"${text}" is not a rate here: ${input.labels[0].textContent.trim().toLowerCase()} from ${min} to ${max}`;
   }
   return '';
@@ -397,7 +313,7 @@ function buildValueControls() {
     slider.addEventListener('input', () => commit(slider.value));
     checkedField(number, value.name, (text) => commit(text, true), () => String(settings.values[i]));
     reset.addEventListener('click', () => {
-      const resolved = state.engine.resolve({ look: settings.look || 'classic' });
+      const resolved = state.engine.resolve({ look: settings.picked });
       commit(String(i === 0 ? Math.max(resolved.values[0], 0) : resolved.values[i]));
     });
     row.append(slider, number, reset);
@@ -678,7 +594,8 @@ function compare(on) {
 // Paste a set command, or a start-up text, into the controls.
 function loadPaste() {
   const text = $('paste').value.trim();
-  const name = text.startsWith('s') ? 'set' : 'startup';
+  // A number is a start-up text; anything else is read as a set command.
+  const name = /^[-+0-9]/.test(text) ? 'startup' : 'set';
   const problem = state.engine.check(name, text);
   if (problem) {
     $('paste').setAttribute('aria-invalid', 'true');
@@ -707,9 +624,13 @@ function wireControls() {
   $('everydraw').addEventListener('input', () => { settings.everyDraw = $('everydraw').checked; apply(); });
   $('scale').addEventListener('input', () => { settings.scale = $('scale').value; apply(); });
   $('tone').addEventListener('input', () => { settings.tone = $('tone').value; matchLook(); apply(); });
+  // Picking a colour picks the tone of that colour.
   $('tonecolour').addEventListener('input', () => {
     settings.toneColour = $('tonecolour').value;
-    if (settings.tone === 'colour') { matchLook(); apply(); }
+    settings.tone = 'colour';
+    $('tone').value = 'colour';
+    matchLook();
+    apply();
   });
   $('vignette').addEventListener('input', () => {
     settings.vignette = $('vignette').value;
@@ -718,19 +639,25 @@ function wireControls() {
     apply();
   });
   checkedField($('seed'), 'seed', (text) => { settings.seed = text; apply(); }, () => settings.seed);
-  checkedField($('cells'), 'cells', (text) => { settings.cells = text; takeSheet(); updateOutputs(choicesOf()); persist(); },
-               () => settings.cells);
+  // A cell count the user's sheet cannot be cut into is refused as any other.
+  const cellsProblem = (text) => state.engine.check('cells', text) ||
+    (state.sheet && !state.engine.setSheet(state.sheet.rgba, state.sheet.width, state.sheet.height, Number(text))
+      ? `${state.sheet.name}: ${state.engine.problem}` : '');
+  markedField($('cells'), cellsProblem, (text) => { settings.cells = text; takeSheet(); updateOutputs(choicesOf()); persist(); },
+              () => settings.cells);
   for (const [id, key] of [['tickrate', 'tickRate'], ['drawrate', 'drawRate']]) {
     const field = $(id);
     markedField(field, (text) => rateProblem(field, text), (text) => {
       settings[key] = Number(text);
       restartClock();
+      updateOutputs(choicesOf());
       persist();
     }, () => String(settings[key]));
   }
   $('look').addEventListener('change', () => {
     if (!$('look').value) return;
     takeLook($('look').value);
+    settings.picked = $('look').value;
     showSettings();
     apply();
   });
@@ -801,13 +728,22 @@ function wireControls() {
 async function start() {
   state.engine = await Engine.load();
   state.looks = state.engine.looks();
+  // The rates' limits and the defaults come from the shared table.
+  const table = state.engine.settings();
+  for (const [id, key, row] of [['tickrate', 'tickRate', 'tick-rate'], ['drawrate', 'drawRate', 'draw-rate']]) {
+    Object.assign($(id).dataset, { min: table[row].least, max: table[row].most });
+    settings[key] = Number(table[row].fallback);
+  }
+  settings.toneColour = `#${table['tone-colour'].fallback.toLowerCase()}`;
+  settings.seed = table.seed.fallback;
+  settings.picked = table.look.fallback;
   for (const look of state.looks) {
     $('look').append(Object.assign(document.createElement('option'), { value: look.name, textContent: look.name,
                                                                         title: look.description }));
   }
   buildValueControls();
   wireControls();
-  takeLook('classic');
+  takeLook(settings.picked);
   const refused = restore();
   showSettings();
   $('version').textContent = typeof NITRATE_VERSION === 'string' ? NITRATE_VERSION : '';

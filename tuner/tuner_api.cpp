@@ -18,6 +18,7 @@
 #include "frontend/effect_host.h"
 #include "frontend/looks.h"
 #include "frontend/picture.h"
+#include "frontend/setting_table.h"
 #include "frontend/settings.h"
 
 #include "tuner/tuner_api.h"
@@ -307,14 +308,18 @@ TUNER_EXPORT(tuner_looks) const char* TunerLooks() {
     return listing.c_str();
 }
 
-// The set command's values as the page presents them, one a line:
-// name|meaning|largest useful value.
-TUNER_EXPORT(tuner_values) const char* TunerValues() {
+// The page's rows of the setting table, one a line, for its fields:
+// name|kind|default|least|most|useful least|useful most|help, the kind
+// "value" for the six values of a set command.
+TUNER_EXPORT(tuner_settings) const char* TunerSettings() {
     static std::string listing;
     listing.clear();
-    for (int i = 0; i < kSetValueCount; ++i) {
-        const SetValueInfo& info = InfoOf(static_cast<SetValue>(i));
-        listing += std::string(info.name) + "|" + info.meaning + "|" + std::to_string(info.usefulMax) + "\n";
+    for (const Setting& setting : SettingTable()) {
+        if ((setting.hosts & kPageHost) == 0) continue;
+        const auto number = [](double value) { return PlainDecimal(value < 0 ? -value : value).insert(0, value < 0 ? "-" : ""); };
+        listing += setting.name + "|" + (setting.kind == SettingKind::SetValue ? "value" : "other") + "|" +
+                   setting.defaultText + "|" + number(setting.least) + "|" + number(setting.most) + "|" +
+                   number(setting.usefulLeast) + "|" + number(setting.usefulMost) + "|" + setting.help + "\n";
     }
     return listing.c_str();
 }

@@ -43,7 +43,7 @@ uint8_t* TunerShowSource();
 double TunerScale();
 
 const char* TunerLooks();
-const char* TunerValues();
+const char* TunerSettings();
 const char* TunerLevel();
 
 }  // extern "C"

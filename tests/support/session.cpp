@@ -1,4 +1,5 @@
 #include "tests/support/session.h"
+#include "tests/support/random_bytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +40,7 @@ void AppendRecordedCalls(Transcript& transcript) {
 }
 
 uint32_t RollDice(uint32_t& dice) {
-    dice = dice * 1664525u + 1013904223u;
+    NextDice(dice);
     return dice ^ (dice >> 16);
 }
 

@@ -237,7 +237,8 @@ test('what cannot be used is refused visibly and never copied', async () => {
     ['#cells', '', /is not a number of cells/],
     ['#tickrate', '1e9', /from 0 to 240/],
     ['#drawrate', '100000', /from 1 to 240/],
-    ['#paste', 'S,1,2,3,4,5,6', /is not a start-up text/],
+    ['#paste', 'S,1,2,3,4,5,6', /"S,1,2,3,4,5,6" is not a set command/],
+    ['#paste', '1.5', /is not a start-up text/],
     ['#paste', 's,1,2', /is not a set command/],
   ];
   for (const [field, text, message] of refusals) {
@@ -269,6 +270,77 @@ test('what cannot be used is refused visibly and never copied', async () => {
   await tab.click('#play');
   assert.ok(Date.now() - started < 3000);
   await tab.locator('#tickrate').blur();
+});
+
+// Types `text` into `field` key by key, as a user does, and leaves it with Tab.
+async function typeInto(field, text) {
+  await tab.locator(field).click();
+  await tab.locator(field).press('Control+A');
+  await tab.locator(field).press('Backspace');
+  await tab.locator(field).pressSequentially(text);
+  const status = await tab.textContent('#status');
+  await tab.locator(field).press('Tab');
+  return status;
+}
+
+test('a refused text typed key by key leaves every setting as it was before the edit', async () => {
+  await tab.selectOption('#look', 'worn');
+  const command = await tab.inputValue('#command');
+  const tool = await tab.inputValue('#toolcommand');
+  const refusals = [
+    ['#weave-number', '2147483648', /out of range for the weave/],
+    ['#weave-number', '1e3', /"1e3" is not a weave value/],
+    ['#seed', '1630217319', /must not be 1630217319/],
+    ['#seed', '42949672950', /is not a seed/],
+    ['#cells', '100000', /is not a number of cells/],
+    ['#tickrate', '241', /from 0 to 240/],
+    ['#tickrate', '12.5', /is not a rate here/],
+    ['#tickrate', '1e2', /is not a rate here/],
+    ['#tickrate', '-0', /is not a rate here/],
+    ['#drawrate', 'abc', /"abc" is not a rate here/],
+  ];
+  for (const [field, text, message] of refusals) {
+    const before = await tab.inputValue(field);
+    assert.match(await typeInto(field, text), message, `${field} ${text}`);
+    assert.equal(await tab.inputValue(field), before, `${field} ${text}: back to the value before the edit`);
+    assert.equal(await tab.inputValue('#command'), command, `${field} ${text}`);
+    assert.equal(await tab.inputValue('#toolcommand'), tool, `${field} ${text}`);
+  }
+  // At rates the tool does not reproduce, the page says so beside its command line.
+  assert.equal(await tab.textContent('#toolnote'), '');
+  await typeInto('#drawrate', '50');
+  assert.match(await tab.textContent('#toolnote'), /playing at 25 ticks and 50 draws a second makes other frames/);
+  await typeInto('#drawrate', '25');
+  assert.equal(await tab.textContent('#toolnote'), '');
+  // A taken value is shown as the settings hold it.
+  await typeInto('#weave-number', ' 7 ');
+  assert.equal(await tab.inputValue('#weave-number'), '7');
+  assert.match(await tab.inputValue('#command'), /^s,7,/);
+  // Reset goes to the picked look's value, not the default look's.
+  await typeInto('#specks-number', '333');
+  await tab.click('#weave-reset');
+  await tab.click('#specks-reset');
+  assert.equal(await tab.inputValue('#command'), command, "worn's weave and specks");
+  // The latest settings survive a reload, also with a link in the address.
+  await tab.click('#copylink');
+  await typeInto('#weave-number', '9');
+  await tab.reload();
+  await tab.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  assert.match(await tab.inputValue('#command'), /^s,9,2,1,50,80,0$/, 'the edit after the link');
+  // A link's rates that cannot be used are named.
+  const linked = await openPage();
+  await linked.goto(`${pathToFileURL(page).href}#set=s%2C1%2C1%2C0%2C25%2C25%2C0&tickrate=9999&drawrate=abc`);
+  await linked.reload();  // a new fragment alone does not load the page again
+  await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  assert.match(await linked.textContent('#status'), /Not taken from the link: "9999" is not a rate here.*"abc" is not a rate/);
+  assert.equal(await linked.inputValue('#command'), 's,1,1,0,25,25,0');
+  await linked.close();
+  // Picking a tone colour picks the tone of that colour.
+  await tab.selectOption('#tone', 'sepia');
+  await tab.locator('#tonecolour').fill('#336699');
+  assert.equal(await tab.inputValue('#tone'), 'colour');
+  assert.match(await tab.inputValue('#toolcommand'), /--tone 336699/);
+  await tab.selectOption('#look', 'classic');
 });
 
 test('a picture too large for the page is refused for its memory, and the next one is taken', async () => {

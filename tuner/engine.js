@@ -1,0 +1,117 @@
+'use strict';
+// The tuner page's engine: the effect and the shared settings layer compiled
+// to WebAssembly (with SIMD where the browser has it), and its calls as the
+// page makes them. The page's wiring is in tuner.js.
+
+// The smallest module that uses WebAssembly SIMD: () -> v128 of i8x16.splat(0).
+const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
+                                   10, 8, 1, 6, 0, 65, 0, 253, 15, 11]);
+
+class Engine {
+  static async load({ simd = WebAssembly.validate(SIMD_PROBE), environment = {} } = {}) {
+    const packed = Uint8Array.from(atob(NITRATE_ENGINES[simd ? 'simd' : 'scalar']), (c) => c.charCodeAt(0));
+    const bytes = await new Response(new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip')))
+      .arrayBuffer();
+    let memory = null;
+    const { instance } = await WebAssembly.instantiate(bytes, {
+      wasi_snapshot_preview1: makeWasi(() => memory, environment),
+    });
+    memory = instance.exports.memory;
+    instance.exports._initialize();
+    return new Engine(instance.exports);
+  }
+
+  constructor(calls) { this.calls = calls; }
+  // Views are made afresh each time: the memory may have grown since.
+  bytes(at, length) { return new Uint8Array(this.calls.memory.buffer, at, length); }
+  text(at) {
+    const memory = new Uint8Array(this.calls.memory.buffer);
+    let end = at;
+    while (memory[end] !== 0) ++end;
+    return new TextDecoder().decode(memory.subarray(at, end));
+  }
+  writeText(text) {
+    const encoded = new TextEncoder().encode(text);
+    this.bytes(this.calls.tuner_text(encoded.length), encoded.length).set(encoded);
+  }
+  writeInput(rgba) { this.bytes(this.calls.tuner_input(rgba.length), rgba.length).set(rgba); }
+  // Choices as "name=value" lines; undefined ones are left out.
+  writeChoices(choices) {
+    this.writeText(Object.entries(choices).filter(([, value]) => value !== undefined)
+      .map(([name, value]) => `${name}=${value}`).join('\n'));
+  }
+  lines(text) {
+    return Object.fromEntries(text.split('\n').filter(Boolean).map((line) => {
+      const at = line.indexOf('=');
+      return [line.slice(0, at), line.slice(at + 1)];
+    }));
+  }
+
+  // Why a user's text cannot be the setting `name`, or ''.
+  check(name, value) { this.writeChoices({ [name]: value }); return this.text(this.calls.tuner_check()); }
+  pictureProblem(width, height) { return this.text(this.calls.tuner_picture_problem(width, height)); }
+  setPicture(rgba, width, height) { this.writeInput(rgba); return this.calls.tuner_set_picture(width, height) === 1; }
+  builtInPicture() { this.calls.tuner_builtin_picture(); }
+  get width() { return this.calls.tuner_picture_width(); }
+  get height() { return this.calls.tuner_picture_height(); }
+  setSheet(rgba, width, height, cells) {
+    if (rgba) this.writeInput(rgba);
+    return this.calls.tuner_set_sheet(width, height, cells) === 1;
+  }
+  sheet() {
+    const width = this.calls.tuner_sheet_width(), height = this.calls.tuner_sheet_height();
+    if (!width) return null;
+    return { width, height, cells: this.calls.tuner_sheet_cells(),
+             rgba: this.bytes(this.calls.tuner_sheet_rgba(), 4 * width * height).slice() };
+  }
+  looks() {
+    return this.text(this.calls.tuner_looks()).trim().split('\n').map((line) => {
+      const [name, description] = line.split('|');
+      return { name, description };
+    });
+  }
+  // The page's settings as the shared table describes them, by name.
+  settings() {
+    return Object.fromEntries(this.text(this.calls.tuner_settings()).trim().split('\n').map((line) => {
+      const [name, kind, fallback, least, most, usefulLeast, usefulMost, ...help] = line.split('|');
+      return [name, { name, kind, fallback, least: Number(least), most: Number(most),
+                      usefulLeast: Number(usefulLeast), usefulMost: Number(usefulMost), help: help.join('|') }];
+    }));
+  }
+  // The six values of a set command, in their order.
+  values() {
+    return Object.values(this.settings()).filter((s) => s.kind === 'value')
+      .map((s) => ({ name: s.name, meaning: s.help, usefulMax: s.usefulMost }));
+  }
+  // What choices stand for: the set command, its six values, tone, vignette.
+  resolve(choices) {
+    this.writeChoices(choices);
+    const resolved = this.lines(this.text(this.calls.tuner_resolve()));
+    return resolved.values ? { ...resolved, values: resolved.values.split(',').map(Number) } : null;
+  }
+  previewCommand(choices) { this.writeChoices(choices); return this.text(this.calls.tuner_preview_command()); }
+  // Starts afresh (restart) or acts as a set command; false with a reason.
+  apply(choices, restart) {
+    this.writeChoices(choices);
+    return (restart ? this.calls.tuner_start() : this.calls.tuner_change()) === 1;
+  }
+  get problem() { return this.text(this.calls.tuner_problem()); }
+  tick() { this.calls.tuner_tick(); }
+  // One Draw on a freshly built screen; the milliseconds of the effect.
+  draw() {
+    this.calls.tuner_prepare();
+    const start = performance.now();
+    this.calls.tuner_draw();
+    return performance.now() - start;
+  }
+  // The last frame drawn as RGBA, straight from the engine's memory; the
+  // same made again from the frame (after showing the source); the source.
+  shown() { return this.pixels(this.calls.tuner_shown()); }
+  shownAgain() { return this.pixels(this.calls.tuner_show_frame()); }
+  shownSource() { return this.pixels(this.calls.tuner_show_source()); }
+  pixels(at) {
+    return new ImageData(new Uint8ClampedArray(this.calls.memory.buffer, at, 4 * this.width * this.height),
+                         this.width, this.height);
+  }
+  get level() { return this.text(this.calls.tuner_level()); }
+}
