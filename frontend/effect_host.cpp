@@ -118,4 +118,10 @@ void EffectHost::PaintInBands(const FramePictures& pictures) {
     painter_->Paint(*plan_, finish, pictures);
 }
 
+void EffectHost::PlanFrame(FramePlan& plan) { PluginPlanFrame(*plugin_, plan); }
+
+FrameFinish EffectHost::Finish() const {
+    return {&sheet_, settings_.tone.on ? &settings_.tone.curve : nullptr, &vignette_};
+}
+
 }  // namespace nitrate::frontend

@@ -72,6 +72,12 @@ public:
     const std::string& sentCommand() const { return sentCommand_; }
     const SpeckSheet& sheet() const { return sheet_; }
 
+    // A Draw without the picture, for a painter of the host's own: the
+    // frame's plan, as DrawInBands makes it, and what our hosts add when
+    // painting it.
+    void PlanFrame(FramePlan& plan);
+    FrameFinish Finish() const;
+
 private:
     void Start();
     void SendSetCommand();

@@ -18,6 +18,7 @@
 #include "frontend/effect_host.h"
 #include "frontend/looks.h"
 #include "frontend/picture.h"
+#include "frontend/plan_words.h"
 #include "frontend/setting_table.h"
 #include "frontend/settings.h"
 
@@ -325,3 +326,30 @@ TUNER_EXPORT(tuner_settings) const char* TunerSettings() {
 }
 
 TUNER_EXPORT(tuner_level) const char* TunerLevel() { return SimdLevelName(DetectSimdLevel()); }
+
+namespace {
+
+// The plan of the last frame planned, and its words for the page; the plan
+// is too large for the engine's stack.
+struct PlannedFrame {
+    FramePlan plan;
+    std::vector<int32_t> words;
+};
+
+PlannedFrame& Planned() {
+    static PlannedFrame planned;
+    return planned;
+}
+
+}  // namespace
+
+TUNER_EXPORT(tuner_plan) const int32_t* TunerPlan() {
+    Tuner& tuner = TheTuner();
+    if (!tuner.host) return nullptr;
+    PlannedFrame& planned = Planned();
+    tuner.host->PlanFrame(planned.plan);
+    planned.words = PlanWords(planned.plan, tuner.host->Finish(), tuner.source.width, tuner.source.height);
+    return planned.words.data();
+}
+
+TUNER_EXPORT(tuner_plan_words) int32_t TunerPlanWords() { return static_cast<int32_t>(Planned().words.size()); }
