@@ -8,28 +8,15 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { accessSync, constants, mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { delimiter, join } from 'node:path';
+import { mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { deflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { findChromium } from './find-chromium.mjs';
 
 const page = process.env.PAGE, tool = process.env.TOOL, out = process.env.OUT;
 assert.ok(page && tool && out, 'PAGE, TOOL and OUT name the page, the nitrate tool and a folder for results');
-
-// Chromium from PATH, or where CHROMIUM says.
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const folder of process.env.PATH.split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      try {
-        accessSync(join(folder, name), constants.X_OK);
-        return join(folder, name);
-      } catch {}
-    }
-  }
-  throw new Error('no chromium on PATH: set CHROMIUM');
-}
 
 // PNG files written here, so that their chunks are exactly what a test asks.
 const CRC = new Uint32Array(256).map((_, n) => {

@@ -7,27 +7,14 @@
 //   ENGINE=.../nitrate_tuner_simd node --test webgl.test.mjs
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { accessSync, constants, readFileSync } from 'node:fs';
-import { delimiter, join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { findChromium } from './find-chromium.mjs';
 
 const engine = process.env.ENGINE;
 assert.ok(engine, 'ENGINE names the tuner engine\'s WebAssembly module');
 const source = (path) => readFileSync(fileURLToPath(new URL(path, import.meta.url)), 'utf8');
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const folder of process.env.PATH.split(delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      try {
-        accessSync(join(folder, name), constants.X_OK);
-        return join(folder, name);
-      } catch {}
-    }
-  }
-  throw new Error('no chromium on PATH: set CHROMIUM');
-}
 
 // Runs in the page: two engines, a GL context and the cases' pictures.
 function harness() {
