@@ -119,9 +119,12 @@ ivec3 scratched(ivec2 p, ivec3 c) {
     // The line runs down in |drift| runs, the first taking the rows left
     // over, each one column further along; a wrapped move shortens it.
     int steps = abs(line.z);
+    int runs = max(steps + line.y, 1);
+    // Most pixels lie clear of the columns the whole line takes.
+    int lastX = line.x + (line.z < 0 ? 1 - runs : runs - 1);
+    if (p.x < min(line.x, lastX) || p.x >= max(line.x, lastX) + uScratchWidth) continue;
     int runRows = steps > 0 ? uSize.y / steps : uSize.y;
     int firstRunRows = steps > 0 ? runRows + uSize.y % steps : uSize.y;
-    int runs = max(steps + line.y, 1);
     int run = p.y < firstRunRows ? 0 : (runRows > 0 ? 1 + (p.y - firstRunRows) / runRows : runs);
     if (run >= runs) continue;
     int x = line.x + (line.z < 0 ? -run : run);
