@@ -10,7 +10,7 @@ namespace nitrate::frontend {
 
 // A frame's plan and what our hosts add when painting it, as one flat run
 // of 32-bit words, for a painter outside this code (the GPU painter of
-// webgl/nitrate-webgl.js reads the same layout): a header of kPlanHeaderWords,
+// webgl/nitrate-webgl.js reads the same layout): a header of kHeaderWords,
 // then the sections at the word offsets below, then the per-row and
 // per-column tables, whose places follow from the picture's size.
 namespace plan_word {
