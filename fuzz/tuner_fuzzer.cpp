@@ -1,9 +1,10 @@
 // Calls the tuner page's engine as its script could, in any order: texts of
 // choices and of any bytes, pictures and speck sheets of any claimed size
-// with buffers of any size, starts, changes, ticks, draws and the frames
-// shown. Checks that every text handed back is a text, that a frame drawn
-// is opaque and as large as the picture, and that the sheet the engine
-// reports can be read in full.
+// with buffers of any size, starts, changes, ticks, draws, frames planned
+// and the frames shown. Checks that every text handed back is a text, that
+// a frame drawn is opaque and as large as the picture, that a plan's words
+// fit the picture, and that the sheet the engine reports can be read in
+// full.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "frontend/plan_words.h"
 #include "tuner/tuner_api.h"
 
 namespace {
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // small one: a few of them an input.
     int largeCallsLeft = 3;
     while (input.remaining_bytes() > 0) {
-        const int call = input.ConsumeIntegralInRange<int>(0, 13);
+        const int call = input.ConsumeIntegralInRange<int>(0, 14);
         const bool works = call == 3 || call == 4 || call == 8 || call == 9 || call == 10;
         if (works && int64_t{picture.width} * picture.height > 64 * 64 && largeCallsLeft-- <= 0) continue;
         switch (call) {
@@ -172,6 +174,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             case 12:
                 if (!(TunerScale() >= 0.25 && TunerScale() <= 32)) Fail("a scale out of range");
                 break;
+            case 13: {
+                // A plan comes with a start, in the words its layout gives the picture's size.
+                const int32_t* plan = TunerPlan();
+                if ((plan != nullptr) != started) Fail("a plan without a start, or none with one");
+                if (plan == nullptr) break;
+                using namespace nitrate::frontend;
+                const int64_t words = plan_word::kRowGrain + 2 * int64_t{picture.height} + picture.width;
+                if (TunerPlanWords() != words || plan[plan_word::kLayout] != kPlanLayout ||
+                    plan[plan_word::kWidth] != picture.width || plan[plan_word::kHeight] != picture.height) {
+                    Fail("a plan's words do not fit its picture");
+                }
+                break;
+            }
             default:
                 CheckText(TunerLooks());
                 CheckText(TunerSettings());
