@@ -126,6 +126,7 @@ function harness() {
       for (const calls of instances) calls.tuner_tick();
       for (let draw = 0; draw < draws; ++draw) {
         const plan = view(planner, planner.tuner_plan(), planner.tuner_plan_words(), Int32Array).slice();
+        // Words 3, 6 and 7: running, the speck count and the scratch count.
         result.specks += plan[3] === 1 ? plan[6] : 0;
         result.scratches += plan[3] === 1 ? plan[7] : 0;
         // A game's blending left on must neither change the frame nor be lost.
