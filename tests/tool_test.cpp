@@ -471,6 +471,38 @@ TEST_F(ToolTest, VideoFailuresGetOneLineAndLeaveNothingBehind) {
     EXPECT_FALSE(fs::exists(Path("full.mkv")) || fs::exists(Path("full.mkv.part")));
 }
 
+TEST_F(ToolTest, VideoNeverOverwritesItsInputOrAReadOnlyFile) {
+    MakeClip(*this, "clip.mp4", "64x48");
+    fs::create_directories(Path("sub"));
+    fs::create_symlink("clip.mp4", Path("link.mp4"));
+    fs::create_hard_link(Path("clip.mp4"), Path("hard.mp4"));
+    fs::copy_file(Path("clip.mp4"), Path("locked.mp4"));
+    fs::copy_file(Path("clip.mp4"), Path("take.mp4.part"));
+    fs::permissions(Path("locked.mp4"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto original = ReadBytes(Path("clip.mp4"));
+    const auto locked = ReadBytes(Path("locked.mp4"));
+    const struct {
+        const char* command;
+        const char* message;
+    } cases[] = {{"video clip.mp4 clip.mp4", "clip.mp4: is the input file itself"},
+                 {"video clip.mp4 ./sub/../clip.mp4", "./sub/../clip.mp4: is the input file itself"},
+                 {"video link.mp4 clip.mp4", "clip.mp4: is the input file itself"},
+                 {"video clip.mp4 hard.mp4", "hard.mp4: is the input file itself"},
+                 {"video take.mp4.part take.mp4", "take.mp4: its temporary take.mp4.part is the input file"},
+                 {"video clip.mp4 locked.mp4", "locked.mp4: is read-only"}};
+    for (const auto& c : cases) {
+        const ToolRun run = Run(c.command);
+        EXPECT_EQ(run.exitCode, 1) << c.command;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+        for (const char* kept : {"clip.mp4", "take.mp4.part"}) {
+            EXPECT_TRUE(ReadBytes(Path(kept)) == original) << c.command << ": " << kept << " is unchanged";
+        }
+        EXPECT_TRUE(ReadBytes(Path("locked.mp4")) == locked) << c.command;
+    }
+    EXPECT_EQ(Run("video clip.mp4 other.mp4 --look old").exitCode, 0) << "another file is written";
+}
+
 TEST_F(ToolTest, AStoppedRunRemovesItsTemporariesAndEndsByTheSignal) {
     const RgbImage picture = NoisePicture(1920, 1080, 8);
     WritePngRgb(Path("big.png"), picture);

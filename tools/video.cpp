@@ -27,6 +27,7 @@ extern "C" {
 #include "tools/in_flight.h"
 #include "tools/memory_budget.h"
 #include "tools/orientation.h"
+#include "tools/output_check.h"
 #include "tools/progress.h"
 #include "tools/tool_error.h"
 
@@ -420,6 +421,8 @@ private:
 
 int RunVideo(const VideoArguments& arguments) {
     av_log_set_level(AV_LOG_QUIET);  // its messages come as ours, one line
+    // Before the temporary name is used at all, even for cleaning up.
+    CheckOutputSpares(arguments.input, arguments.output);
     try {
         VideoRun run(arguments);
         return run.Run();
