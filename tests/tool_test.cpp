@@ -409,6 +409,29 @@ std::string Probe(ToolTest& test, const std::string& file, const std::string& en
     return std::string(probe.output.begin(), probe.output.end());
 }
 
+// A tagged clip as a camera makes one: its colours in `matrix` (as ffmpeg
+// names them) and `range` (tv: limited, pc: full), made by ffmpeg.
+void MakeTaggedClip(ToolTest& test, const std::string& name, const std::string& size, const std::string& matrix,
+                    const std::string& primaries, const std::string& transfer, const std::string& range,
+                    const std::string& codec = "libx264", const std::string& duration = "0.4") {
+    const ToolRun made = test.Shell("ffmpeg -v error -y -f lavfi -i testsrc2=size=" + size + ":rate=25:duration=" + duration +
+                                    " -vf scale=out_color_matrix=" + matrix + ":out_range=" + range +
+                                    ",format=yuv420p -colorspace " + matrix + " -color_primaries " + primaries +
+                                    " -color_trc " + transfer + " -color_range " + range + " -c:v " + codec + " " + name);
+    ASSERT_EQ(made.exitCode, 0) << made.errors;
+}
+
+// Peak signal to noise ratio in dB of two videos as ffmpeg shows them, in
+// RGB, each decoded by its own colour tags.
+double Psnr(ToolTest& test, const std::string& a, const std::string& b) {
+    const ToolRun run = test.Shell("ffmpeg -hide_banner -i " + a + " -i " + b +
+                                   " -lavfi '[0]format=rgb24[a];[1]format=rgb24[b];[a][b]psnr' -f null -");
+    const size_t at = run.errors.find("average:");
+    if (run.exitCode != 0 || at == std::string::npos) return 0;
+    const std::string value = run.errors.substr(at + 8, run.errors.find(' ', at) - at - 8);
+    return value == "inf" ? 1000 : std::stod(value);
+}
+
 TEST_F(ToolTest, VideoKeepsTheFramesTheRateAndTheSoundOfAnyShape) {
     // An odd size, which 4:2:0 video cannot hold.
     MakeClip(*this, "clip.mp4", "321x241");
@@ -423,13 +446,18 @@ TEST_F(ToolTest, VideoKeepsTheFramesTheRateAndTheSoundOfAnyShape) {
 }
 
 TEST_F(ToolTest, VideoFramesAreThoseOfTheFilterOnTheSameDecodedFrames) {
-    MakeClip(*this, "clip.mp4", "320x200");
-    ASSERT_EQ(Run("video clip.mp4 out.mkv --codec ffv1 --look ancient --seed 9").exitCode, 0);
-    const ToolRun filtered = Shell("ffmpeg -v error -i clip.mp4 -f rawvideo -pix_fmt rgb24 - | '" +
-                                   std::string(NITRATE_TOOL_PATH) + "' filter --size 320x200 --look ancient --seed 9");
-    const ToolRun video = Shell("ffmpeg -v error -i out.mkv -vsync passthrough -f rawvideo -pix_fmt rgb24 -");
-    ASSERT_EQ(filtered.output.size(), 30u * 320 * 200 * 3);
-    EXPECT_TRUE(filtered.output == video.output) << "the lossless video's frames are the filter's";
+    // HD video is BT.709: its frames as ffmpeg decodes them by their tags.
+    for (const char* size : {"320x200", "322x200", "1366x768"}) {
+        MakeTaggedClip(*this, "clip.mp4", size, "bt709", "bt709", "bt709", "tv", "libx264", "0.2");
+        ASSERT_EQ(Run("video clip.mp4 out.mkv --codec ffv1 --look ancient --seed 9").exitCode, 0);
+        const ToolRun filtered = Shell("ffmpeg -v error -i clip.mp4 -f rawvideo -pix_fmt rgb24 - | '" +
+                                       std::string(NITRATE_TOOL_PATH) + "' filter --size " + size + " --look ancient --seed 9");
+        const ToolRun video = Shell("ffmpeg -v error -i out.mkv -vsync passthrough -f rawvideo -pix_fmt rgb24 -");
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(size, "%dx%d", &width, &height), 2);
+        ASSERT_EQ(filtered.output.size(), 5u * 3 * static_cast<size_t>(width) * static_cast<size_t>(height));
+        EXPECT_TRUE(filtered.output == video.output) << size << ": the lossless video's frames are the filter's";
+    }
 }
 
 TEST_F(ToolTest, VideoTurnsARotatedVideoUprightAsAPlayerShowsIt) {
@@ -469,6 +497,84 @@ TEST_F(ToolTest, VideoFailuresGetOneLineAndLeaveNothingBehind) {
     EXPECT_EQ(full.exitCode, 1) << full.errors;
     EXPECT_NE(full.errors.find("full.mkv: cannot write (File too large)"), std::string::npos) << full.errors;
     EXPECT_FALSE(fs::exists(Path("full.mkv")) || fs::exists(Path("full.mkv.part")));
+}
+
+TEST_F(ToolTest, VideoKeepsTheSourcesColoursAndTheirTags) {
+    const struct {
+        const char* name;
+        const char* matrix;
+        const char* primaries;
+        const char* transfer;
+        const char* range;
+    } sources[] = {{"hd.mkv", "bt709", "bt709", "bt709", "tv"},
+                   {"sd.mkv", "smpte170m", "smpte170m", "smpte170m", "tv"},
+                   {"full-hd.mkv", "bt709", "bt709", "bt709", "pc"},
+                   {"full-sd.mkv", "bt470bg", "bt470bg", "gamma28", "pc"}};
+    // 322 wide: not a multiple of 16, where vectorised conversions end early.
+    for (const auto& s : sources) {
+        MakeTaggedClip(*this, s.name, "322x240", s.matrix, s.primaries, s.transfer, s.range);
+        for (const char* codec : {"libx264", "ffv1"}) {
+            const std::string out = std::string("out-") + codec + ".mkv";
+            const ToolRun run = Run(std::string("video ") + s.name + " " + out + " --codec " + codec + " --set s,0,0,0,0,0,0");
+            ASSERT_EQ(run.exitCode, 0) << run.errors;
+            const double psnr = Psnr(*this, s.name, out);
+            EXPECT_GE(psnr, std::string(codec) == "ffv1" ? 1000 : 40) << s.name << " in " << codec;
+            // Tagged as the source (ffprobe lists range, matrix, transfer,
+            // primaries); RGB video as RGB, in full range.
+            const std::string tags = "stream=color_space,color_transfer,color_primaries,color_range";
+            std::string expected = Probe(*this, s.name, tags);
+            ASSERT_EQ(expected.find(std::string(s.range) + "," + s.matrix + ","), 0u) << expected;
+            if (std::string(codec) == "ffv1") expected = "pc,gbr" + expected.substr(expected.find(',', 3));
+            EXPECT_EQ(Probe(*this, out, tags), expected)
+                << s.name << " in " << codec;
+        }
+    }
+}
+
+TEST_F(ToolTest, HdrVideoIsRefusedWithWhatWouldWork) {
+    MakeTaggedClip(*this, "hdr.mkv", "64x48", "bt2020nc", "bt2020", "smpte2084", "tv");
+    const ToolRun run = Run("video hdr.mkv out.mkv");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("hdr.mkv: is HDR video (PQ)"), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("tone-map it"), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(Path("out.mkv")) || fs::exists(Path("out.mkv.part")));
+}
+
+TEST_F(ToolTest, AStreamThatChangesSizeOrPixelFormatComesOutAtTheFirstSize) {
+    // Broadcasts and joined files change their picture midway: each part
+    // here is made on its own and the parts are joined by ffmpeg's concat.
+    const struct {
+        const char* size;
+        const char* format;
+    } parts[] = {{"320x240", "yuv420p"}, {"160x120", "yuv420p"}, {"160x120", "yuv422p"}};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Shell(std::string("ffmpeg -v error -y -f lavfi -i testsrc2=size=") + parts[i].size +
+                        ":rate=25:duration=0.4 -c:v libx264 -pix_fmt " + parts[i].format + " part" +
+                        std::to_string(i) + ".ts")
+                      .exitCode,
+                  0);
+    }
+    const struct {
+        const char* name;
+        const char* first;
+        const char* second;
+        const char* size;
+    } joined[] = {{"shrinks.ts", "part0.ts", "part1.ts", "320,240"},
+                  {"grows.ts", "part1.ts", "part0.ts", "160,120"},
+                  {"reformats.ts", "part1.ts", "part2.ts", "160,120"}};
+    for (const auto& j : joined) {
+        std::ofstream(Path("list.txt")) << "file '" << j.first << "'\nfile '" << j.second << "'\n";
+        ASSERT_EQ(Shell(std::string("ffmpeg -v error -y -f concat -i list.txt -c copy ") + j.name).exitCode, 0);
+        const ToolRun run = Run(std::string("video ") + j.name + " out.mkv --codec ffv1 --set s,0,0,0,0,0,0");
+        ASSERT_EQ(run.exitCode, 0) << j.name << ": " << run.errors;
+        EXPECT_NE(run.errors.find("20 frames of"), std::string::npos) << run.errors;
+        EXPECT_EQ(Probe(*this, "out.mkv", "stream=width,height"), std::string(j.size) + "\n");
+        // ffmpeg too scales what follows to the first size.
+        const ToolRun source = Shell(std::string("ffmpeg -v error -i ") + j.name + " -f rawvideo -pix_fmt rgb24 -");
+        const ToolRun made = Shell("ffmpeg -v error -i out.mkv -f rawvideo -pix_fmt rgb24 -");
+        ASSERT_FALSE(source.output.empty());
+        EXPECT_TRUE(made.output == source.output) << j.name;
+    }
 }
 
 TEST_F(ToolTest, VideoNeverOverwritesItsInputOrAReadOnlyFile) {

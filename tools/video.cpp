@@ -8,7 +8,6 @@ extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cmath>
@@ -16,8 +15,8 @@ extern "C" {
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <tbb/parallel_pipeline.h>
@@ -28,6 +27,7 @@ extern "C" {
 #include "tools/memory_budget.h"
 #include "tools/orientation.h"
 #include "tools/output_check.h"
+#include "tools/pixel_conversion.h"
 #include "tools/progress.h"
 #include "tools/tool_error.h"
 
@@ -53,19 +53,11 @@ struct OutputCloser {
 struct CodecCloser {
     void operator()(AVCodecContext* codec) const { avcodec_free_context(&codec); }
 };
-struct FrameCloser {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
 struct PacketCloser {
     void operator()(AVPacket* packet) const { av_packet_free(&packet); }
 };
-struct ScaleCloser {
-    void operator()(SwsContext* scale) const { sws_freeContext(scale); }
-};
 using Codec = std::unique_ptr<AVCodecContext, CodecCloser>;
-using Frame = std::unique_ptr<AVFrame, FrameCloser>;
 using Packet = std::unique_ptr<AVPacket, PacketCloser>;
-using Scale = std::unique_ptr<SwsContext, ScaleCloser>;
 
 // The quarter turns, clockwise, that show a stream upright as a player
 // shows it: from its display matrix.
@@ -105,22 +97,21 @@ AVPixelFormat EncodingFormat(const AVCodec* encoder, int32_t width, int32_t heig
     return avcodec_find_best_pix_fmt_of_list(encoder->pix_fmts, AV_PIX_FMT_RGB24, 0, &loss);
 }
 
-Scale Converter(int32_t width, int32_t height, AVPixelFormat from, AVPixelFormat to) {
-    // Bicubic, as ffmpeg's own conversions, sliced over the cores.
-    Scale scale(sws_alloc_context());
-    if (!scale) throw ToolError("cannot start the pixel conversion");
-    av_opt_set_int(scale.get(), "srcw", width, 0);
-    av_opt_set_int(scale.get(), "srch", height, 0);
-    av_opt_set_int(scale.get(), "src_format", from, 0);
-    av_opt_set_int(scale.get(), "dstw", width, 0);
-    av_opt_set_int(scale.get(), "dsth", height, 0);
-    av_opt_set_int(scale.get(), "dst_format", to, 0);
-    av_opt_set_int(scale.get(), "sws_flags", SWS_BICUBIC, 0);
-    av_opt_set_int(scale.get(), "threads", std::max(1u, std::thread::hardware_concurrency()), 0);
-    if (sws_init_context(scale.get(), nullptr, nullptr) < 0) {
-        throw ToolError(std::string("cannot convert ") + av_get_pix_fmt_name(from) + " pixels to " + av_get_pix_fmt_name(to));
-    }
-    return scale;
+bool IsRgb(AVPixelFormat format) {
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
+    return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+}
+
+// The tool makes 8-bit video for ordinary screens: a source in a wide
+// dynamic range would come out with wrong, washed-out colours.
+void RefuseHdr(const AVCodecParameters& source, const std::string& path) {
+    const char* transfer = source.color_trc == AVCOL_TRC_SMPTE2084      ? "PQ"
+                           : source.color_trc == AVCOL_TRC_ARIB_STD_B67 ? "HLG"
+                                                                        : nullptr;
+    if (transfer == nullptr) return;
+    throw ToolError(path + ": is HDR video (" + transfer + "), which this tool does not turn into ordinary video; "
+                    "tone-map it to SDR first (ffmpeg -vf zscale=t=linear,tonemap=hable,zscale=t=bt709:m=bt709:p=bt709"
+                    ",format=yuv420p)");
 }
 
 class VideoRun {
@@ -162,8 +153,11 @@ private:
         if (const int error = avcodec_open2(decoder_.get(), decoder, nullptr); error < 0) {
             throw ToolError(path + ": cannot decode its video (" + AvError(error) + ")");
         }
+        RefuseHdr(*stream->codecpar, path);
         width_ = decoder_->width;
         height_ = decoder_->height;
+        // Every frame comes out at the first one's size, whatever follows.
+        toRgb_.emplace(width_, height_);
         shownWidth_ = turns_ % 2 ? height_ : width_;
         shownHeight_ = turns_ % 2 ? width_ : height_;
         if (auto problem = frontend::PictureSizeProblem(shownWidth_, shownHeight_)) throw ToolError(path + ": " + *problem);
@@ -203,6 +197,18 @@ private:
                                                          in->codecpar->sample_aspect_ratio.num}
                                             : in->codecpar->sample_aspect_ratio;
         e->thread_count = 0;
+        // The source's colours, told to players as the source told them.
+        const AVCodecParameters& source = *in->codecpar;
+        e->color_primaries = source.color_primaries;
+        e->color_trc = source.color_trc;
+        e->chroma_sample_location = source.chroma_location;
+        if (IsRgb(e->pix_fmt)) {
+            e->colorspace = AVCOL_SPC_RGB;
+            e->color_range = AVCOL_RANGE_JPEG;
+        } else {
+            e->colorspace = source.color_space == AVCOL_SPC_RGB ? AVCOL_SPC_BT709 : source.color_space;
+            e->color_range = source.color_range == AVCOL_RANGE_JPEG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+        }
         if (format->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (encoder->id == AV_CODEC_ID_H264) {
             // A quality that keeps the grain: x264's own tuning for it.
@@ -213,6 +219,7 @@ private:
         if (const int error = avcodec_open2(e, encoder, nullptr); error < 0) {
             throw ToolError(std::string("cannot start the ") + encoder->name + " encoder (" + AvError(error) + ")");
         }
+        fromRgb_.emplace(PixelKind{shownWidth_, shownHeight_, e->pix_fmt, e->colorspace, e->color_range});
         videoOut_ = avformat_new_stream(format, nullptr);
         avcodec_parameters_from_context(videoOut_->codecpar, e);
         videoOut_->time_base = e->time_base;
@@ -260,16 +267,15 @@ private:
 
     // One decoded frame: to RGB, upright, the effect, to the encoder's pixels.
     Frame Treat(const AVFrame* decoded) {
-        if (!toRgb_) {
-            toRgb_ = Converter(width_, height_, static_cast<AVPixelFormat>(decoded->format), AV_PIX_FMT_RGB24);
-            fromRgb_ = Converter(shownWidth_, shownHeight_, AV_PIX_FMT_RGB24, encoder_->pix_fmt);
-            rgb_.resize(RgbBytes(width_, height_));
+        const long number = ++treated_;
+        if (decoded->width <= 0 || decoded->height <= 0 || av_pix_fmt_desc_get(static_cast<AVPixelFormat>(decoded->format)) == nullptr) {
+            throw ToolError(arguments_.input + ": frame " + std::to_string(number) + " decodes to no picture");
+        }
+        if (!host_) {
             host_ = std::make_unique<frontend::EffectHost>(shownWidth_, shownHeight_, frontend::Resolve(arguments_.effect.choices),
                                                            ResolveSheet(arguments_.effect));
         }
-        uint8_t* rgbRows[4] = {rgb_.data()};
-        const int rgbStride[4] = {3 * width_};
-        sws_scale(toRgb_.get(), decoded->data, decoded->linesize, 0, height_, rgbRows, rgbStride);
+        toRgb_->Convert(*decoded, rgb_);
         std::vector<uint8_t>* shown = &rgb_;
         if (turns_ != 0) {
             Reorient(rgb_, width_, height_, kTurnedClockwise[turns_], turned_);
@@ -277,14 +283,7 @@ private:
         }
         host_->Tick();
         host_->DrawInBands(shown->data());
-        Frame encoded(av_frame_alloc());
-        encoded->format = encoder_->pix_fmt;
-        encoded->width = shownWidth_;
-        encoded->height = shownHeight_;
-        if (av_frame_get_buffer(encoded.get(), 0) < 0) throw ToolError("not enough memory for a frame");
-        const uint8_t* shownRows[4] = {shown->data()};
-        const int shownStride[4] = {3 * shownWidth_};
-        sws_scale(fromRgb_.get(), shownRows, shownStride, 0, shownHeight_, encoded->data, encoded->linesize);
+        Frame encoded = fromRgb_->Convert(*shown);
         encoded->pts = decoded->best_effort_timestamp;
         return encoded;
     }
@@ -407,13 +406,15 @@ private:
     int32_t width_ = 0, height_ = 0, shownWidth_ = 0, shownHeight_ = 0;
     AVStream* videoOut_ = nullptr;
     std::map<int, AVStream*> audio_;  // input stream to its copy
-    Scale toRgb_, fromRgb_;
+    std::optional<ToRgb> toRgb_;
+    std::optional<FromRgb> fromRgb_;
     std::vector<uint8_t> rgb_, turned_;
     std::unique_ptr<frontend::EffectHost> host_;
     Progress progress_;
     std::vector<std::unique_ptr<Item>> ready_;  // decoded, not yet taken
     bool ended_ = false;
     long decoded_ = 0;
+    long treated_ = 0;
     long frames_ = 0;
 };
 

@@ -1,0 +1,70 @@
+#pragma once
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct SwsContext;
+
+namespace nitrate::tool {
+
+// What a frame's numbers stand for: its size, pixel layout, and the matrix
+// and range that turn them into colours.
+struct PixelKind {
+    int32_t width = 0;
+    int32_t height = 0;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+    bool operator==(const PixelKind&) const = default;
+};
+
+PixelKind KindOf(const AVFrame& frame);
+
+struct ScaleCloser {
+    void operator()(SwsContext* scale) const;
+};
+struct FrameCloser {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using Frame = std::unique_ptr<AVFrame, FrameCloser>;
+
+// An empty frame of this size and pixel format, rows aligned and padded as
+// the conversions read them. Throws a ToolError when memory runs out.
+Frame NewFrame(int32_t width, int32_t height, AVPixelFormat format);
+
+// Decoded frames of any kind, each into packed RGB of one size: a frame of
+// another size is scaled to it, and the conversion is rebuilt whenever the
+// kind changes, as a stream may change midway.
+class ToRgb {
+public:
+    ToRgb(int32_t width, int32_t height) : width_(width), height_(height) {}
+    // `rgb` holds width x height packed RGB afterwards.
+    void Convert(const AVFrame& frame, std::vector<uint8_t>& rgb);
+
+private:
+    int32_t width_, height_;
+    PixelKind kind_;
+    std::unique_ptr<SwsContext, ScaleCloser> scale_;
+    Frame aligned_;
+};
+
+// Packed RGB into frames an encoder takes, in its matrix and range.
+class FromRgb {
+public:
+    // `to` gives the size, the pixel format and the colours of the frames made.
+    explicit FromRgb(const PixelKind& to);
+    Frame Convert(const std::vector<uint8_t>& rgb);
+
+private:
+    PixelKind to_;
+    std::unique_ptr<SwsContext, ScaleCloser> scale_;
+    Frame aligned_;
+};
+
+}  // namespace nitrate::tool
