@@ -635,6 +635,53 @@ TEST_F(ToolTest, AStoppedRunRemovesItsTemporariesAndEndsByTheSignal) {
     }
 }
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NITRATE_TOOL_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define NITRATE_TOOL_UNDER_ASAN 1
+#endif
+
+TEST_F(ToolTest, UnderMemoryLimitsEveryCommandSucceedsOrSaysSoInOneLine) {
+#ifdef NITRATE_TOOL_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i testsrc2=size=8000x8000 -frames 1 big.png && ffmpeg -v error -f lavfi "
+                    "-i testsrc2=size=4000x3000:rate=25:duration=0.12 -c:v libx264 -preset ultrafast big.mp4")
+                  .exitCode,
+              0);
+    const std::string tool = std::string(" '") + NITRATE_TOOL_PATH + "' ";
+    // The contact sheet alone: writing 8000x8000 PNG frames would only take time.
+    const std::string commands[] = {tool + "preview big.png --frames 2 --outputs sheet --out out",
+                                    "head -c 72000000 /dev/zero | LIMIT" + tool + "filter --size 4000x3000 >/dev/null",
+                                    tool + "video big.mp4 out.mp4", tool + "video big.mp4 out.mkv --codec ffv1"};
+    for (const int megabytes : {300, 600, 1000, 2000}) {
+        const std::string limit = "prlimit --as=" + std::to_string(megabytes << 20);
+        for (std::string command : commands) {
+            const size_t at = command.find("LIMIT");
+            command = at == std::string::npos ? limit + command : command.replace(at, 5, limit);
+            const ToolRun run = Shell(command);
+            const std::string what = std::to_string(megabytes) + " MB: " + command + ": " + run.errors;
+            if (run.exitCode != 0) {
+                EXPECT_EQ(run.exitCode, 1) << what;
+                EXPECT_NE(run.errors.find("not enough memory for "), std::string::npos) << what;
+                EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << what;
+            }
+            for (const char* folder : {".", "out"}) {
+                if (!fs::exists(Path(folder))) continue;
+                for (const auto& entry : fs::directory_iterator(Path(folder))) {
+                    EXPECT_NE(entry.path().extension(), ".part") << what;
+                }
+            }
+            fs::remove_all(Path("out"));
+            fs::remove(Path("out.mp4"));
+            fs::remove(Path("out.mkv"));
+        }
+    }
+}
+
 TEST_F(ToolTest, TheWebpIsScaledDownForThePixelBudgetAndSaysSo) {
     const RgbImage square = NoisePicture(2000, 2000, 9);
     WritePngRgb(Path("square.png"), square);

@@ -24,7 +24,9 @@ size_t ReadFully(uint8_t* data, size_t size) {
 
 }  // namespace
 
-int RunFilter(const FilterArguments& arguments) {
+namespace {
+
+int Filter(const FilterArguments& arguments) {
     if (isatty(STDOUT_FILENO) != 0) {
         throw ToolError("standard output is a terminal: send the frames to a file or a pipe, such as "
                         "\"nitrate filter ... > out.rgb\"");
@@ -57,6 +59,17 @@ int RunFilter(const FilterArguments& arguments) {
     if (std::fflush(stdout) != 0) throw ToolError("cannot write to standard output");
     progress.Finish(frames);
     return 0;
+}
+
+}  // namespace
+
+int RunFilter(const FilterArguments& arguments) {
+    try {
+        return Filter(arguments);
+    } catch (const std::bad_alloc&) {
+        const std::string size = std::to_string(arguments.width) + "x" + std::to_string(arguments.height);
+        throw ToolError(NotEnoughMemory(size + " frames", 2 * RgbBytes(arguments.width, arguments.height)));
+    }
 }
 
 }  // namespace nitrate::tool

@@ -39,7 +39,7 @@ CLI::Validator FrameSize(FilterArguments& filter) {
             }
             if (auto problem = frontend::PictureSizeProblem(width, height)) return *problem;
             if (2 * RgbBytes(width, height) > MemoryBudget()) {
-                return "a " + text + " frame is more than this machine's memory allows";
+                return NotEnoughMemory("a " + text + " frame", 2 * RgbBytes(width, height));
             }
             filter.width = width;
             filter.height = height;
@@ -138,6 +138,7 @@ std::string CommandIn(int argc, char** argv, const CLI::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepAllocatorWithinLimits();
     StopCleanly();
     CLI::App app{"nitrate: makes pictures and video look like old, worn motion-picture film", "nitrate"};
     app.set_version_flag("--version", std::string("nitrate ") + NITRATE_VERSION);

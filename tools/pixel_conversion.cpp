@@ -9,7 +9,6 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "tools/memory_budget.h"
 #include "tools/tool_error.h"
@@ -50,7 +49,7 @@ constexpr int kEncodingFlags = SWS_AREA | SWS_ACCURATE_RND;
 
 // A conversion from one kind to another, with the colour handling of
 // ffmpeg's own.
-std::unique_ptr<SwsContext, ScaleCloser> Converter(const PixelKind& from, const PixelKind& to, int flags) {
+std::unique_ptr<SwsContext, ScaleCloser> Converter(const PixelKind& from, const PixelKind& to, int flags, unsigned threads) {
     std::unique_ptr<SwsContext, ScaleCloser> scale(sws_alloc_context());
     if (!scale) throw ToolError("not enough memory to convert frames");
     av_opt_set_int(scale.get(), "srcw", from.width, 0);
@@ -60,7 +59,7 @@ std::unique_ptr<SwsContext, ScaleCloser> Converter(const PixelKind& from, const 
     av_opt_set_int(scale.get(), "dsth", to.height, 0);
     av_opt_set_int(scale.get(), "dst_format", to.format, 0);
     av_opt_set_int(scale.get(), "sws_flags", flags, 0);
-    av_opt_set_int(scale.get(), "threads", std::max(1u, std::thread::hardware_concurrency()), 0);
+    av_opt_set_int(scale.get(), "threads", threads, 0);
     if (sws_init_context(scale.get(), nullptr, nullptr) < 0) {
         throw ToolError("cannot convert " + FormatName(from.format) + " pixels to " + FormatName(to.format));
     }
@@ -106,7 +105,7 @@ Frame NewFrame(int32_t width, int32_t height, AVPixelFormat format) {
 void ToRgb::Convert(const AVFrame& frame, std::vector<uint8_t>& rgb) {
     const PixelKind kind = KindOf(frame);
     if (kind != kind_ || !scale_) {
-        scale_ = Converter(kind, {width_, height_, AV_PIX_FMT_RGB24, AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}, kDecodingFlags);
+        scale_ = Converter(kind, {width_, height_, AV_PIX_FMT_RGB24, AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}, kDecodingFlags, threads_);
         kind_ = kind;
     }
     if (!aligned_) aligned_ = NewFrame(width_, height_, AV_PIX_FMT_RGB24);
@@ -115,9 +114,9 @@ void ToRgb::Convert(const AVFrame& frame, std::vector<uint8_t>& rgb) {
     CopyRows(aligned_->data[0], aligned_->linesize[0], rgb.data(), 3 * width_, 3 * static_cast<size_t>(width_), height_);
 }
 
-FromRgb::FromRgb(const PixelKind& to)
+FromRgb::FromRgb(const PixelKind& to, unsigned threads)
     : to_(to),
-      scale_(Converter({to.width, to.height, AV_PIX_FMT_RGB24, AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}, to, kEncodingFlags)),
+      scale_(Converter({to.width, to.height, AV_PIX_FMT_RGB24, AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}, to, kEncodingFlags, threads)),
       aligned_(NewFrame(to.width, to.height, AV_PIX_FMT_RGB24)) {}
 
 Frame FromRgb::Convert(const std::vector<uint8_t>& rgb) {

@@ -43,12 +43,13 @@ Frame NewFrame(int32_t width, int32_t height, AVPixelFormat format);
 // kind changes, as a stream may change midway.
 class ToRgb {
 public:
-    ToRgb(int32_t width, int32_t height) : width_(width), height_(height) {}
+    ToRgb(int32_t width, int32_t height, unsigned threads) : width_(width), height_(height), threads_(threads) {}
     // `rgb` holds width x height packed RGB afterwards.
     void Convert(const AVFrame& frame, std::vector<uint8_t>& rgb);
 
 private:
     int32_t width_, height_;
+    unsigned threads_;
     PixelKind kind_;
     std::unique_ptr<SwsContext, ScaleCloser> scale_;
     Frame aligned_;
@@ -58,7 +59,7 @@ private:
 class FromRgb {
 public:
     // `to` gives the size, the pixel format and the colours of the frames made.
-    explicit FromRgb(const PixelKind& to);
+    FromRgb(const PixelKind& to, unsigned threads);
     Frame Convert(const std::vector<uint8_t>& rgb);
 
 private:

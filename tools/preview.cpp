@@ -1,10 +1,10 @@
+#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
-#include <thread>
 #include <vector>
 
 #include "frontend/builtin_picture.h"
@@ -33,6 +33,8 @@ struct Plan {
     size_t draws;
     size_t tiles;
     size_t encoders;
+    std::string what;  // the preview, in words
+    uint64_t needed;   // bytes it holds at most
 };
 
 std::string SizeText(int32_t width, int32_t height) {
@@ -54,13 +56,13 @@ Plan PlanRun(const PreviewArguments& arguments, int32_t width, int32_t height, c
                            (outputs.webp ? animation.StoredBytes() : 0);
     const uint64_t perEncoder = picture + (outputs.webp ? WebpAnimation::WorkingBytes(animation.width(), animation.height()) : 0);
     const uint64_t budget = MemoryBudget();
-    if (fixed + perEncoder > budget) {
-        throw ToolError(source + ": a " + SizeText(width, height) + " preview of " + Frames(static_cast<long>(plan.draws)) +
-                        " needs about " + HumanBytes(fixed + perEncoder) + ", more than the " + HumanBytes(budget) +
-                        " (half of this machine's memory) it may take");
-    }
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    plan.encoders = std::min({cores, static_cast<size_t>((budget - fixed) / perEncoder), plan.draws});
+    plan.what = "a " + SizeText(width, height) + " preview of " + Frames(static_cast<long>(plan.draws));
+    plan.needed = fixed + perEncoder;
+    if (plan.needed > budget) throw ToolError(source + ": " + NotEnoughMemory(plan.what, plan.needed));
+    // Encoders as many as the cores, or as the memory left holds.
+    plan.encoders = std::min<size_t>(ThreadsWithin(perEncoder), plan.draws);
+    plan.encoders = std::max<size_t>(1, std::min<size_t>(plan.encoders, (budget - fixed) / perEncoder));
+    plan.needed = fixed + perEncoder * plan.encoders;
     return plan;
 }
 
@@ -127,13 +129,14 @@ std::optional<PreviewOutputs> ParseOutputs(const std::string& text) {
     return outputs;
 }
 
-int RunPreview(const PreviewArguments& arguments) {
+namespace {
+
+int Preview(const PreviewArguments& arguments, Plan& plan) {
     const PreviewOutputs& wanted = arguments.outputs;
     if (!wanted.frames && !wanted.sheet && !wanted.webp) throw ToolError("nothing to write: every output is left out");
     const frontend::EffectSettings settings = ResolveSettings(arguments.effect);
     auto userSheet = ResolveSheet(arguments.effect);
     const std::string source = arguments.picture.empty() ? "the built-in picture" : arguments.picture;
-    Plan plan{};
     const RgbImage picture = arguments.picture.empty()
                                  ? frontend::BuiltInPicture()
                                  : ReadPicture(arguments.picture, [&](int32_t width, int32_t height) {
@@ -158,6 +161,8 @@ int RunPreview(const PreviewArguments& arguments) {
     Progress progress(static_cast<long>(plan.draws));
     size_t drawn = 0, written = 0;
     InFlight<Job> jobs;
+    // No more threads than the plan has memory for.
+    const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, plan.encoders + 1);
     // The effect runs in order, one frame after another; each frame is then
     // encoded on its own, on as many cores as the plan allows.
     tbb::parallel_pipeline(
@@ -216,6 +221,18 @@ int RunPreview(const PreviewArguments& arguments) {
                      SizeText(animation.width(), animation.height()).c_str(), animation.shrink(), reason.c_str());
     }
     return 0;
+}
+
+}  // namespace
+
+int RunPreview(const PreviewArguments& arguments) {
+    Plan plan{};
+    try {
+        return Preview(arguments, plan);
+    } catch (const std::bad_alloc&) {
+        const std::string source = arguments.picture.empty() ? "the built-in picture" : arguments.picture;
+        throw ToolError(source + ": " + NotEnoughMemory(plan.what.empty() ? "reading it" : plan.what, plan.needed));
+    }
 }
 
 }  // namespace nitrate::tool

@@ -19,8 +19,10 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 
+#include "tools/captured_stderr.h"
 #include "tools/clean_stop.h"
 #include "tools/commands.h"
 #include "tools/in_flight.h"
@@ -97,6 +99,17 @@ AVPixelFormat EncodingFormat(const AVCodec* encoder, int32_t width, int32_t heig
     return avcodec_find_best_pix_fmt_of_list(encoder->pix_fmts, AV_PIX_FMT_RGB24, 0, &loss);
 }
 
+// Frames a run holds, each counted as its RGB bytes and a quarter more (a
+// YUV frame with an encoder's padding and data is about that): some in any
+// case, some for each thread (in the decoder, the pipeline and the
+// encoder), and the encoder's look-ahead.
+constexpr uint64_t kFramesHeld = 8;
+constexpr uint64_t kFramesPerThread = 3;
+constexpr unsigned kLookahead = 40;  // x264's own at its medium preset
+constexpr unsigned kLeastLookahead = 10;
+
+bool IsOutOfMemory(int error) { return error == AVERROR(ENOMEM) || error == AVERROR(EAGAIN); }
+
 bool IsRgb(AVPixelFormat format) {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
     return descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) != 0;
@@ -119,9 +132,13 @@ public:
     explicit VideoRun(const VideoArguments& arguments) : arguments_(arguments), part_(arguments.output + ".part") {}
 
     int Run() {
-        OpenInput();
-        OpenOutput();
-        Transcode();
+        try {
+            OpenInput();
+            OpenOutput();
+            Transcode();
+        } catch (const std::bad_alloc&) {
+            throw ToolError(arguments_.input + ": " + NotEnoughMemory(What(), Needed()));
+        }
         return 0;
     }
 
@@ -149,22 +166,43 @@ private:
         turns_ = QuarterTurns(stream, path);
         decoder_.reset(avcodec_alloc_context3(decoder));
         avcodec_parameters_to_context(decoder_.get(), stream->codecpar);
-        decoder_->thread_count = 0;  // as many as the cores
-        if (const int error = avcodec_open2(decoder_.get(), decoder, nullptr); error < 0) {
-            throw ToolError(path + ": cannot decode its video (" + AvError(error) + ")");
-        }
         RefuseHdr(*stream->codecpar, path);
-        width_ = decoder_->width;
-        height_ = decoder_->height;
-        // Every frame comes out at the first one's size, whatever follows.
-        toRgb_.emplace(width_, height_);
+        width_ = stream->codecpar->width;
+        height_ = stream->codecpar->height;
         shownWidth_ = turns_ % 2 ? height_ : width_;
         shownHeight_ = turns_ % 2 ? width_ : height_;
         if (auto problem = frontend::PictureSizeProblem(shownWidth_, shownHeight_)) throw ToolError(path + ": " + *problem);
-        if (8 * RgbBytes(shownWidth_, shownHeight_) > MemoryBudget()) {
-            throw ToolError(path + ": a " + std::to_string(shownWidth_) + "x" + std::to_string(shownHeight_) +
-                            " video is more than this machine's memory allows");
+        FitInMemory();
+        tbbThreads_.emplace(tbb::global_control::max_allowed_parallelism, threads_);
+        decoder_->thread_count = static_cast<int>(threads_);
+        if (const int error = avcodec_open2(decoder_.get(), decoder, nullptr); error < 0) {
+            throw ToolError(path + ": " + (IsOutOfMemory(error) ? NotEnoughMemory("decoding it", Needed())
+                                                                : "cannot decode its video (" + AvError(error) + ")"));
         }
+        // Every frame comes out at the first one's size, whatever follows.
+        toRgb_.emplace(width_, height_, threads_);
+    }
+
+    // What the run holds, about: frames in the decoder, the effect, the
+    // pipeline and the encoder, and the encoder's look-ahead.
+    uint64_t Needed() const {
+        const uint64_t frame = RgbBytes(width_, height_) / 4 * 5;
+        return (kFramesHeld + kFramesPerThread * threads_ + lookahead_) * frame;
+    }
+
+    // Threads as many as the cores, and the encoder's look-ahead as long as
+    // its own, or as the memory budget allows; with less, a shorter
+    // look-ahead first, then fewer threads.
+    void FitInMemory() {
+        threads_ = ThreadsWithin(kFramesPerThread * RgbBytes(width_, height_));
+        lookahead_ = kLookahead;
+        const uint64_t budget = MemoryBudget();
+        while (Needed() > budget && lookahead_ > kLeastLookahead) lookahead_ -= 10;
+        while (Needed() > budget && threads_ > 1) --threads_;
+        if (Needed() > budget) throw ToolError(arguments_.input + ": " + NotEnoughMemory(What(), Needed()));
+    }
+    std::string What() const {
+        return "a " + std::to_string(shownWidth_) + "x" + std::to_string(shownHeight_) + " video";
     }
 
     void OpenOutput() {
@@ -196,7 +234,7 @@ private:
         e->sample_aspect_ratio = turns_ % 2 ? AVRational{in->codecpar->sample_aspect_ratio.den,
                                                          in->codecpar->sample_aspect_ratio.num}
                                             : in->codecpar->sample_aspect_ratio;
-        e->thread_count = 0;
+        e->thread_count = static_cast<int>(threads_);
         // The source's colours, told to players as the source told them.
         const AVCodecParameters& source = *in->codecpar;
         e->color_primaries = source.color_primaries;
@@ -215,11 +253,10 @@ private:
             av_opt_set(e->priv_data, "tune", "grain", 0);
             av_opt_set(e->priv_data, "preset", "medium", 0);
             av_opt_set_int(e->priv_data, "crf", arguments_.quality, 0);
+            av_opt_set_int(e->priv_data, "rc-lookahead", lookahead_, 0);
         }
-        if (const int error = avcodec_open2(e, encoder, nullptr); error < 0) {
-            throw ToolError(std::string("cannot start the ") + encoder->name + " encoder (" + AvError(error) + ")");
-        }
-        fromRgb_.emplace(PixelKind{shownWidth_, shownHeight_, e->pix_fmt, e->colorspace, e->color_range});
+        StartEncoder(encoder);
+        fromRgb_.emplace(PixelKind{shownWidth_, shownHeight_, e->pix_fmt, e->colorspace, e->color_range}, threads_);
         videoOut_ = avformat_new_stream(format, nullptr);
         avcodec_parameters_from_context(videoOut_->codecpar, e);
         videoOut_->time_base = e->time_base;
@@ -247,6 +284,20 @@ private:
         }
     }
 
+    // Encoders print their banners and some failures themselves: kept out
+    // of the output, and a failure told in the tool's line.
+    void StartEncoder(const AVCodec* encoder) {
+        CapturedStderr printed;
+        const int error = avcodec_open2(encoder_.get(), encoder, nullptr);
+        if (error >= 0) return;
+        const std::string said = printed.LastLine();
+        const std::string start = std::string("cannot start the ") + encoder->name + " encoder";
+        if (IsOutOfMemory(error) || said.find("malloc") != std::string::npos) {
+            throw ToolError(arguments_.output + ": " + start + ": " + NotEnoughMemory(What(), Needed()));
+        }
+        throw ToolError(arguments_.output + ": " + start + " (" + (said.empty() ? AvError(error) : said) + ")");
+    }
+
     void Write(AVPacket* packet) {
         if (const int error = av_interleaved_write_frame(output_.get(), packet); error < 0) {
             throw ToolError(arguments_.output + ": cannot write (" + AvError(error) + ")");
@@ -255,7 +306,9 @@ private:
 
     void Encode(const AVFrame* frame) {
         if (const int error = avcodec_send_frame(encoder_.get(), frame); error < 0) {
-            throw ToolError(std::string("cannot encode frame ") + std::to_string(frames_) + " (" + AvError(error) + ")");
+            const std::string failed = "cannot encode frame " + std::to_string(frames_ + 1);
+            throw ToolError(arguments_.output + ": " + failed +
+                            (IsOutOfMemory(error) ? ": " + NotEnoughMemory(What(), Needed()) : " (" + AvError(error) + ")"));
         }
         Packet packet(av_packet_alloc());
         while (avcodec_receive_packet(encoder_.get(), packet.get()) == 0) {
@@ -403,6 +456,9 @@ private:
     Codec decoder_, encoder_;
     int video_ = -1;
     int turns_ = 0;
+    unsigned threads_ = 1;
+    unsigned lookahead_ = kLookahead;
+    std::optional<tbb::global_control> tbbThreads_;
     int32_t width_ = 0, height_ = 0, shownWidth_ = 0, shownHeight_ = 0;
     AVStream* videoOut_ = nullptr;
     std::map<int, AVStream*> audio_;  // input stream to its copy
