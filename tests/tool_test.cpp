@@ -577,6 +577,54 @@ TEST_F(ToolTest, AStreamThatChangesSizeOrPixelFormatComesOutAtTheFirstSize) {
     }
 }
 
+TEST_F(ToolTest, EveryCommonContainerAndEncoderGivesVideoThatPlayersPlay) {
+    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25:duration=0.2 -c:v libx264 clip.mp4 && "
+                    "ffmpeg -v error -f lavfi -i testsrc=size=320x241:rate=25:duration=0.2 -c:v libx264 -pix_fmt "
+                    "yuv444p odd.mp4")
+                  .exitCode,
+              0);
+    const struct {
+        const char* arguments;
+        const char* out;
+        const char* stream;  // codec and pixel format as ffprobe names them
+    } cases[] = {
+        // Each container with the default encoder, or its own where it
+        // cannot hold H.264.
+        {"clip.mp4 out.ts", "out.ts", "h264,yuv420p"},
+        {"clip.mp4 out.mts", "out.mts", "h264,yuv420p"},
+        {"clip.mp4 out.m2ts", "out.m2ts", "h264,yuv420p"},
+        {"clip.mp4 out.mkv", "out.mkv", "h264,yuv420p"},
+        {"clip.mp4 out.mp4", "out.mp4", "h264,yuv420p"},
+        {"clip.mp4 out.mov", "out.mov", "h264,yuv420p"},
+        {"clip.mp4 out.webm", "out.webm", "vp9,yuv420p"},
+        // Other encoders: 4:2:0 at 8 bits, not RGB, and no banner.
+        {"clip.mp4 out.mkv --codec libx265", "out.mkv", "hevc,yuv420p"},
+        {"clip.mp4 out.mkv --codec libvpx-vp9", "out.mkv", "vp9,yuv420p"},
+        {"clip.mp4 out.mkv --codec mpeg2video", "out.mkv", "mpeg2video,yuv420p"},
+        {"clip.mp4 out.mp4 --codec mpeg4", "out.mp4", "mpeg4,yuv420p"},
+        // A side of odd length, which 4:2:0 cannot hold.
+        {"odd.mp4 out.mp4", "out.mp4", "h264,yuv444p"},
+        // The lossless encoder keeps RGB.
+        {"clip.mp4 out.mkv --codec ffv1", "out.mkv", "ffv1,bgr0"}};
+    for (const auto& c : cases) {
+        const ToolRun run = Run(std::string("video ") + c.arguments);
+        ASSERT_EQ(run.exitCode, 0) << c.arguments << ": " << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << c.arguments << ": " << run.errors;
+        std::string stream = Probe(*this, c.out, "stream=codec_name,pix_fmt");
+        stream = stream.substr(0, stream.find('\n'));
+        while (stream.ends_with(',')) stream.pop_back();  // MPEG-2's side data comes as an empty field
+        EXPECT_EQ(stream, c.stream) << c.arguments;
+        EXPECT_EQ(Shell(std::string("ffmpeg -v error -i ") + c.out + " -f null -").exitCode, 0) << c.arguments << ": it plays";
+        fs::remove(Path(c.out));
+    }
+    const ToolRun wrong = Run("video clip.mp4 out.webm --codec libx264");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.errors.find("out.webm: its container cannot hold libx264 video; it holds libvpx-vp9 (--codec "
+                                "libvpx-vp9), or use .mkv, which holds any"),
+              std::string::npos)
+        << wrong.errors;
+}
+
 TEST_F(ToolTest, VideoNeverOverwritesItsInputOrAReadOnlyFile) {
     MakeClip(*this, "clip.mp4", "64x48");
     fs::create_directories(Path("sub"));

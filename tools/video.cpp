@@ -81,9 +81,10 @@ int QuarterTurns(const AVStream* stream, const std::string& path) {
     return static_cast<int>(quarters) % 4;
 }
 
-// The pixel format to encode in: 4:2:0 for H.264, which every player
-// plays (4:4:4 where a size is odd); for other encoders, the one of theirs
-// that keeps RGB best, so a lossless encoder keeps every byte.
+// The pixel format to encode in. A lossy encoder gets 4:2:0 at 8 bits,
+// which every player plays (4:4:4 where a size is odd, which 4:2:0 cannot
+// hold); a lossless one the format of its own that keeps RGB best, so that
+// every byte is kept.
 AVPixelFormat EncodingFormat(const AVCodec* encoder, int32_t width, int32_t height) {
     const auto has = [encoder](AVPixelFormat format) {
         for (const AVPixelFormat* f = encoder->pix_fmts; f != nullptr && *f != AV_PIX_FMT_NONE; ++f) {
@@ -91,12 +92,59 @@ AVPixelFormat EncodingFormat(const AVCodec* encoder, int32_t width, int32_t heig
         }
         return false;
     };
-    if (encoder->id == AV_CODEC_ID_H264 && has(AV_PIX_FMT_YUV420P)) {
-        return width % 2 == 0 && height % 2 == 0 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV444P;
+    const AVCodecDescriptor* descriptor = avcodec_descriptor_get(encoder->id);
+    const bool lossy = descriptor == nullptr || (descriptor->props & AV_CODEC_PROP_LOSSY) != 0;
+    if (lossy) {
+        const bool even = width % 2 == 0 && height % 2 == 0;
+        if (even && has(AV_PIX_FMT_YUV420P)) return AV_PIX_FMT_YUV420P;
+        if (has(AV_PIX_FMT_YUV444P)) return AV_PIX_FMT_YUV444P;
+        if (has(AV_PIX_FMT_YUV420P)) return AV_PIX_FMT_YUV420P;
     }
     if (encoder->pix_fmts == nullptr) return AV_PIX_FMT_RGB24;
     int loss = 0;
     return avcodec_find_best_pix_fmt_of_list(encoder->pix_fmts, AV_PIX_FMT_RGB24, 0, &loss);
+}
+
+// Whether the container can hold the codec: libavformat answers yes, no,
+// or (for containers without a list, such as MPEG-TS) that it does not
+// know, which is not a no.
+bool Holds(const AVOutputFormat* container, AVCodecID codec) {
+    return avformat_query_codec(container, codec, FF_COMPLIANCE_NORMAL) != 0;
+}
+
+// The encoder to use: the one asked for, or H.264 (libx264), or where the
+// container cannot hold H.264 (WebM), the container's own default.
+const AVCodec* ChooseEncoder(const std::string& asked, const AVOutputFormat* container, const std::string& path) {
+    if (!asked.empty()) {
+        const AVCodec* encoder = avcodec_find_encoder_by_name(asked.c_str());
+        if (encoder == nullptr || encoder->type != AVMEDIA_TYPE_VIDEO) {
+            throw ToolError("no video encoder named \"" + asked + "\" here (see: ffmpeg -encoders)");
+        }
+        if (!Holds(container, encoder->id)) {
+            const AVCodec* fitting = avcodec_find_encoder(container->video_codec);
+            throw ToolError(path + ": its container cannot hold " + encoder->name + " video" +
+                            (fitting != nullptr ? "; it holds " + std::string(fitting->name) + " (--codec " +
+                                                      fitting->name + "), or use .mkv, which holds any"
+                                                : "; use .mkv, which holds any"));
+        }
+        return encoder;
+    }
+    const AVCodec* x264 = avcodec_find_encoder_by_name("libx264");
+    if (x264 != nullptr && Holds(container, x264->id)) return x264;
+    const AVCodec* fitting = avcodec_find_encoder(container->video_codec);
+    if (fitting == nullptr || fitting->type != AVMEDIA_TYPE_VIDEO) {
+        throw ToolError(path + ": no video encoder here for its container (" + container->name +
+                        "); name one with --codec, or use .mp4 or .mkv");
+    }
+    return fitting;
+}
+
+// Encoders of MPEG-1 and MPEG-2 video take only their standard frame
+// rates, counted in frames; the others the source's own time base.
+AVRational EncodingTimeBase(const AVCodec* encoder, AVRational streamBase, AVRational rate) {
+    const bool framesOnly = encoder->id == AV_CODEC_ID_MPEG1VIDEO || encoder->id == AV_CODEC_ID_MPEG2VIDEO ||
+                            streamBase.den > 65535;
+    return framesOnly && rate.num > 0 ? av_inv_q(rate) : streamBase;
 }
 
 // Frames a run holds, each counted as its RGB bytes and a quarter more (a
@@ -213,24 +261,15 @@ private:
             throw ToolError(path + ": no container for its ending (use .mp4, .mkv, .mov, .webm...)");
         }
         output_.reset(format);
-        const AVCodec* encoder = arguments_.codec.empty() ? avcodec_find_encoder_by_name("libx264")
-                                                          : avcodec_find_encoder_by_name(arguments_.codec.c_str());
-        if (encoder == nullptr && arguments_.codec.empty()) encoder = avcodec_find_encoder(format->oformat->video_codec);
-        if (encoder == nullptr || encoder->type != AVMEDIA_TYPE_VIDEO) {
-            throw ToolError("no video encoder named \"" + (arguments_.codec.empty() ? "libx264" : arguments_.codec) +
-                            "\" here (see: ffmpeg -encoders)");
-        }
-        if (avformat_query_codec(format->oformat, encoder->id, FF_COMPLIANCE_NORMAL) != 1) {
-            throw ToolError(path + ": its container cannot hold " + encoder->name + " video");
-        }
+        const AVCodec* encoder = ChooseEncoder(arguments_.codec, format->oformat, path);
         const AVStream* in = input_->streams[video_];
         encoder_.reset(avcodec_alloc_context3(encoder));
         AVCodecContext* e = encoder_.get();
         e->width = shownWidth_;
         e->height = shownHeight_;
         e->pix_fmt = EncodingFormat(encoder, shownWidth_, shownHeight_);
-        e->time_base = in->time_base;
         e->framerate = av_guess_frame_rate(input_.get(), const_cast<AVStream*>(in), nullptr);
+        e->time_base = EncodingTimeBase(encoder, in->time_base, e->framerate);
         e->sample_aspect_ratio = turns_ % 2 ? AVRational{in->codecpar->sample_aspect_ratio.den,
                                                          in->codecpar->sample_aspect_ratio.num}
                                             : in->codecpar->sample_aspect_ratio;
@@ -255,6 +294,8 @@ private:
             av_opt_set_int(e->priv_data, "crf", arguments_.quality, 0);
             av_opt_set_int(e->priv_data, "rc-lookahead", lookahead_, 0);
         }
+        // x265 prints a banner and statistics of its own unless told not to.
+        if (encoder->id == AV_CODEC_ID_HEVC) av_opt_set(e->priv_data, "x265-params", "log-level=none", 0);
         StartEncoder(encoder);
         fromRgb_.emplace(PixelKind{shownWidth_, shownHeight_, e->pix_fmt, e->colorspace, e->color_range}, threads_);
         videoOut_ = avformat_new_stream(format, nullptr);
@@ -266,7 +307,7 @@ private:
         for (unsigned i = 0; i < input_->nb_streams; ++i) {
             const AVStream* stream = input_->streams[i];
             if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-            if (avformat_query_codec(format->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+            if (!Holds(format->oformat, stream->codecpar->codec_id)) {
                 throw ToolError(path + ": its container cannot hold the sound (" +
                                 avcodec_get_name(stream->codecpar->codec_id) + "); .mkv holds any");
             }
@@ -337,7 +378,7 @@ private:
         host_->Tick();
         host_->DrawInBands(shown->data());
         Frame encoded = fromRgb_->Convert(*shown);
-        encoded->pts = decoded->best_effort_timestamp;
+        encoded->pts = av_rescale_q(decoded->best_effort_timestamp, input_->streams[video_]->time_base, encoder_->time_base);
         return encoded;
     }
 
