@@ -134,7 +134,7 @@ std::string HumanBytes(uint64_t bytes) {
     if (bytes >= (uint64_t{1} << 30)) {
         std::snprintf(text, sizeof text, "%.1f GB", static_cast<double>(bytes) / (1u << 30));
     } else {
-        std::snprintf(text, sizeof text, "%.0f MB", static_cast<double>(bytes) / (1u << 20) + 0.5);
+        std::snprintf(text, sizeof text, "%.0f MB", static_cast<double>(bytes) / (1u << 20));  // rounds to nearest
     }
     return text;
 }

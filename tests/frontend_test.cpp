@@ -148,6 +148,14 @@ TEST(SetCommandProblem, AcceptsSixWholeNumbersAndNamesWhatIsWrong) {
     }
 }
 
+TEST(HumanBytes, RoundsOnceToTheNearestUnit) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    const std::pair<uint64_t, const char*> cases[] = {{3 * kMiB, "3 MB"},           {3 * kMiB + kMiB / 3, "3 MB"},
+                                                      {3 * kMiB + 2 * kMiB / 3, "4 MB"}, {1023 * kMiB, "1023 MB"},
+                                                      {uint64_t{3} << 30, "3.0 GB"}};
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(HumanBytes(bytes), text) << bytes;
+}
+
 TEST(Looks, EachNamesAValidSetCommandAndTone) {
     ASSERT_TRUE(FindLook(kDefaultLook));
     EXPECT_EQ(std::string(FindLook(kDefaultLook)->setCommand), kDefaultSetCommand);

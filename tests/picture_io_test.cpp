@@ -199,6 +199,19 @@ TEST_F(PictureFiles, JpegsAreTurnedUprightByTheirExifOrientation) {
     }
 }
 
+TEST_F(PictureFiles, JpegsWithAnOrientationOutsideExifsEightAreReadUpright) {
+    WriteJpeg(Path("upright.jpg"), JpegKind::Baseline);
+    const RgbImage upright = ReadPicture(Path("upright.jpg"));
+    for (const int orientation : {9, 200, 65535}) {
+        const std::string path = Path("odd" + std::to_string(orientation) + ".jpg");
+        WriteJpeg(path, JpegKind::Baseline, orientation);
+        const RgbImage image = ReadPicture(path);
+        EXPECT_EQ(image.width, kWidth) << orientation;
+        EXPECT_EQ(image.height, kHeight) << orientation;
+        EXPECT_TRUE(image.rgb == upright.rgb) << orientation;
+    }
+}
+
 TEST_F(PictureFiles, WebpsLossyLosslessAndWithAlphaReadAsFfmpegReadsThem) {
     const struct {
         const char* name;
@@ -235,11 +248,21 @@ TEST_F(PictureFiles, SizesAreCheckedBeforeDecodingAndBrokenFilesNamed) {
     const std::string riff("RIFF\x30\0\0\0WEBPVP8 ", 16);
     std::ofstream(Path("noise.webp"), std::ios::binary) << riff << std::string(40, 'x');
     std::ofstream(Path("text.png"), std::ios::binary) << "hello";
+    // A 12-bit JPEG, as some medical and camera files are: its frame header
+    // (after the marker FFC0 and its length) says 12 bits a sample.
+    std::string deep = bytes;
+    const size_t frame = deep.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    deep[frame + 1] = '\xC1';  // an extended one, which 12 bits need
+    deep[frame + 4] = 12;
+    std::ofstream(Path("deep.jpg"), std::ios::binary) << deep;
     const struct {
         const char* name;
         const char* message;
     } broken[] = {{"cut.jpg", "broken JPEG picture"}, {"noise.webp", "broken WebP picture"},
-                  {"text.png", "not a picture the tool reads (PNG, JPEG or WebP)"}};
+                  {"text.png", "not a picture the tool reads (PNG, JPEG or WebP)"},
+                  {"deep.jpg", "deep.jpg: a 12-bit JPEG, which this tool does not read (only 8-bit ones); make an "
+                               "8-bit copy first"}};
     for (auto b : broken) {
         try {
             ReadPicture(Path(b.name));

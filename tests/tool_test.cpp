@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"ShortLastFrame", "filter --size 16x8", 2 * kFrame + 100, 1,
                 "frame 3 is short: 100 of 384 bytes; the 2 frames before it were written", 2 * kFrame},
         Failure{"ShortFirstFrame", "filter --size 16x8", 100, 1, "there was no complete frame before it", 0},
-        Failure{"ShortSecondFrame", "filter --size 16x8", kFrame + 1, 1, "the 1 frame before it", kFrame},
+        Failure{"ShortSecondFrame", "filter --size 16x8", kFrame + 1, 1, "the 1 frame before it was written", kFrame},
         Failure{"NotAPicture", "preview not-a-picture.png --out out", 0, 1, "not a picture the tool reads (PNG, JPEG or WebP)", 0},
         Failure{"EmptyPicture", "preview /dev/null --out out", 0, 1, "/dev/null: is empty, not a picture", 0},
         Failure{"FolderAsPicture", "preview a-folder.png --out out", 0, 1, "is a folder", 0},
@@ -625,6 +625,32 @@ TEST_F(ToolTest, EveryCommonContainerAndEncoderGivesVideoThatPlayersPlay) {
         << wrong.errors;
 }
 
+TEST_F(ToolTest, VideoMessagesNameTheFileTheCauseAndWhatWouldWork) {
+    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25:duration=0.2 -f lavfi -i "
+                    "sine=duration=0.2 -c:v libx264 -c:a flac flac.mkv && "
+                    "ffmpeg -v error -f lavfi -i testsrc2=size=160x120 -frames 1 cover.png && "
+                    "ffmpeg -v error -f lavfi -i sine=duration=0.4 -c:a libmp3lame song.mp3 && "
+                    "ffmpeg -v error -i song.mp3 -i cover.png -map 0 -map 1 -c:a copy -c:v mjpeg "
+                    "-disposition:v attached_pic covered.mp3")
+                  .exitCode,
+              0);
+    const struct {
+        const char* command;
+        const char* message;
+        const char* output;
+    } cases[] = {{"video flac.mkv out.mp4",
+                  "out.mp4: its container holds flac sound only as an untested feature; use .mkv, which holds any",
+                  "out.mp4"},
+                 {"video covered.mp3 out.mp4", "covered.mp3: has no video, only a cover picture", "out.mp4"}};
+    for (const auto& c : cases) {
+        const ToolRun run = Run(c.command);
+        EXPECT_EQ(run.exitCode, 1) << c.command;
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+        EXPECT_FALSE(fs::exists(Path(c.output)) || fs::exists(Path(std::string(c.output) + ".part"))) << c.command;
+    }
+}
+
 TEST_F(ToolTest, VideoNeverOverwritesItsInputOrAReadOnlyFile) {
     MakeClip(*this, "clip.mp4", "64x48");
     fs::create_directories(Path("sub"));
@@ -745,11 +771,18 @@ TEST_F(ToolTest, TheWebpIsScaledDownForThePixelBudgetAndSaysSo) {
 TEST_F(ToolTest, AFullDiskIsNamedAndLeavesNoPart) {
     // Files may grow to 20 kB only, the signal for that ignored: writing
     // fails as on a full disk.
-    const ToolRun run = Shell("ulimit -f 20; trap '' XFSZ; '" + std::string(NITRATE_TOOL_PATH) + "' preview --frames 2 --out out");
-    EXPECT_EQ(run.exitCode, 1) << run.errors;
-    EXPECT_NE(run.errors.find("cannot write (File too large)"), std::string::npos) << run.errors;
-    EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
-    for (const auto& entry : fs::directory_iterator(Path("out"))) EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    fs::create_directories(Path("kept"));
+    for (const char* out : {"kept", "new/out"}) {
+        const ToolRun run =
+            Shell("ulimit -f 20; trap '' XFSZ; '" + std::string(NITRATE_TOOL_PATH) + "' preview --frames 2 --out " + out);
+        EXPECT_EQ(run.exitCode, 1) << run.errors;
+        EXPECT_NE(run.errors.find("cannot write (File too large)"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
+    }
+    // The folder that was there stays, without a part; those the run made go.
+    ASSERT_TRUE(fs::is_directory(Path("kept")));
+    for (const auto& entry : fs::directory_iterator(Path("kept"))) EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+    EXPECT_FALSE(fs::exists(Path("new")));
 }
 
 TEST_F(ToolTest, FilterRefusesToWriteFramesToATerminal) {

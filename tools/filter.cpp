@@ -44,7 +44,7 @@ int Filter(const FilterArguments& arguments) {
             std::fflush(stdout);
             progress.Finish(frames);
             const std::string before = frames == 0 ? "there was no complete frame before it"
-                                                   : "the " + Frames(frames) + " before it were written";
+                                                   : "the " + Frames(frames) + (frames == 1 ? " before it was written" : " before it were written");
             throw ToolError("frame " + std::to_string(frames + 1) + " is short: " + std::to_string(got) + " of " +
                             std::to_string(frame.size()) + " bytes; " + before);
         }

@@ -2,6 +2,7 @@
 // libexif.
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <libexif/exif-data.h>
 
 #include <csetjmp>
@@ -120,6 +121,11 @@ RgbImage JpegRgbOf(const std::string& bytes, const std::string& path, const Size
     std::string refusal;
     if (!Decode(jpeg, error, bytes, check, image, row, orientation, refusal)) {
         if (!refusal.empty()) throw ToolError(refusal);
+        if (error.manager.msg_code == JERR_BAD_PRECISION) {
+            throw ToolError(path + ": a " + std::to_string(error.manager.msg_parm.i[0]) +
+                            "-bit JPEG, which this tool does not read (only 8-bit ones); make an 8-bit copy first, "
+                            "such as a PNG (ffmpeg -i IN out.png)");
+        }
         throw ToolError(path + ": broken JPEG picture (" + error.message + ")");
     }
     if (orientation == kUpright) return image;

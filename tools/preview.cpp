@@ -227,11 +227,29 @@ int Preview(const PreviewArguments& arguments, Plan& plan) {
 
 int RunPreview(const PreviewArguments& arguments) {
     Plan plan{};
+    // The folders of --out that this run makes: from the folder itself up
+    // to the first that is there already.
+    std::vector<fs::path> made;
+    std::error_code failure;
+    for (fs::path folder = fs::absolute(arguments.out, failure).lexically_normal();
+         !failure && !folder.empty() && !fs::exists(folder, failure) && folder != folder.parent_path();
+         folder = folder.parent_path()) {
+        if (folder.has_filename()) made.push_back(folder);
+    }
     try {
-        return Preview(arguments, plan);
-    } catch (const std::bad_alloc&) {
-        const std::string source = arguments.picture.empty() ? "the built-in picture" : arguments.picture;
-        throw ToolError(source + ": " + NotEnoughMemory(plan.what.empty() ? "reading it" : plan.what, plan.needed));
+        try {
+            return Preview(arguments, plan);
+        } catch (const std::bad_alloc&) {
+            const std::string source = arguments.picture.empty() ? "the built-in picture" : arguments.picture;
+            throw ToolError(source + ": " + NotEnoughMemory(plan.what.empty() ? "reading it" : plan.what, plan.needed));
+        }
+    } catch (...) {
+        // A refused run leaves no folder of its own behind, if it is empty
+        // (fs::remove takes no folder with files).
+        for (const fs::path& folder : made) {
+            if (!fs::remove(folder, failure)) break;
+        }
+        throw;
     }
 }
 

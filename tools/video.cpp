@@ -175,6 +175,24 @@ void RefuseHdr(const AVCodecParameters& source, const std::string& path) {
                     ",format=yuv420p)");
 }
 
+constexpr int kOnlyACover = -2;
+
+// The video stream to treat, or -1 where there is none, or kOnlyACover
+// where the only pictures are cover pictures (as an MP3's): the first
+// video stream that moves, preferring the one libavformat finds best.
+int MovingPictures(AVFormatContext& format) {
+    const auto moves = [&format](int index) {
+        return format.streams[index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO &&
+               (format.streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0;
+    };
+    const int best = av_find_best_stream(&format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (best >= 0 && moves(best)) return best;
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        if (moves(static_cast<int>(i))) return static_cast<int>(i);
+    }
+    return best >= 0 ? kOnlyACover : -1;
+}
+
 class VideoRun {
 public:
     explicit VideoRun(const VideoArguments& arguments) : arguments_(arguments), part_(arguments.output + ".part") {}
@@ -204,8 +222,14 @@ private:
             throw ToolError(path + ": cannot read its streams (" + AvError(error) + ")");
         }
         const AVCodec* decoder = nullptr;
-        video_ = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-        if (video_ == AVERROR_STREAM_NOT_FOUND) throw ToolError(path + ": has no video");
+        video_ = MovingPictures(*format);
+        if (video_ < 0) {
+            throw ToolError(path + (video_ == kOnlyACover ? ": has no video, only a cover picture; for the effect on it, "
+                                                            "take the picture out (ffmpeg -i IN -an cover.png) and use "
+                                                            "nitrate preview"
+                                                          : ": has no video"));
+        }
+        decoder = avcodec_find_decoder(format->streams[video_]->codecpar->codec_id);
         if (video_ < 0 || decoder == nullptr) {
             throw ToolError(path + ": no decoder here for its video (" +
                             avcodec_get_name(format->streams[std::max(video_, 0)]->codecpar->codec_id) + ")");
@@ -321,6 +345,10 @@ private:
             throw ToolError(path + ": cannot write (" + AvError(error) + ")");
         }
         if (const int error = avformat_write_header(format, nullptr); error < 0) {
+            if (error == AVERROR_EXPERIMENTAL) {
+                throw ToolError(path + ": its container holds " + SoundCodecs() +
+                                " sound only as an untested feature; use .mkv, which holds any");
+            }
             throw ToolError(path + ": cannot write (" + AvError(error) + ")");
         }
     }
@@ -337,6 +365,15 @@ private:
             throw ToolError(arguments_.output + ": " + start + ": " + NotEnoughMemory(What(), Needed()));
         }
         throw ToolError(arguments_.output + ": " + start + " (" + (said.empty() ? AvError(error) : said) + ")");
+    }
+
+    // The sound streams' codecs, named as ffmpeg names them: "flac, opus".
+    std::string SoundCodecs() const {
+        std::string names;
+        for (const auto& [in, copy] : audio_) {
+            names += (names.empty() ? "" : ", ") + std::string(avcodec_get_name(copy->codecpar->codec_id));
+        }
+        return names;
     }
 
     void Write(AVPacket* packet) {
