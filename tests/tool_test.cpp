@@ -651,6 +651,40 @@ TEST_F(ToolTest, VideoMessagesNameTheFileTheCauseAndWhatWouldWork) {
     }
 }
 
+TEST_F(ToolTest, VideoKeepsTheTitleDateLanguagesChaptersAndSubtitles) {
+    // As a phone or an editor writes a clip: a title, the shooting date,
+    // two languages of sound, subtitles and chapters.
+    std::ofstream(Path("words.srt")) << "1\n00:00:00,000 --> 00:00:00,400\nHello\n";
+    std::ofstream(Path("chapters.txt")) << ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=300\ntitle=Opening\n"
+                                           "[CHAPTER]\nTIMEBASE=1/1000\nSTART=300\nEND=600\ntitle=Ending\n";
+    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25:duration=0.6 -f lavfi -i sine=duration=0.6 "
+                    "-f lavfi -i sine=frequency=300:duration=0.6 -i words.srt -i chapters.txt -map 0 -map 1 -map 2 -map 3 "
+                    "-map_metadata 4 -map_chapters 4 -c:v libx264 -c:a aac -c:s srt -metadata title=Holiday "
+                    "-metadata creation_time=2024-05-01T10:00:00Z -metadata:s:a:0 language=eng -metadata:s:a:1 "
+                    "language=fra -metadata:s:s:0 language=deu phone.mkv")
+                  .exitCode,
+              0);
+    const std::string kept = "format_tags=title,creation_time:stream_tags=language:chapter_tags=title";
+    const std::string source = Probe(*this, "phone.mkv", kept);
+    ASSERT_NE(source.find("Holiday"), std::string::npos) << source;
+    for (const char* out : {"out.mkv", "out.mp4"}) {
+        const ToolRun run = Run(std::string("video phone.mkv ") + out);
+        ASSERT_EQ(run.exitCode, 0) << run.errors;
+        const std::string made = Probe(*this, out, kept);
+        for (const char* word : {"Holiday", "2024-05-01T10:00:00", "eng", "fra", "Opening", "Ending"}) {
+            EXPECT_NE(made.find(word), std::string::npos) << out << " keeps " << word << ": " << made;
+        }
+        const bool mkv = std::string(out) == "out.mkv";
+        EXPECT_EQ(Probe(*this, out, "stream=codec_name").find("subrip") != std::string::npos, mkv) << out;
+        EXPECT_EQ(made.find("deu") != std::string::npos, mkv) << out;
+        // MP4 holds no SubRip: said, in a line of its own before the last.
+        EXPECT_EQ(run.errors.find("out.mp4: its container cannot hold the subtitles of stream 3 (subrip), left out; .mkv "
+                                  "holds them\n") != std::string::npos,
+                  !mkv)
+            << run.errors;
+    }
+}
+
 TEST_F(ToolTest, VideoNeverOverwritesItsInputOrAReadOnlyFile) {
     MakeClip(*this, "clip.mp4", "64x48");
     fs::create_directories(Path("sub"));

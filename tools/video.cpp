@@ -5,11 +5,14 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -175,6 +178,38 @@ void RefuseHdr(const AVCodecParameters& source, const std::string& path) {
                     ",format=yuv420p)");
 }
 
+// Title, dates (a phone's creation_time), languages and the like, as the
+// source has them; not what would be wrong for the new file: its encoder,
+// its duration, and a rotation the tool has already made.
+void CopyTags(const AVDictionary* from, AVDictionary** to) {
+    static const char* const kLeftOut[] = {"encoder", "duration", "rotate", "bps", "number_of_frames", "number_of_bytes"};
+    const AVDictionaryEntry* entry = nullptr;
+    while ((entry = av_dict_get(from, "", entry, AV_DICT_IGNORE_SUFFIX)) != nullptr) {
+        const bool wrong = std::any_of(std::begin(kLeftOut), std::end(kLeftOut),
+                                       [entry](const char* key) { return av_strcasecmp(entry->key, key) == 0; }) ||
+                           av_strncasecmp(entry->key, "_statistics", 11) == 0;
+        if (!wrong) av_dict_set(to, entry->key, entry->value, 0);
+    }
+}
+
+// The chapters, with their names. The output context frees them.
+void CopyChapters(const AVFormatContext& from, AVFormatContext& to) {
+    if (from.nb_chapters == 0) return;
+    to.chapters = static_cast<AVChapter**>(av_calloc(from.nb_chapters, sizeof(AVChapter*)));
+    if (to.chapters == nullptr) throw std::bad_alloc();
+    for (unsigned i = 0; i < from.nb_chapters; ++i) {
+        auto* chapter = static_cast<AVChapter*>(av_mallocz(sizeof(AVChapter)));
+        if (chapter == nullptr) throw std::bad_alloc();
+        const AVChapter& source = *from.chapters[i];
+        chapter->id = source.id;
+        chapter->time_base = source.time_base;
+        chapter->start = source.start;
+        chapter->end = source.end;
+        av_dict_copy(&chapter->metadata, source.metadata, 0);
+        to.chapters[to.nb_chapters++] = chapter;
+    }
+}
+
 constexpr int kOnlyACover = -2;
 
 // The video stream to treat, or -1 where there is none, or kOnlyACover
@@ -327,20 +362,42 @@ private:
         videoOut_->time_base = e->time_base;
         videoOut_->avg_frame_rate = e->framerate;
         videoOut_->sample_aspect_ratio = e->sample_aspect_ratio;
-        // The sound as it is: every audio stream, copied.
+        // The sound as it is: every audio stream, copied; and the subtitle
+        // tracks the container can hold.
+        std::string leftOut;
+        int leftOutCount = 0;
         for (unsigned i = 0; i < input_->nb_streams; ++i) {
             const AVStream* stream = input_->streams[i];
-            if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
-            if (!Holds(format->oformat, stream->codecpar->codec_id)) {
-                throw ToolError(path + ": its container cannot hold the sound (" +
-                                avcodec_get_name(stream->codecpar->codec_id) + "); .mkv holds any");
+            const AVMediaType type = stream->codecpar->codec_type;
+            if (type != AVMEDIA_TYPE_AUDIO && type != AVMEDIA_TYPE_SUBTITLE) continue;
+            const char* codec = avcodec_get_name(stream->codecpar->codec_id);
+            if (type == AVMEDIA_TYPE_AUDIO && !Holds(format->oformat, stream->codecpar->codec_id)) {
+                throw ToolError(path + ": its container cannot hold the sound (" + std::string(codec) + "); .mkv holds any");
+            }
+            // Subtitles only where the container says yes: a muxer that
+            // does not know would fail on them.
+            if (type == AVMEDIA_TYPE_SUBTITLE &&
+                avformat_query_codec(format->oformat, stream->codecpar->codec_id, FF_COMPLIANCE_NORMAL) != 1) {
+                leftOut += (leftOut.empty() ? "" : ", ") + std::to_string(i) + " (" + codec + ")";
+                ++leftOutCount;
+                continue;
             }
             AVStream* copy = avformat_new_stream(format, nullptr);
             avcodec_parameters_copy(copy->codecpar, stream->codecpar);
             copy->codecpar->codec_tag = 0;
             copy->time_base = stream->time_base;
-            audio_[static_cast<int>(i)] = copy;
+            copy->disposition = stream->disposition;
+            CopyTags(stream->metadata, &copy->metadata);
+            copies_[static_cast<int>(i)] = copy;
         }
+        if (!leftOut.empty()) {
+            std::fprintf(stderr, "nitrate: %s: its container cannot hold the subtitles of stream%s %s, left out; .mkv "
+                                 "holds them\n",
+                         path.c_str(), leftOutCount > 1 ? "s" : "", leftOut.c_str());
+        }
+        CopyTags(in->metadata, &videoOut_->metadata);
+        CopyTags(input_->metadata, &format->metadata);
+        CopyChapters(*input_, *format);
         if (const int error = avio_open(&format->pb, part_.path().c_str(), AVIO_FLAG_WRITE); error < 0) {
             throw ToolError(path + ": cannot write (" + AvError(error) + ")");
         }
@@ -370,7 +427,8 @@ private:
     // The sound streams' codecs, named as ffmpeg names them: "flac, opus".
     std::string SoundCodecs() const {
         std::string names;
-        for (const auto& [in, copy] : audio_) {
+        for (const auto& [in, copy] : copies_) {
+            if (copy->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
             names += (names.empty() ? "" : ", ") + std::string(avcodec_get_name(copy->codecpar->codec_id));
         }
         return names;
@@ -462,7 +520,7 @@ private:
                 throw ToolError(arguments_.input + ": cannot read on (" + AvError(read) + ")");
             } else if (packet->stream_index == video_) {
                 Decode(packet.get(), ready_);
-            } else if (const auto sound = audio_.find(packet->stream_index); sound != audio_.end()) {
+            } else if (const auto sound = copies_.find(packet->stream_index); sound != copies_.end()) {
                 av_packet_rescale_ts(packet.get(), input_->streams[packet->stream_index]->time_base, sound->second->time_base);
                 packet->stream_index = sound->second->index;
                 packet->pos = -1;
@@ -539,7 +597,7 @@ private:
     std::optional<tbb::global_control> tbbThreads_;
     int32_t width_ = 0, height_ = 0, shownWidth_ = 0, shownHeight_ = 0;
     AVStream* videoOut_ = nullptr;
-    std::map<int, AVStream*> audio_;  // input stream to its copy
+    std::map<int, AVStream*> copies_;  // input stream of sound or subtitles to its copy
     std::optional<ToRgb> toRgb_;
     std::optional<FromRgb> fromRgb_;
     std::vector<uint8_t> rgb_, turned_;
