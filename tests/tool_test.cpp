@@ -580,7 +580,8 @@ TEST_F(ToolTest, AStreamThatChangesSizeOrPixelFormatComesOutAtTheFirstSize) {
 TEST_F(ToolTest, EveryCommonContainerAndEncoderGivesVideoThatPlayersPlay) {
     ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25:duration=0.2 -c:v libx264 clip.mp4 && "
                     "ffmpeg -v error -f lavfi -i testsrc=size=320x241:rate=25:duration=0.2 -c:v libx264 -pix_fmt "
-                    "yuv444p odd.mp4")
+                    "yuv444p odd.mp4 && ffmpeg -v error -f lavfi -i testsrc=size=320x240:rate=25:duration=0.2 -c:v "
+                    "mpeg2video untimed.mpg")
                   .exitCode,
               0);
     const struct {
@@ -602,6 +603,8 @@ TEST_F(ToolTest, EveryCommonContainerAndEncoderGivesVideoThatPlayersPlay) {
         {"clip.mp4 out.mkv --codec libvpx-vp9", "out.mkv", "vp9,yuv420p"},
         {"clip.mp4 out.mkv --codec mpeg2video", "out.mkv", "mpeg2video,yuv420p"},
         {"clip.mp4 out.mp4 --codec mpeg4", "out.mp4", "mpeg4,yuv420p"},
+        // An MPEG program stream, whose last frame comes without a time.
+        {"untimed.mpg out.mkv", "out.mkv", "h264,yuv420p"},
         // A side of odd length, which 4:2:0 cannot hold.
         {"odd.mp4 out.mp4", "out.mp4", "h264,yuv444p"},
         // The lossless encoder keeps RGB.

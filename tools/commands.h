@@ -49,6 +49,7 @@ struct VideoArguments {
     std::string output;
     std::string codec;  // empty: H.264 (libx264)
     int32_t quality = 16;  // x264's constant rate factor: lower is better
+    uint64_t memoryBudget = 0;  // bytes the run may take; 0: MemoryBudget()
 };
 
 inline constexpr int32_t kMostDraws = 10000;  // frames times (redraws + 1)

@@ -102,9 +102,9 @@ Budget LeastBudget() {
 
 uint64_t MemoryBudget() { return LeastBudget().bytes; }
 
-unsigned ThreadsWithin(uint64_t bytesEach) {
+unsigned ThreadsWithin(uint64_t bytesEach, uint64_t budget) {
     const uint64_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const uint64_t fit = MemoryBudget() / (bytesEach + kBytesPerThread);
+    const uint64_t fit = budget / (bytesEach + kBytesPerThread);
     return static_cast<unsigned>(std::clamp<uint64_t>(fit, 1, cores));
 }
 

@@ -15,7 +15,7 @@ uint64_t MemoryBudget();
 
 // Worker threads that fit in the budget when each needs `bytesEach` besides
 // its stack: from 1 to the number of cores.
-unsigned ThreadsWithin(uint64_t bytesEach);
+unsigned ThreadsWithin(uint64_t bytesEach, uint64_t budget = MemoryBudget());
 
 // The one-line message for `what` needing `needed` bytes that the budget
 // or the allocator did not give.

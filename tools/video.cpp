@@ -301,9 +301,9 @@ private:
     // its own, or as the memory budget allows; with less, a shorter
     // look-ahead first, then fewer threads.
     void FitInMemory() {
-        threads_ = ThreadsWithin(kFramesPerThread * RgbBytes(width_, height_));
+        const uint64_t budget = arguments_.memoryBudget > 0 ? arguments_.memoryBudget : MemoryBudget();
+        threads_ = ThreadsWithin(kFramesPerThread * RgbBytes(width_, height_), budget);
         lookahead_ = kLookahead;
-        const uint64_t budget = MemoryBudget();
         while (Needed() > budget && lookahead_ > kLeastLookahead) lookahead_ -= 10;
         while (Needed() > budget && threads_ > 1) --threads_;
         if (Needed() > budget) throw ToolError(arguments_.input + ": " + NotEnoughMemory(What(), Needed()));
@@ -473,8 +473,21 @@ private:
         host_->Tick();
         host_->DrawInBands(shown->data());
         Frame encoded = fromRgb_->Convert(*shown);
-        encoded->pts = av_rescale_q(decoded->best_effort_timestamp, input_->streams[video_]->time_base, encoder_->time_base);
+        encoded->pts = NextTimestamp(decoded->best_effort_timestamp);
         return encoded;
+    }
+
+    // A frame's time for the encoder, which takes only times that grow: one
+    // without a time (or with one before the last) comes a frame after the
+    // frame before it.
+    int64_t NextTimestamp(int64_t decoded) {
+        const AVRational base = encoder_->time_base;
+        const int64_t frame = encoder_->framerate.num > 0 ? std::max<int64_t>(1, av_rescale_q(1, av_inv_q(encoder_->framerate), base)) : 1;
+        int64_t time = decoded == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(decoded, input_->streams[video_]->time_base, base);
+        if (lastTime_ != AV_NOPTS_VALUE && (time == AV_NOPTS_VALUE || time <= lastTime_)) time = lastTime_ + frame;
+        if (time == AV_NOPTS_VALUE) time = 0;
+        lastTime_ = time;
+        return time;
     }
 
     // What goes from one stage to the next: a decoded frame to treat, then
@@ -607,6 +620,7 @@ private:
     bool ended_ = false;
     long decoded_ = 0;
     long treated_ = 0;
+    int64_t lastTime_ = AV_NOPTS_VALUE;  // of the frame treated last, in the encoder's time base
     long frames_ = 0;
 };
 
