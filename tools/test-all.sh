@@ -61,7 +61,7 @@ cmake --preset fuzz
 cmake --build --preset fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in entry_points picture frei0r settings tuner; do
+for target in entry_points picture video frei0r settings tuner; do
     # A copy of the committed corpus: what a run adds stays out of the tree.
     mkdir "$work/$target"
     cp fuzz/corpus/"$target"/* "$work/$target"/

@@ -1,0 +1,79 @@
+// Hands any bytes to "nitrate video" as a stranger's video file would come:
+// through the demuxers and decoders libavformat picks by the content, the
+// tool's checks, its pixel conversions (every pixel format and size a
+// stream may change to midway), the effect and the encoding and muxing of
+// the result, with a memory budget of the fuzzer's own. Bad input must end
+// as a ToolError; anything else is a failure.
+//
+// The corpus holds tiny generated clips in several containers and codecs,
+// MPEG-TS among them (with changes of size and pixel format, several
+// sounds and subtitles). MPEG-TS is made of 188-byte packets, each starting
+// with the sync byte 0x47: the mutator keeps those bytes, so that mutations
+// land in the packets' headers, timestamps and payloads rather than in
+// losing the stream.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include "tools/commands.h"
+#include "tools/tool_error.h"
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+namespace {
+
+constexpr size_t kTsPacket = 188;
+constexpr uint8_t kTsSync = 0x47;
+// Enough for the corpus' frames many times over, far below the fuzzer's
+// own memory limit; and with it, one thread for each stage, as starting
+// threads would take most of each run's time.
+constexpr uint64_t kBudget = uint64_t{24} << 20;
+
+bool IsTransportStream(const uint8_t* data, size_t size) {
+    return size >= 2 * kTsPacket && data[0] == kTsSync && data[kTsPacket] == kTsSync;
+}
+
+std::string Scratch(const char* name) {
+    return (std::filesystem::temp_directory_path() / ("nitrate-video-fuzz-" + std::to_string(getpid()) + name)).string();
+}
+
+}  // namespace
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned) {
+    const bool stream = IsTransportStream(data, size);
+    size = LLVMFuzzerMutate(data, size, maxSize);
+    if (stream) {
+        for (size_t at = 0; at < size; at += kTsPacket) data[at] = kTsSync;
+    }
+    return size;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string input = Scratch("-in"), output = Scratch(".nut");
+    std::ofstream(input, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    nitrate::tool::VideoArguments arguments;
+    arguments.input = input;
+    arguments.output = output;
+    // Both kinds of encoding: to RGB for a lossless encoder, to 4:2:0 for a
+    // lossy one.
+    arguments.codec = size % 2 == 0 ? "rawvideo" : "mpeg4";
+    arguments.memoryBudget = kBudget;
+    try {
+        nitrate::tool::RunVideo(arguments);
+    } catch (const nitrate::tool::ToolError&) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove(output, ignored);
+    if (std::filesystem::exists(output + ".part", ignored)) {
+        std::fprintf(stderr, "video check failed: a .part was left behind\n");
+        std::abort();
+    }
+    return 0;
+}
