@@ -474,6 +474,17 @@ TEST_F(ToolTest, VideoFailuresGetOneLineAndLeaveNothingBehind) {
     MakeClip(*this, "clip.mp4", "64x48");
     ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i sine=duration=1 -c:a aac sound.m4a").exitCode, 0);
     std::ofstream(Path("noise.mp4"), std::ios::binary) << std::string(4000, 'x');
+    // Sound a container holds only experimentally, an MP3 with a cover
+    // picture, and HDR video.
+    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25:duration=0.2 -f lavfi -i "
+                    "sine=duration=0.2 -c:v libx264 -c:a flac flac.mkv && "
+                    "ffmpeg -v error -f lavfi -i testsrc2=size=160x120 -frames 1 cover.png && "
+                    "ffmpeg -v error -f lavfi -i sine=duration=0.4 -c:a libmp3lame song.mp3 && "
+                    "ffmpeg -v error -i song.mp3 -i cover.png -map 0 -map 1 -c:a copy -c:v mjpeg "
+                    "-disposition:v attached_pic covered.mp3")
+                  .exitCode,
+              0);
+    MakeTaggedClip(*this, "hdr.mkv", "64x48", "bt2020nc", "bt2020", "smpte2084", "tv");
     const struct {
         const char* command;
         const char* message;
@@ -483,7 +494,13 @@ TEST_F(ToolTest, VideoFailuresGetOneLineAndLeaveNothingBehind) {
                  {"video missing.mp4 out.mp4", "missing.mp4: no such file", "out.mp4"},
                  {"video clip.mp4 out.mp4 --codec nosuch", "no video encoder named \"nosuch\"", "out.mp4"},
                  {"video clip.mp4 out.xyz", "out.xyz: no container for its ending", "out.xyz"},
-                 {"video clip.mp4 out.mp4 --codec ffv1", "its container cannot hold ffv1 video", "out.mp4"}};
+                 {"video clip.mp4 out.mp4 --codec ffv1", "its container cannot hold ffv1 video", "out.mp4"},
+                 {"video flac.mkv out.mp4",
+                  "out.mp4: its container holds flac sound only as an untested feature; use .mkv, which holds any",
+                  "out.mp4"},
+                 {"video covered.mp3 out.mp4", "covered.mp3: has no video, only a cover picture", "out.mp4"},
+                 {"video hdr.mkv out.mkv", "hdr.mkv: is HDR video (PQ), which this tool does not turn into ordinary "
+                                           "video; tone-map it to SDR first", "out.mkv"}};
     for (auto c : cases) {
         const ToolRun run = Run(c.command);
         EXPECT_EQ(run.exitCode, 1) << c.command;
@@ -529,15 +546,6 @@ TEST_F(ToolTest, VideoKeepsTheSourcesColoursAndTheirTags) {
                 << s.name << " in " << codec;
         }
     }
-}
-
-TEST_F(ToolTest, HdrVideoIsRefusedWithWhatWouldWork) {
-    MakeTaggedClip(*this, "hdr.mkv", "64x48", "bt2020nc", "bt2020", "smpte2084", "tv");
-    const ToolRun run = Run("video hdr.mkv out.mkv");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.errors.find("hdr.mkv: is HDR video (PQ)"), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("tone-map it"), std::string::npos) << run.errors;
-    EXPECT_FALSE(fs::exists(Path("out.mkv")) || fs::exists(Path("out.mkv.part")));
 }
 
 TEST_F(ToolTest, AStreamThatChangesSizeOrPixelFormatComesOutAtTheFirstSize) {
@@ -626,32 +634,6 @@ TEST_F(ToolTest, EveryCommonContainerAndEncoderGivesVideoThatPlayersPlay) {
                                 "libvpx-vp9), or use .mkv, which holds any"),
               std::string::npos)
         << wrong.errors;
-}
-
-TEST_F(ToolTest, VideoMessagesNameTheFileTheCauseAndWhatWouldWork) {
-    ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i testsrc2=size=160x120:rate=25:duration=0.2 -f lavfi -i "
-                    "sine=duration=0.2 -c:v libx264 -c:a flac flac.mkv && "
-                    "ffmpeg -v error -f lavfi -i testsrc2=size=160x120 -frames 1 cover.png && "
-                    "ffmpeg -v error -f lavfi -i sine=duration=0.4 -c:a libmp3lame song.mp3 && "
-                    "ffmpeg -v error -i song.mp3 -i cover.png -map 0 -map 1 -c:a copy -c:v mjpeg "
-                    "-disposition:v attached_pic covered.mp3")
-                  .exitCode,
-              0);
-    const struct {
-        const char* command;
-        const char* message;
-        const char* output;
-    } cases[] = {{"video flac.mkv out.mp4",
-                  "out.mp4: its container holds flac sound only as an untested feature; use .mkv, which holds any",
-                  "out.mp4"},
-                 {"video covered.mp3 out.mp4", "covered.mp3: has no video, only a cover picture", "out.mp4"}};
-    for (const auto& c : cases) {
-        const ToolRun run = Run(c.command);
-        EXPECT_EQ(run.exitCode, 1) << c.command;
-        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
-        EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
-        EXPECT_FALSE(fs::exists(Path(c.output)) || fs::exists(Path(std::string(c.output) + ".part"))) << c.command;
-    }
 }
 
 TEST_F(ToolTest, VideoKeepsTheTitleDateLanguagesChaptersAndSubtitles) {
