@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <new>
@@ -54,8 +55,27 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     return size;
 }
 
+namespace {
+
+const std::string& InputFile() {
+    static const std::string path = Scratch("-in");
+    return path;
+}
+
+// The input's file goes when the fuzzer ends, as it ends normally.
+void RemoveInputFile() {
+    std::error_code ignored;
+    std::filesystem::remove(InputFile(), ignored);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string input = Scratch("-in"), output = Scratch(".nut");
+    // The name first, so that it is destroyed after the file is removed.
+    const std::string& input = InputFile();
+    static const bool removedAtExit = std::atexit(RemoveInputFile) == 0;
+    (void)removedAtExit;
+    static const std::string output = Scratch(".nut");
     std::ofstream(input, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     nitrate::tool::VideoArguments arguments;
