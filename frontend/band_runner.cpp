@@ -18,11 +18,14 @@
 #endif
 
 #if defined(NITRATE_HAVE_TBB)
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <thread>
 
 #include <oneapi/tbb/blocked_range.h>
+#include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/info.h>
 #include <oneapi/tbb/parallel_for.h>
 #include <oneapi/tbb/partitioner.h>
@@ -38,17 +41,22 @@ namespace {
 // Starts every worker of the pool at once, while the process is known to
 // be able to start threads: a worker that failed to start later, with the
 // host short of memory, would end the process. Each slot's first task waits
-// a moment for the others, so that every worker has to come.
+// a moment for the others, so that every worker has to come; only for as
+// many as a global limit on threads lets come, and for one moment in all,
+// not one for each slot.
 void StartEveryWorker(tbb::task_arena& pool) {
+    const auto allowed = static_cast<int32_t>(
+        std::min<size_t>(tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism),
+                         static_cast<size_t>(pool.max_concurrency())));
     const int32_t slots = pool.max_concurrency();
     std::atomic<int32_t> arrived{0};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
     pool.execute([&] {
         tbb::parallel_for(
             tbb::blocked_range<int32_t>(0, slots, 1),
             [&](const tbb::blocked_range<int32_t>&) {
                 arrived.fetch_add(1);
-                const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-                while (arrived.load() < slots && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+                while (arrived.load() < allowed && std::chrono::steady_clock::now() < until) std::this_thread::yield();
             },
             tbb::simple_partitioner());
     });

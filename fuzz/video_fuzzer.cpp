@@ -22,6 +22,8 @@
 #include <new>
 #include <string>
 
+#include <tbb/global_control.h>
+
 #include "tools/commands.h"
 #include "tools/tool_error.h"
 
@@ -32,8 +34,7 @@ namespace {
 constexpr size_t kTsPacket = 188;
 constexpr uint8_t kTsSync = 0x47;
 // Enough for the corpus' frames many times over, far below the fuzzer's
-// own memory limit; and with it, one thread for each stage, as starting
-// threads would take most of each run's time.
+// own memory limit.
 constexpr uint64_t kBudget = uint64_t{24} << 20;
 
 bool IsTransportStream(const uint8_t* data, size_t size) {
@@ -85,6 +86,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // lossy one.
     arguments.codec = size % 2 == 0 ? "rawvideo" : "mpeg4";
     arguments.memoryBudget = kBudget;
+    // One thread for everything, in the runs and between them: idle workers
+    // waiting for the next tiny frame, and drawing the built-in sheet
+    // afresh, would take most of each run's time. The sheet is the built-in
+    // one at the scale of small pictures, made once.
+    static const tbb::global_control oneThread(tbb::global_control::max_allowed_parallelism, 1);
+    arguments.mostThreads = 1;
+    static const nitrate::frontend::SpeckSheet sheet = nitrate::frontend::BuiltInSpeckSheet();
+    arguments.effect.madeSheet = sheet;
     try {
         nitrate::tool::RunVideo(arguments);
     } catch (const nitrate::tool::ToolError&) {

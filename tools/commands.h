@@ -15,6 +15,9 @@ struct EffectArguments {
     frontend::Choices choices;
     std::string speckSheet;  // empty: the built-in one
     int32_t cells = 0;
+    // A sheet made already, taken instead of reading speckSheet: for a
+    // caller that runs many times with the same sheet.
+    std::optional<frontend::SpeckSheet> madeSheet;
 };
 
 // What a preview writes.
@@ -50,6 +53,7 @@ struct VideoArguments {
     std::string codec;  // empty: H.264 (libx264)
     int32_t quality = 16;  // x264's constant rate factor: lower is better
     uint64_t memoryBudget = 0;  // bytes the run may take; 0: MemoryBudget()
+    unsigned mostThreads = 0;   // 0: as many as the cores and the budget allow
 };
 
 inline constexpr int32_t kMostDraws = 10000;  // frames times (redraws + 1)
@@ -62,7 +66,8 @@ int ListLooks();
 
 // The settings the arguments stand for.
 frontend::EffectSettings ResolveSettings(const EffectArguments& arguments);
-// The user's speck sheet, read and checked; nothing for the built-in one.
+// The user's speck sheet, read and checked (or the one made already);
+// nothing for the built-in one.
 std::optional<frontend::SpeckSheet> ResolveSheet(const EffectArguments& arguments);
 
 }  // namespace nitrate::tool

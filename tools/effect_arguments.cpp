@@ -13,6 +13,7 @@ frontend::EffectSettings ResolveSettings(const EffectArguments& arguments) {
 }
 
 std::optional<frontend::SpeckSheet> ResolveSheet(const EffectArguments& arguments) {
+    if (arguments.madeSheet) return arguments.madeSheet;
     if (arguments.speckSheet.empty()) return std::nullopt;
     RgbaImage image = ReadPngRgba(arguments.speckSheet, [&](int32_t width, int32_t height) {
         if (auto problem = frontend::SheetSizeProblem(width, height, arguments.cells)) {

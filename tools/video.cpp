@@ -297,12 +297,13 @@ private:
         return (kFramesHeld + kFramesPerThread * threads_ + lookahead_) * frame;
     }
 
-    // Threads as many as the cores, and the encoder's look-ahead as long as
-    // its own, or as the memory budget allows; with less, a shorter
-    // look-ahead first, then fewer threads.
+    // Threads as many as the cores (or as the caller allows), and the
+    // encoder's look-ahead as long as its own, or as the memory budget
+    // allows; with less, a shorter look-ahead first, then fewer threads.
     void FitInMemory() {
         const uint64_t budget = arguments_.memoryBudget > 0 ? arguments_.memoryBudget : MemoryBudget();
         threads_ = ThreadsWithin(kFramesPerThread * RgbBytes(width_, height_), budget);
+        if (arguments_.mostThreads > 0) threads_ = std::min(threads_, arguments_.mostThreads);
         lookahead_ = kLookahead;
         while (Needed() > budget && lookahead_ > kLeastLookahead) lookahead_ -= 10;
         while (Needed() > budget && threads_ > 1) --threads_;
@@ -463,6 +464,7 @@ private:
         if (!host_) {
             host_ = std::make_unique<frontend::EffectHost>(shownWidth_, shownHeight_, frontend::Resolve(arguments_.effect.choices),
                                                            ResolveSheet(arguments_.effect));
+            host_->SetMostPaintThreads(static_cast<int32_t>(threads_));
         }
         toRgb_->Convert(*decoded, rgb_);
         std::vector<uint8_t>* shown = &rgb_;
