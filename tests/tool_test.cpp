@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -667,6 +669,42 @@ TEST_F(ToolTest, VideoKeepsTheTitleDateLanguagesChaptersAndSubtitles) {
                                   "holds them\n") != std::string::npos,
                   !mkv)
             << run.errors;
+    }
+}
+
+// Each kind of stream's start in seconds as ffprobe reads it (an MPEG-TS
+// lists its streams once more in its program: the same times).
+std::map<std::string, double> StartTimes(ToolTest& test, const std::string& file) {
+    std::map<std::string, double> starts;
+    std::istringstream lines(Probe(test, file, "stream=codec_type,start_time"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t comma = line.find(',');
+        if (comma != std::string::npos && comma + 1 < line.size()) starts[line.substr(0, comma)] = std::stod(line.substr(comma + 1));
+    }
+    return starts;
+}
+
+TEST_F(ToolTest, VideoKeepsTheStartTimesOfTheSourcesStreams) {
+    // AAC's first packet primes the decoder at a time before zero, which
+    // Matroska and MPEG-TS cannot hold; a broadcast's streams start late.
+    MakeClip(*this, "clip.mp4", "160x120");
+    MakeClip(*this, "clip.ts", "160x120");
+    const struct {
+        const char *in, *out;
+    } cases[] = {{"clip.mp4", "out.mp4"}, {"clip.mp4", "out.mkv"}, {"clip.mp4", "out.mov"},
+                 {"clip.ts", "out.ts"},   {"clip.ts", "out.mkv"},  {"clip.ts", "out.mp4"}};
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.in) + " to " + c.out;
+        const ToolRun run = Run(std::string("video ") + c.in + " " + c.out + " --look old");
+        ASSERT_EQ(run.exitCode, 0) << name << ": " << run.errors;
+        const std::map<std::string, double> source = StartTimes(*this, c.in), made = StartTimes(*this, c.out);
+        ASSERT_EQ(source.size(), 2u) << name;
+        ASSERT_EQ(made.size(), 2u) << name;
+        for (const auto& [type, start] : source) {
+            // Within a millisecond, the finest some containers' times hold.
+            EXPECT_NEAR(made.at(type), start, 0.001) << name << ": the " << type << " starts where it started";
+        }
+        fs::remove(Path(c.out));
     }
 }
 

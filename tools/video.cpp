@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avstring.h>
 #include <libavutil/display.h>
+#include <libavutil/intreadwrite.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -208,6 +209,17 @@ void CopyChapters(const AVFormatContext& from, AVFormatContext& to) {
         av_dict_copy(&chapter->metadata, source.metadata, 0);
         to.chapters[to.nb_chapters++] = chapter;
     }
+}
+
+// Whether a packet lies wholly before time zero and the source says to
+// skip every sample of it: an encoder's priming (AAC's first packet), which
+// holds nothing to hear. A container that cannot hold negative times would
+// move every stream later to hold it.
+bool OnlyPriming(const AVPacket& packet) {
+    if (packet.pts == AV_NOPTS_VALUE || packet.duration <= 0 || packet.pts > -packet.duration) return false;
+    size_t size = 0;
+    const uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+    return skip != nullptr && size >= 4 && AV_RL32(skip) > 0;
 }
 
 constexpr int kOnlyACover = -2;
@@ -536,6 +548,7 @@ private:
             } else if (packet->stream_index == video_) {
                 Decode(packet.get(), ready_);
             } else if (const auto sound = copies_.find(packet->stream_index); sound != copies_.end()) {
+                if (OnlyPriming(*packet) && (output_->oformat->flags & AVFMT_TS_NEGATIVE) == 0) continue;
                 av_packet_rescale_ts(packet.get(), input_->streams[packet->stream_index]->time_base, sound->second->time_base);
                 packet->stream_index = sound->second->index;
                 packet->pos = -1;
