@@ -743,20 +743,29 @@ TEST_F(ToolTest, VideoNeverOverwritesItsInputOrAReadOnlyFile) {
 TEST_F(ToolTest, AStoppedRunRemovesItsTemporariesAndEndsByTheSignal) {
     const RgbImage picture = NoisePicture(1920, 1080, 8);
     WritePngRgb(Path("big.png"), picture);
-    MakeClip(*this, "clip.mp4", "640x360");
+    // Runs that cannot end before the signal, however slow the machine: a
+    // preview of the most frames, and a video read from a live stream that
+    // never ends (ffmpeg writing MPEG-TS into a pipe until the tool stops).
+    ASSERT_EQ(Shell("mkfifo live.ts").exitCode, 0);
     const std::string tool = std::string("'") + NITRATE_TOOL_PATH + "'";
+    const std::string live = "ffmpeg -v quiet -y -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine -c:v libx264 "
+                             "-c:a aac -f mpegts live.ts & feeder=$!; ";
     const struct {
-        std::string command, writing;
+        std::string before, command, writing;
         const char* signal;
-    } stops[] = {{tool + " preview big.png --frames 300 --out out", "out/*.part", "INT"},
-                 {tool + " video clip.mp4 stopped.mkv --codec ffv1", "stopped.mkv.part", "TERM"}};
-    for (const auto& [command, writing, signal] : stops) {
-        // Stopped once it has begun writing (or after ten seconds of waiting for that).
-        const ToolRun run = Shell(command + " & pid=$!; for i in $(seq 1000); do ls " + writing +
-                                  " >/dev/null 2>&1 && break; sleep 0.01; done; kill -" + signal +
-                                  " $pid; wait $pid; echo $?");
+    } stops[] = {{"", tool + " preview big.png --frames " + std::string("10000") + " --outputs frames --out out",
+                  "out/*.part", "INT"},
+                 {live, tool + " video live.ts stopped.mkv --codec ffv1", "stopped.mkv.part", "TERM"}};
+    for (const auto& [before, command, writing, signal] : stops) {
+        // Stopped once it has begun writing, which it says it has; the
+        // feeder, if any, ends with the pipe and is waited for.
+        const ToolRun run = Shell(before + command + " & pid=$!; for i in $(seq 3000); do ls " + writing +
+                                  " >/dev/null 2>&1 && echo writing && break; sleep 0.01; done; kill -" + signal +
+                                  " $pid; wait $pid; echo $?; [ -z \"$feeder\" ] || { kill $feeder; wait $feeder; } "
+                                  "2>/dev/null; true");
         const std::string status(run.output.begin(), run.output.end());
-        EXPECT_EQ(status, std::string(signal) == "INT" ? "130\n" : "143\n") << command << ": " << run.errors;
+        EXPECT_EQ(status, std::string("writing\n") + (std::string(signal) == "INT" ? "130\n" : "143\n"))
+            << command << ": " << run.errors;
         for (const char* folder : {"out", "."}) {
             if (!fs::exists(Path(folder))) continue;
             for (const auto& entry : fs::directory_iterator(Path(folder))) {

@@ -31,10 +31,10 @@ void WaitForStop() {
     const sigset_t signals = StopSignals();
     int stop = 0;
     if (sigwait(&signals, &stop) != 0) return;
-    {
-        const std::lock_guard lock(gMutex);
-        for (const std::string& path : gTemporaries) std::remove(path.c_str());
-    }
+    // Held until the tool has ended: a thread about to begin another
+    // temporary file waits for that rather than leave it behind.
+    gMutex.lock();
+    for (const std::string& path : gTemporaries) std::remove(path.c_str());
     // End as the signal would have ended the tool.
     signal(stop, SIG_DFL);
     sigset_t only;
