@@ -215,11 +215,13 @@ void CopyChapters(const AVFormatContext& from, AVFormatContext& to) {
 // skip every sample of it: an encoder's priming (AAC's first packet), which
 // holds nothing to hear. A container that cannot hold negative times would
 // move every stream later to hold it.
-bool OnlyPriming(const AVPacket& packet) {
+bool OnlyPriming(const AVPacket& packet, const AVStream& stream) {
     if (packet.pts == AV_NOPTS_VALUE || packet.duration <= 0 || packet.pts > -packet.duration) return false;
+    const int rate = stream.codecpar->sample_rate;
     size_t size = 0;
     const uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
-    return skip != nullptr && size >= 4 && AV_RL32(skip) > 0;
+    if (rate <= 0 || skip == nullptr || size < 4) return false;
+    return AV_RL32(skip) >= av_rescale_q(packet.duration, stream.time_base, AVRational{1, rate});
 }
 
 constexpr int kOnlyACover = -2;
@@ -548,7 +550,8 @@ private:
             } else if (packet->stream_index == video_) {
                 Decode(packet.get(), ready_);
             } else if (const auto sound = copies_.find(packet->stream_index); sound != copies_.end()) {
-                if (OnlyPriming(*packet) && (output_->oformat->flags & AVFMT_TS_NEGATIVE) == 0) continue;
+                const bool holdsNegativeTimes = (output_->oformat->flags & AVFMT_TS_NEGATIVE) != 0;
+                if (!holdsNegativeTimes && OnlyPriming(*packet, *input_->streams[packet->stream_index])) continue;
                 av_packet_rescale_ts(packet.get(), input_->streams[packet->stream_index]->time_base, sound->second->time_base);
                 packet->stream_index = sound->second->index;
                 packet->pos = -1;
