@@ -80,12 +80,42 @@ void CopyRows(const uint8_t* from, int fromStride, uint8_t* to, int toStride, si
     }
 }
 
+// A colour tag as it is held, or `unknown` where it holds a number that
+// libavutil has no name for; read as a number, as such a value is none of
+// the enum's.
+template <typename Tag>
+Tag KnownTag(const Tag& held, int count, const char* (*name)(Tag), Tag unknown) {
+    static_assert(sizeof(Tag) == sizeof(int));
+    int number = 0;
+    std::memcpy(&number, &held, sizeof number);
+    if (number < 0 || number >= count) return unknown;
+    const auto tag = static_cast<Tag>(number);
+    return name(tag) != nullptr ? tag : unknown;
+}
+
+AVColorSpace KnownMatrix(const AVColorSpace& held) {
+    return KnownTag(held, AVCOL_SPC_NB, av_color_space_name, AVCOL_SPC_UNSPECIFIED);
+}
+AVColorRange KnownRange(const AVColorRange& held) {
+    return KnownTag(held, AVCOL_RANGE_NB, av_color_range_name, AVCOL_RANGE_UNSPECIFIED);
+}
+
 }  // namespace
 
 void ScaleCloser::operator()(SwsContext* scale) const { sws_freeContext(scale); }
 
 PixelKind KindOf(const AVFrame& frame) {
-    return {frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), frame.colorspace, frame.color_range};
+    return {frame.width, frame.height, static_cast<AVPixelFormat>(frame.format), KnownMatrix(frame.colorspace),
+            KnownRange(frame.color_range)};
+}
+
+void KeepKnownColourTags(AVCodecParameters& stream) {
+    stream.color_primaries = KnownTag(stream.color_primaries, AVCOL_PRI_NB, av_color_primaries_name, AVCOL_PRI_UNSPECIFIED);
+    stream.color_trc = KnownTag(stream.color_trc, AVCOL_TRC_NB, av_color_transfer_name, AVCOL_TRC_UNSPECIFIED);
+    stream.color_space = KnownMatrix(stream.color_space);
+    stream.color_range = KnownRange(stream.color_range);
+    stream.chroma_location = KnownTag(stream.chroma_location, AVCHROMA_LOC_NB, av_chroma_location_name,
+                                      AVCHROMA_LOC_UNSPECIFIED);
 }
 
 Frame NewFrame(int32_t width, int32_t height, AVPixelFormat format) {

@@ -1,6 +1,7 @@
 #pragma once
 
 extern "C" {
+#include <libavcodec/codec_par.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
@@ -25,6 +26,10 @@ struct PixelKind {
 };
 
 PixelKind KindOf(const AVFrame& frame);
+
+// A broken stream may hold numbers in its colour tags that name no colours
+// (nor any value of their types): those become unspecified.
+void KeepKnownColourTags(AVCodecParameters& stream);
 
 struct ScaleCloser {
     void operator()(SwsContext* scale) const;

@@ -284,6 +284,7 @@ private:
                             avcodec_get_name(format->streams[std::max(video_, 0)]->codecpar->codec_id) + ")");
         }
         AVStream* stream = format->streams[video_];
+        KeepKnownColourTags(*stream->codecpar);
         turns_ = QuarterTurns(stream, path);
         decoder_.reset(avcodec_alloc_context3(decoder));
         avcodec_parameters_to_context(decoder_.get(), stream->codecpar);
