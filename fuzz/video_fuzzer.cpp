@@ -11,6 +11,7 @@
 // with the sync byte 0x47: the mutator keeps those bytes, so that mutations
 // land in the packets' headers, timestamps and payloads rather than in
 // losing the stream.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -58,24 +59,23 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
 
 namespace {
 
+// The input is held in memory and read through its name under /proc, so
+// that nothing of it stays behind however the fuzzer ends (at its time
+// limit it may end without running atexit).
 const std::string& InputFile() {
-    static const std::string path = Scratch("-in");
+    static const int descriptor = memfd_create("nitrate-video-fuzz-in", 0);
+    static const std::string path = "/proc/self/fd/" + std::to_string(descriptor);
+    if (descriptor < 0) {
+        std::perror("memfd_create");
+        std::abort();
+    }
     return path;
-}
-
-// The input's file goes when the fuzzer ends, as it ends normally.
-void RemoveInputFile() {
-    std::error_code ignored;
-    std::filesystem::remove(InputFile(), ignored);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The name first, so that it is destroyed after the file is removed.
     const std::string& input = InputFile();
-    static const bool removedAtExit = std::atexit(RemoveInputFile) == 0;
-    (void)removedAtExit;
     static const std::string output = Scratch(".nut");
     std::ofstream(input, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
