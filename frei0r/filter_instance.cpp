@@ -84,8 +84,6 @@ const ParameterInfo* Table() {
 bool IsLookValue(int parameter) { return parameter >= kWeave && parameter <= kSpecks; }
 bool IsNumber(int parameter) { return IsLookValue(parameter) || parameter == kVignette || parameter == kFilmRate; }
 
-// The tone that takes the tone colour parameter.
-constexpr const char* kToneFromColour = "colour";
 // The time units a host may pass its times in.
 constexpr const char* kSeconds = "seconds";
 constexpr const char* kMilliseconds = "milliseconds";
@@ -124,6 +122,8 @@ const char* DefaultText(int parameter) {
 }  // namespace
 
 const ParameterInfo& InfoOf(int parameter) { return Table()[parameter]; }
+
+const frontend::Setting& SettingOf(int parameter) { return *frontend::FindSetting(kSettingOf[parameter]); }
 
 FilterInstance::FilterInstance(uint32_t width, uint32_t height) : width_(width), height_(height) {
     for (int p = 0; p < kParameterCount; ++p) {

@@ -9,6 +9,7 @@
 
 #include "frontend/effect_host.h"
 #include "frontend/film_timeline.h"
+#include "frontend/setting_table.h"
 #include "frontend/settings.h"
 
 namespace nitrate::frei0r {
@@ -45,6 +46,11 @@ struct ParameterInfo {
 };
 
 const ParameterInfo& InfoOf(int parameter);
+// The row of the setting table a parameter presents.
+const frontend::Setting& SettingOf(int parameter);
+
+// The tone that takes the tone colour parameter.
+inline constexpr const char* kToneFromColour = "colour";
 
 // One instance of the filter: all its state, so instances may run at once.
 // frei0r has one thread at a time use an instance, but some hosts' options

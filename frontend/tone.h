@@ -25,6 +25,9 @@ struct Tone {
 // The colour sepia takes mid-grey to, as RRGGBB.
 inline constexpr const char* kSepiaColour = "A3865F";
 
+// The tones known by name, in the order hosts list them.
+inline constexpr const char* kNamedTones[] = {"none", "sepia", "mono"};
+
 // "none", "sepia", "mono" or a colour as RRGGBB (or #RRGGBB).
 Checked<Tone> ParseTone(std::string_view text);
 

@@ -889,6 +889,7 @@ TEST(KdenliveDescription, NamesEveryParameterWithTheModulesRangesAndDefaults) {
             }
             default: {
                 EXPECT_EQ(fallback, module.GetString(fresh, name)) << name;
+                EXPECT_NE(type, "animated") << name << ": a text is not keyframed";
                 if (type != "list") break;
                 // Each choice of the list is one the module takes.
                 std::stringstream choices(parameter.at("paramlist") + ";");
@@ -956,14 +957,19 @@ TEST(ShotcutDescription, NamesTheServiceAndKeyframesEveryNumber) {
     const std::string meta = ShotcutFile("meta.qml");
     EXPECT_EQ(Match(meta, R"re(mlt_service: "([^"]*)")re"), "frei0r.nitrate");
     EXPECT_EQ(Match(meta, R"re(qml: "([^"]*)")re"), "ui.qml");
+    // Every number takes keyframes but the film rate, which is the clip's.
     std::vector<std::string> numbers;
     for (int i = 0; i < ParameterCount(module); ++i) {
         f0r_param_info_t param{};
         module.paramInfo(&param, i);
-        if (param.type == F0R_PARAM_DOUBLE) numbers.push_back(param.name);
+        if (param.type == F0R_PARAM_DOUBLE && std::string(param.name) != "film rate") numbers.push_back(param.name);
     }
+    const std::string ui = ShotcutFile("ui.qml");
     EXPECT_EQ(QuotedItems(Match(meta, R"(simpleProperties: (\[[^\]]*\]))")), numbers);
-    EXPECT_EQ(QuotedItems(Match(ShotcutFile("ui.qml"), R"(keyframableParameters: (\[[^\]]*\]))")), numbers);
+    EXPECT_EQ(QuotedItems(Match(ui, R"(keyframableParameters: (\[[^\]]*\]))")), numbers);
+    EXPECT_NE(ui.find("id: p_film_rate\n"), std::string::npos) << "the film rate's slider";
+    EXPECT_EQ(ui.find("p_film_rateKeys"), std::string::npos) << "a keyframe button for the film rate";
+    EXPECT_EQ(meta.find("\"film rate\""), std::string::npos) << "the film rate among the keyframed";
 }
 
 TEST(ShotcutDescription, SetsEveryParameterToTheModulesDefaultsInItsOwnRanges) {

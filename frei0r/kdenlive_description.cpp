@@ -1,0 +1,129 @@
+// Writes Kdenlive's description of the filter, frei0r_nitrate.xml, to the
+// path it is given: every name, range, default, list and help text comes
+// from the filter's parameters, the setting table and the looks, so the
+// effect's panel always matches the module it drives.
+//   nitrate_kdenlive_description FILE
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "frei0r/editor_description.h"
+#include "frontend/looks.h"
+#include "frontend/tone.h"
+
+namespace {
+
+using nitrate::frei0r::EditorParameter;
+using nitrate::frei0r::Joined;
+using nitrate::frei0r::Kind;
+using nitrate::frei0r::NumberText;
+using nitrate::frei0r::XmlEscaped;
+namespace frei0r = nitrate::frei0r;
+namespace frontend = nitrate::frontend;
+using frontend::SettingKind;
+
+std::string Attribute(const std::string& name, const std::string& value) {
+    return " " + name + "=\"" + XmlEscaped(value) + "\"";
+}
+
+std::string Element(const std::string& name, const std::string& text) {
+    return "        <" + name + ">" + XmlEscaped(text) + "</" + name + ">\n";
+}
+
+// A parameter's type and attributes, and the elements beside its name.
+std::string Parameter(const EditorParameter& p) {
+    std::string attributes = Attribute("name", p.info->name), inner;
+    std::vector<std::string> looks, lookLabels, commands;
+    for (const frontend::Look& look : frontend::Looks()) {
+        looks.push_back(look.name);
+        lookLabels.push_back(frei0r::Capitalised(look.name));
+        commands.push_back(look.setCommand);
+    }
+    std::string type;
+    switch (p.setting->kind) {
+        case SettingKind::Look:
+            type = "list";
+            attributes += Attribute("paramlist", Joined(looks, ";"));
+            inner = Element("paramlistdisplay", Joined(lookLabels, ","));
+            break;
+        case SettingKind::Tone: {
+            // Empty first: the look's tone.
+            std::vector<std::string> tones{""}, labels{"The look's"};
+            for (const char* tone : frontend::kNamedTones) {
+                tones.push_back(tone);
+                labels.push_back(frei0r::Capitalised(tone));
+            }
+            tones.push_back(frei0r::kToneFromColour);
+            labels.push_back("The " + std::string(frei0r::InfoOf(frei0r::kToneColour).name));
+            type = "list";
+            attributes += Attribute("paramlist", Joined(tones, ";"));
+            inner = Element("paramlistdisplay", Joined(labels, ","));
+            break;
+        }
+        case SettingKind::SetCommand:
+            type = "keywords";
+            inner = Element("keywords", Joined(commands, ";")) + Element("keywordsdisplay", Joined(lookLabels, ";"));
+            break;
+        case SettingKind::Scale: {
+            // Auto, and the whole factors of the useful range.
+            std::vector<std::string> scales{p.defaultText};
+            for (double factor = p.setting->usefulLeast; factor <= p.setting->usefulMost; ++factor) {
+                scales.push_back(NumberText(factor));
+            }
+            std::vector<std::string> labels = scales;
+            labels[0] = frei0r::Capitalised(labels[0]);
+            type = "keywords";
+            inner = Element("keywords", Joined(scales, ";")) + Element("keywordsdisplay", Joined(labels, ";"));
+            break;
+        }
+        case SettingKind::Seed:
+            // A whole number for the clip, within what every host takes.
+            type = "constant";
+            attributes += Attribute("min", NumberText(p.setting->least)) +
+                          Attribute("max", NumberText(p.setting->most)) + Attribute("factor", "1") +
+                          Attribute("decimals", "0");
+            break;
+        case SettingKind::TimeUnit:
+            type = "fixed";  // Kdenlive passes seconds
+            break;
+        default:
+            if (p.info->kind == Kind::Double) {
+                type = p.perClip ? "constant" : "animated";
+                attributes += Attribute("min", NumberText(p.minimum)) + Attribute("max", NumberText(p.factor)) +
+                              Attribute("factor", NumberText(p.factor)) +
+                              Attribute("decimals", std::to_string(p.decimals));
+            } else if (p.info->kind == Kind::Bool) {
+                type = "bool";
+            } else if (p.info->kind == Kind::Colour) {
+                type = "color";
+            } else {
+                type = "keywords";
+            }
+    }
+    return "    <parameter" + Attribute("type", type) + attributes + Attribute("default", p.defaultText) + ">\n" +
+           Element("name", p.label) + Element("comment", p.help) + inner + "    </parameter>\n";
+}
+
+std::string Description() {
+    std::string parameters;
+    for (const EditorParameter& parameter : frei0r::EditorParameters()) parameters += Parameter(parameter);
+    return "<?xml version=\"1.0\"?>\n"
+           "<!DOCTYPE kpartgui>\n"
+           "<!-- Made by nitrate's build from the filter's parameters; edits are lost. -->\n"
+           "<effect tag=\"frei0r.nitrate\" id=\"frei0r.nitrate\">\n"
+           "    <name>Old Film (nitrate)</name>\n"
+           "    <description>Old, worn motion-picture film: weave, grain, flicker, dust specks and scratches, toned "
+           "and vignetted. A slider left at its default follows the look.</description>\n"
+           "    <author>nitrate</author>\n" +
+           parameters + "</effect>\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: nitrate_kdenlive_description FILE\n";
+        return 2;
+    }
+    return frei0r::WriteDescriptionFile(argv[1], Description()) ? 0 : 1;
+}
