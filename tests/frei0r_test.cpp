@@ -926,6 +926,30 @@ TEST(KdenliveDescription, TakesItsListsAndTheSeedsRangeFromTheSettings) {
     EXPECT_NE(xml.find("<keywords>" + commands + "</keywords>"), std::string::npos) << commands;
 }
 
+// Both editors' tooltips say what the setting table says of each parameter.
+TEST(EditorDescriptions, ShowTheSettingTablesHelpForEveryParameter) {
+    Frei0rModule module;
+    std::ifstream file(NITRATE_KDENLIVE_XML);
+    const std::string xml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ifstream uiFile(std::string(NITRATE_SHOTCUT_DIR) + "/ui.qml");
+    const std::string ui{std::istreambuf_iterator<char>(uiFile), std::istreambuf_iterator<char>()};
+    f0r_plugin_info_t info{};
+    module.pluginInfo(&info);
+    for (int i = 0; i < info.num_params; ++i) {
+        f0r_param_info_t param{};
+        module.paramInfo(&param, i);
+        const std::string name = param.name;
+        const frontend::Setting* setting = frontend::FindSetting(std::regex_replace(name, std::regex(" "), "-"));
+        ASSERT_NE(setting, nullptr) << name;
+        std::smatch comment;
+        ASSERT_TRUE(std::regex_search(xml, comment,
+                                      std::regex("name=\"" + name + "\"[^>]*>\\s*<name>[^<]*</name>\\s*<comment>([^<]*)<")))
+            << name;
+        EXPECT_EQ(comment[1].str().rfind(setting->help, 0), 0u) << name << ": " << comment[1];
+        EXPECT_NE(ui.find("text: \"" + setting->help), std::string::npos) << name;
+    }
+}
+
 std::string ShotcutFile(const char* name) {
     std::ifstream file(std::string(NITRATE_SHOTCUT_DIR) + "/" + name);
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
