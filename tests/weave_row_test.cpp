@@ -131,6 +131,58 @@ TEST(WeaveRowTwins, MatchTheReferenceOnUnalignedRowsOfEveryLength) {
     }
 }
 
+// Rows woven band by band, each band's own rows and the rows its shift reads
+// in buffers of their own that end at a protected page, as a painter holds
+// them: every twin gives the reference's whole picture.
+TEST(WeaveRowTwins, MatchTheReferenceOnBandsWithTheirSourceRowsApart) {
+    const auto twins = TwinsOnThisCpu();
+    if (twins.empty()) GTEST_SKIP() << "no vector twin runs on this CPU";
+    constexpr int32_t kHeight = 9;
+    uint32_t dice = 23;
+    for (int32_t width : {6, 17, 33, 257, 641}) {
+        const ScreenGeometry screen{width, kHeight};
+        const size_t stride = RowBytes(screen), bytes = PictureBytes(screen);
+        for (uint32_t rowShift : {0u, 1u, 3u, 9u}) {
+            for (uint32_t columnShift : {0u, 1u, 5u, static_cast<uint32_t>(width)}) {
+                const WeaveTables tables = RandomTables(dice);
+                const WeaveShifts shifts{rowShift, columnShift};
+                uint8_t rowGrain[kHeight];
+                for (uint8_t& grain : rowGrain) grain = static_cast<uint8_t>(Dice(dice));
+                std::vector<uint8_t> input(bytes);
+                Fill(input.data(), bytes, dice);
+                std::vector<uint8_t> expected = input;
+                uint8_t* const end = expected.data() + bytes;
+                WeaveRows(tables, shifts, rowGrain, screen,
+                          {0, kHeight, expected.data(), end, expected.data() + rowShift * stride, end}, WeaveRow_C);
+                for (SimdLevel twin : twins) {
+                    for (int32_t bandRows : {1, 2, 4}) {
+                        for (int32_t first = 0; first < kHeight; first += bandRows) {
+                            const int32_t last = std::min(first + bandRows, kHeight);
+                            const int32_t belowFirst = std::min(first + static_cast<int32_t>(rowShift), kHeight);
+                            const int32_t belowEnd = std::min(last + static_cast<int32_t>(rowShift), kHeight);
+                            const size_t ownBytes = static_cast<size_t>(last - first) * stride;
+                            const size_t belowBytes = static_cast<size_t>(belowEnd - belowFirst) * stride;
+                            GuardedBuffer own(ownBytes);
+                            GuardedBuffer below(std::max<size_t>(belowBytes, 1));
+                            std::memcpy(own.data(), input.data() + static_cast<size_t>(first) * stride, ownBytes);
+                            std::memcpy(below.data(), input.data() + static_cast<size_t>(belowFirst) * stride, belowBytes);
+                            WeaveRows(tables, shifts, rowGrain, screen,
+                                      {first, last, own.data(), own.data() + ownBytes, below.data(),
+                                       below.data() + belowBytes},
+                                      WeaveRowFor(twin));
+                            ASSERT_EQ(std::memcmp(own.data(), expected.data() + static_cast<size_t>(first) * stride,
+                                                  ownBytes),
+                                      0)
+                                << SimdLevelName(twin) << " width " << width << " shifts " << rowShift << ","
+                                << columnShift << " band from row " << first << " of " << bandRows;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 void SetForcedLevel(const char* value) {
 #if defined(_WIN32)
     _putenv_s("NITRATE_SIMD", value);
