@@ -99,11 +99,10 @@ void BandPainter::PaintBand(const FramePlan& plan, const FrameFinish& finish, co
             const int32_t fromSpill = spilled ? std::max(first, end - shift) : end;
             // Painted on one thread, the band may read on into the rows below
             // it; beside others, the row functions stop at its end.
-            const uint8_t* const readEnd = spilled || shift == 0 ? bandEnd : picture + PictureBytes(screen_);
-            uint8_t* const writeEnd = spilled || shift == 0 ? bandEnd : picture + PictureBytes(screen_);
-            const WeaveBand inPicture{first, fromSpill, rows, writeEnd,
+            uint8_t* const limit = spilled || shift == 0 ? bandEnd : picture + PictureBytes(screen_);
+            const WeaveBand inPicture{first, fromSpill, rows, limit,
                                       picture + stride * static_cast<size_t>(std::min(first + shift, screen_.height)),
-                                      readEnd};
+                                      limit};
             WeaveRows(*tables_, plan.shifts, plan.rowGrain, screen_, inPicture, row_);
             if (fromSpill < end) {
                 const uint8_t* const spill = spills_.data() + static_cast<size_t>(band) * static_cast<size_t>(shift) * stride;
