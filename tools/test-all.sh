@@ -51,7 +51,7 @@ cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
 
-step "the frame clock under ThreadSanitizer"
+step "the frame clock and the painting bands under ThreadSanitizer"
 cmake --preset tsan
 cmake --build --preset tsan
 ctest --preset tsan
