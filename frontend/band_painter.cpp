@@ -67,7 +67,7 @@ void BandPainter::Paint(const FramePlan& plan, const FrameFinish& finish, const 
     // write.
     const bool overItself = pictures.rgbOut == pictures.in || pictures.rgbaOut == pictures.in;
     const bool readsBelow = overItself && shift > 0 && bands > 1;
-    const bool spilled = readsBelow && shift <= bandRows_ && mostThreads_ != 1;
+    const bool spilled = readsBelow && shift <= bandRows_ && mostThreads_ != 1 && BandSlots() > 1;
     if (spilled) SaveSpills(pictures, bands, shift);
     const int32_t threads = readsBelow && !spilled ? 1 : mostThreads_;
     RunBands(bands, threads, [&](int32_t band, int32_t slot) {
