@@ -45,7 +45,7 @@ void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess
 }
 
 void PaintScratchRows(const PaintedScratch& line, const ScreenGeometry& screen, int32_t lineWidth,
-                      int32_t first, int32_t end, uint8_t* rows) {
+                      int32_t first, int32_t end, uint8_t* rows, int32_t pixelBytes) {
     const int32_t steps = line.drift < 0 ? -line.drift : line.drift;
     const int32_t height = screen.height;
     const int32_t runRows = steps > 0 ? height / steps : height;
@@ -56,7 +56,7 @@ void PaintScratchRows(const PaintedScratch& line, const ScreenGeometry& screen, 
 
     // Positions are byte offsets from the band's first row, so nothing points
     // outside it. A wider line runs on to the right, never past the row.
-    const ptrdiff_t stride = static_cast<ptrdiff_t>(RowBytes(screen));
+    const ptrdiff_t stride = ptrdiff_t{pixelBytes} * screen.width;
     int32_t x = line.column;
     int32_t runTop = 0;
     for (int32_t run = 0; run < runs && runTop < end; ++run) {
@@ -64,8 +64,9 @@ void PaintScratchRows(const PaintedScratch& line, const ScreenGeometry& screen, 
         const int32_t runBottom = runTop + (run == 0 ? firstRunRows : runRows);
         const int32_t pixels = std::min(lineWidth, screen.width - x);
         for (int32_t y = std::max(runTop, first); y < std::min(runBottom, end); ++y) {
-            uint8_t* pixel = rows + (y - first) * stride + 3 * static_cast<ptrdiff_t>(x);
-            for (int32_t component = 0; component < 3 * pixels; ++component) {
+            uint8_t* pixel = rows + (y - first) * stride + pixelBytes * static_cast<ptrdiff_t>(x);
+            for (int32_t component = 0; component < pixelBytes * pixels; ++component) {
+                if (component % pixelBytes == 3) continue;
                 const int32_t value = pixel[component];
                 pixel[component] = static_cast<uint8_t>(light ? std::min(value + 64, 255)
                                                               : std::max(value - 64, 0));

@@ -57,8 +57,9 @@ void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess
                   const ScreenGeometry& screen, uint8_t* picture, int32_t lineWidth = 1);
 
 // Paints the part of a line in rows `first` to `end` (exclusive), which lie
-// one after another from `rows`.
+// one after another from `rows`, `pixelBytes` (3 or 4) a pixel; a fourth
+// byte is left as it is.
 void PaintScratchRows(const PaintedScratch& line, const ScreenGeometry& screen, int32_t lineWidth,
-                      int32_t first, int32_t end, uint8_t* rows);
+                      int32_t first, int32_t end, uint8_t* rows, int32_t pixelBytes = kBytesPerPixel);
 
 }  // namespace nitrate

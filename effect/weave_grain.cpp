@@ -45,11 +45,15 @@ void SpreadOffsets(const int8_t (&offset)[256], FrameOffsets& frame) {
             frame.oddMask[byte] = static_cast<uint8_t>(o & 1);
         }
     }
-    for (int start = kOffsetPeriodBytes; start < kOffsetSpanBytes; start += kOffsetPeriodBytes) {
-        const size_t bytes = std::min(kOffsetPeriodBytes, kOffsetSpanBytes - start);
-        std::memcpy(frame.offset + start, frame.offset, bytes);
-        std::memcpy(frame.half + start, frame.half, bytes);
-        std::memcpy(frame.oddMask + start, frame.oddMask, bytes);
+    RepeatFirstPeriod(frame.offset, frame.half, frame.oddMask, kOffsetPeriodBytes, kOffsetSpanBytes);
+}
+
+void RepeatFirstPeriod(int8_t* offset, int8_t* half, uint8_t* oddMask, int32_t periodBytes, int32_t spanBytes) {
+    for (int32_t start = periodBytes; start < spanBytes; start += periodBytes) {
+        const size_t bytes = static_cast<size_t>(std::min(periodBytes, spanBytes - start));
+        std::memcpy(offset + start, offset, bytes);
+        std::memcpy(half + start, half, bytes);
+        std::memcpy(oddMask + start, oddMask, bytes);
     }
 }
 

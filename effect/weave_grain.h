@@ -41,6 +41,9 @@ void SetFlickerWave(WeaveTables& tables, int32_t flickerAmplitude);
 void BuildOffsetTable(WeaveTables& tables, int32_t frameCounter);
 // Spreads a frame's 256 offsets to the per-byte forms the row functions read.
 void SpreadOffsets(const int8_t (&offset)[256], FrameOffsets& frame);
+// Copies the first `periodBytes` of each spread table over the rest of its
+// `spanBytes`.
+void RepeatFirstPeriod(int8_t* offset, int8_t* half, uint8_t* oddMask, int32_t periodBytes, int32_t spanBytes);
 
 // The shifts a frame's weave uses, already limited to the picture.
 struct WeaveShifts {

@@ -47,7 +47,34 @@ void WeaveRow_WASM128(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& o
                       size_t slack);
 #endif
 
-// The weave row's twin for a level CpuSupports.
+// The weave of 4-byte pixels from one picture into another, as our hosts
+// paint RGBA frames: out[k] = L[own[k] + shifted[k] + o[k]] for the three
+// colour bytes of each of `pixels` pixels, and the fourth byte own's, with
+// the offsets laid out four bytes a pixel (see SpreadRgbaOffsets). out may
+// be own itself but overlaps neither otherwise; nothing is read or written
+// past the `pixels` pixels of any of them.
+using WeaveRgbaRowFn = void (*)(uint8_t* out, const uint8_t* own, const uint8_t* shifted,
+                                const WeaveRowOffsets& offsets, size_t pixels);
+
+void WeaveRgbaRow_C(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const WeaveRowOffsets& offsets,
+                    size_t pixels);
+#if defined(NITRATE_X86_SIMD)
+void WeaveRgbaRow_SSE2(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const WeaveRowOffsets& offsets,
+                       size_t pixels);
+void WeaveRgbaRow_AVX2(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const WeaveRowOffsets& offsets,
+                       size_t pixels);
+#endif
+#if defined(NITRATE_X86_64_SIMD)
+void WeaveRgbaRow_AVX512(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const WeaveRowOffsets& offsets,
+                         size_t pixels);
+#endif
+#if defined(NITRATE_WASM_SIMD)
+void WeaveRgbaRow_WASM128(uint8_t* out, const uint8_t* own, const uint8_t* shifted,
+                          const WeaveRowOffsets& offsets, size_t pixels);
+#endif
+
+// The weave row's twins for a level CpuSupports.
 WeaveRowFn WeaveRowFor(SimdLevel level);
+WeaveRgbaRowFn WeaveRgbaRowFor(SimdLevel level);
 
 }  // namespace nitrate

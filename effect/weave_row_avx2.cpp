@@ -41,11 +41,24 @@ void PartialVector(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offs
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_blendv_epi8(own, out, keep));
 }
 
+// The fourth byte of each pixel keeps the own picture's value.
+void RgbaVector(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const uint8_t* oddMask, const int8_t* half) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m256i mine = Load(own);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                        _mm256_blendv_epi8(Blend(mine, Load(shifted), Load(oddMask), Load(half)), mine, alpha));
+}
+
 }  // namespace
 
 void WeaveRow_AVX2(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
                    size_t slack) {
     RunWithTail<32, WholeVectors, PartialVector>(dst, src, offsets, count, slack);
+}
+
+void WeaveRgbaRow_AVX2(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const WeaveRowOffsets& offsets,
+                       size_t pixels) {
+    RunRgbaRow<32, RgbaVector>(out, own, shifted, offsets, pixels);
 }
 
 }  // namespace nitrate

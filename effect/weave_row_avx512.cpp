@@ -71,6 +71,23 @@ size_t Resident(uint8_t* dst, const uint8_t* src, const uint8_t* oddMaskTable, c
     return k;
 }
 
+// The fourth byte of each 4-byte pixel, which keeps the own picture's value.
+constexpr __mmask64 kAlpha = 0x8888888888888888ull;
+
+// 4-byte pixels: `lanes` are the bytes that belong to the run (masked-out
+// ones are neither read nor written).
+void RgbaVector(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const uint8_t* oddMask, const int8_t* half,
+                __mmask64 lanes) {
+    const __m512i mine = _mm512_maskz_loadu_epi8(lanes, own);
+    const __m512i blended = Blend(mine, _mm512_maskz_loadu_epi8(lanes, shifted), Load(oddMask), Load(half));
+    _mm512_mask_storeu_epi8(out, lanes, _mm512_mask_blend_epi8(kAlpha, blended, mine));
+}
+
+void RgbaWhole(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const uint8_t* oddMask, const int8_t* half) {
+    const __m512i mine = Load(own);
+    _mm512_storeu_si512(out, _mm512_mask_blend_epi8(kAlpha, Blend(mine, Load(shifted), Load(oddMask), Load(half)), mine));
+}
+
 }  // namespace
 
 void WeaveRow_AVX512(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
@@ -89,6 +106,19 @@ void WeaveRow_AVX512(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& of
         count -= done;
     }
     Streaming(dst, src, oddMask, half, count);
+}
+
+void WeaveRgbaRow_AVX512(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const WeaveRowOffsets& offsets,
+                         size_t pixels) {
+    const uint8_t* const oddMask = offsets.oddMask;
+    const int8_t* const half = offsets.half;
+    const size_t bytes = 4 * pixels;
+    size_t k = 0;
+    for (; k + kVectorBytes <= bytes; k += kVectorBytes) RgbaWhole(out + k, own + k, shifted + k, oddMask + k, half + k);
+    if (k < bytes) {
+        const __mmask64 lanes = _cvtu64_mask64((uint64_t{1} << (bytes - k)) - 1);
+        RgbaVector(out + k, own + k, shifted + k, oddMask + k, half + k, lanes);
+    }
 }
 
 }  // namespace nitrate

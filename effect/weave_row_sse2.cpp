@@ -52,11 +52,25 @@ void PartialVector(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offs
                      _mm_or_si128(_mm_and_si128(keep, out), _mm_andnot_si128(keep, own)));
 }
 
+// The fourth byte of each pixel, which keeps the own picture's value.
+void RgbaVector(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const uint8_t* oddMask, const int8_t* half) {
+    const __m128i alpha = _mm_set1_epi32(static_cast<int32_t>(0xFF000000u));
+    const __m128i mine = Load(own);
+    const __m128i blended = Blend(mine, Load(shifted), Load(oddMask), Load(half));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_and_si128(alpha, mine), _mm_andnot_si128(alpha, blended)));
+}
+
 }  // namespace
 
 void WeaveRow_SSE2(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
                    size_t slack) {
     RunWithTail<16, WholeVectors, PartialVector>(dst, src, offsets, count, slack);
+}
+
+void WeaveRgbaRow_SSE2(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const WeaveRowOffsets& offsets,
+                       size_t pixels) {
+    RunRgbaRow<16, RgbaVector>(out, own, shifted, offsets, pixels);
 }
 
 }  // namespace nitrate

@@ -61,5 +61,19 @@ void RunWithTail(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& rowOff
     std::memcpy(dst + whole, dstTail, rest);
 }
 
+// Runs an RGBA twin over `pixels` pixels: `Vector` does the kVectorBytes
+// bytes at one byte position, which starts a pixel; the pixels left after
+// the whole vectors go through the reference, so nothing past them is read.
+template <size_t kVectorBytes,
+          void (*Vector)(uint8_t*, const uint8_t*, const uint8_t*, const uint8_t*, const int8_t*)>
+void RunRgbaRow(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const WeaveRowOffsets& offsets,
+                size_t pixels) {
+    const size_t whole = 4 * pixels & ~(kVectorBytes - 1);
+    const uint8_t* const oddMask = offsets.oddMask;
+    const int8_t* const half = offsets.half;
+    for (size_t k = 0; k < whole; k += kVectorBytes) Vector(out + k, own + k, shifted + k, oddMask + k, half + k);
+    WeaveRgbaRow_C(out + whole, own + whole, shifted + whole, AdvancedBy(offsets, whole), pixels - whole / 4);
+}
+
 }  // namespace
 }  // namespace nitrate

@@ -33,11 +33,23 @@ void PartialVector(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offs
     wasm_v128_store(dst, wasm_v128_bitselect(out, own, keep));
 }
 
+// The fourth byte of each pixel keeps the own picture's value.
+void RgbaVector(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const uint8_t* oddMask, const int8_t* half) {
+    const v128_t alpha = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
+    const v128_t mine = Load(own);
+    wasm_v128_store(out, wasm_v128_bitselect(mine, Blend(mine, Load(shifted), Load(oddMask), Load(half)), alpha));
+}
+
 }  // namespace
 
 void WeaveRow_WASM128(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offsets, size_t count,
                       size_t slack) {
     RunWithTail<16, WholeVectors, PartialVector>(dst, src, offsets, count, slack);
+}
+
+void WeaveRgbaRow_WASM128(uint8_t* out, const uint8_t* own, const uint8_t* shifted,
+                          const WeaveRowOffsets& offsets, size_t pixels) {
+    RunRgbaRow<16, RgbaVector>(out, own, shifted, offsets, pixels);
 }
 
 }  // namespace nitrate

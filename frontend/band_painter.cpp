@@ -16,11 +16,28 @@ constexpr size_t kBandBytes = 128 * 1024;
 // Past the rows a band holds, room for a vector twin's whole last vector.
 constexpr size_t kTwinPadding = 64;
 
+// The specks in draw order, then the scratches in slot order, over rows
+// `first` to `end` of the picture, lying one after another from `rows`.
+void PaintMarks(const FramePlan& plan, const FrameFinish& finish, const ScreenGeometry& screen, int32_t first,
+                int32_t end, uint8_t* rows, int32_t pixelBytes) {
+    if (finish.sheet != nullptr) {
+        for (int32_t i = 0; i < plan.specks.count; ++i) {
+            const SpeckPlacement& speck = plan.specks.speck[i];
+            CompositeCellRows(*finish.sheet, speck.cell, speck.x, speck.y, kSpeckOpacity, rows, screen.width, first,
+                              end, pixelBytes);
+        }
+    }
+    for (int32_t i = 0; i < plan.scratches.count; ++i) {
+        PaintScratchRows(plan.scratches.line[i], screen, plan.scratchWidth, first, end, rows, pixelBytes);
+    }
+}
+
 }  // namespace
 
 BandPainter::BandPainter(int32_t width, int32_t height, SimdLevel simd)
     : screen_{width, height}, row_(WeaveRowFor(simd)), passes_(PixelPassesFor(simd)),
-      tables_(std::make_unique<WeaveTables>()), workspaces_(static_cast<size_t>(BandSlots())) {
+      tables_(std::make_unique<WeaveTables>()), rgbaRow_(WeaveRgbaRowFor(simd)),
+      rgbaOffsets_(std::make_unique<RgbaFrameOffsets>()), workspaces_(static_cast<size_t>(BandSlots())) {
     BuildAveragingTable(*tables_);
     SetBandRows(static_cast<int32_t>(std::max<size_t>(1, kBandBytes / std::max<size_t>(1, RowBytes(screen_)))));
 }
@@ -58,8 +75,18 @@ void BandPainter::Paint(const FramePlan& plan, const FrameFinish& finish, const 
         if (pictures.rgbaOut != pictures.in) std::memcpy(pictures.rgbaOut, pictures.in, 4 * pixels);
         return;
     }
-    if (plan.running) SpreadOffsets(plan.offset, tables_->frame);
     const int32_t bands = (screen_.height + bandRows_ - 1) / bandRows_;
+    // An RGBA frame into a picture of its own, untoned, is woven from pixel
+    // to pixel, with no turning into 3 bytes and back.
+    const auto at = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
+    const bool apart = pictures.rgbaOut != nullptr &&
+                       (at(pictures.rgbaOut) >= at(pictures.in) + 4 * pixels || at(pictures.in) >= at(pictures.rgbaOut) + 4 * pixels);
+    if (plan.running && !toned && pictures.inRgba && pictures.rgbOut == nullptr && pictures.alphaFrom == pictures.in && apart) {
+        SpreadRgbaOffsets(plan.offset, *rgbaOffsets_);
+        RunBands(bands, mostThreads_, [&](int32_t band, int32_t) { PaintRgbaBand(plan, finish, pictures, band); });
+        return;
+    }
+    if (plan.running) SpreadOffsets(plan.offset, tables_->frame);
     const int32_t shift = plan.running ? static_cast<int32_t>(plan.shifts.rows) : 0;
     // Over its own picture, a band reads rows below it that the next band
     // writes. Where those are fewer than a band, they are taken before the
@@ -73,6 +100,16 @@ void BandPainter::Paint(const FramePlan& plan, const FrameFinish& finish, const 
     RunBands(bands, threads, [&](int32_t band, int32_t slot) {
         PaintBand(plan, finish, pictures, band, spilled, workspaces_[static_cast<size_t>(slot)]);
     });
+}
+
+void BandPainter::PaintRgbaBand(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures,
+                                int32_t band) const {
+    const int32_t first = band * bandRows_;
+    const int32_t end = std::min(first + bandRows_, screen_.height);
+    WeaveRgbaRows(tables_->averaging - kAveragingLow, *rgbaOffsets_, plan.shifts, plan.rowGrain, screen_, first, end, pictures.in,
+                  pictures.rgbaOut, rgbaRow_);
+    PaintMarks(plan, finish, screen_, first, end,
+               pictures.rgbaOut + 4 * static_cast<size_t>(screen_.width) * static_cast<size_t>(first), 4);
 }
 
 void BandPainter::PaintBand(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures,
@@ -135,18 +172,7 @@ void BandPainter::PaintBand(const FramePlan& plan, const FrameFinish& finish, co
             WeaveRows(*tables_, plan.shifts, plan.rowGrain, screen_, weave, row_);
         }
     }
-    if (plan.running) {
-        if (finish.sheet != nullptr) {
-            for (int32_t i = 0; i < plan.specks.count; ++i) {
-                const SpeckPlacement& speck = plan.specks.speck[i];
-                CompositeCellRows(*finish.sheet, speck.cell, speck.x, speck.y, kSpeckOpacity, rows, screen_.width,
-                                  first, end);
-            }
-        }
-        for (int32_t i = 0; i < plan.scratches.count; ++i) {
-            PaintScratchRows(plan.scratches.line[i], screen_, plan.scratchWidth, first, end, rows);
-        }
-    }
+    if (plan.running) PaintMarks(plan, finish, screen_, first, end, rows, kBytesPerPixel);
     const bool vignetted = finish.vignette != nullptr && finish.vignette->on();
     uint8_t* rgb = rows;
     for (int32_t y = first; y < end; ++y, rgb += stride) {

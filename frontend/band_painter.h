@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "effect/frame_plan.h"
+#include "effect/weave_rgba.h"
 #include "frontend/pixel_passes.h"
 #include "frontend/speck_sheet.h"
 #include "frontend/vignette.h"
@@ -64,11 +65,17 @@ private:
     void SaveSpills(const FramePictures& pictures, int32_t bands, int32_t shift);
     void PaintBand(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures, int32_t band,
                    bool spilled, Workspace& work) const;
+    // From an RGBA picture straight to another: the band woven from the
+    // input's pixels into the output's, then specked and scratched there.
+    void PaintRgbaBand(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures,
+                       int32_t band) const;
 
     ScreenGeometry screen_;
     WeaveRowFn row_;
     const PixelPasses& passes_;
     std::unique_ptr<WeaveTables> tables_;
+    WeaveRgbaRowFn rgbaRow_;
+    std::unique_ptr<RgbaFrameOffsets> rgbaOffsets_;
     int32_t bandRows_ = 1;
     int32_t mostThreads_ = 0;
     std::vector<Workspace> workspaces_;  // one for each slot that paints

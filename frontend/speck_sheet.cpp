@@ -225,7 +225,7 @@ void CompositeCell(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, 
 }
 
 void CompositeCellRows(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
-                       uint8_t* rows, int32_t width, int32_t first, int32_t end) {
+                       uint8_t* rows, int32_t width, int32_t first, int32_t end, int32_t pixelBytes) {
     if (cell < 0 || cell >= sheet.cells) return;
     const int32_t cellWidth = sheet.CellWidth();
     const size_t sheetWidth = static_cast<size_t>(sheet.image.width);
@@ -237,7 +237,8 @@ void CompositeCellRows(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t
             const size_t sx = static_cast<size_t>(int64_t{cell} * cellWidth + (px - x));
             const uint8_t* source = &sheet.image.rgba[(static_cast<size_t>(py - y) * sheetWidth + sx) * 4];
             const int32_t alpha = source[3] * opacity / 255;
-            uint8_t* target = &rows[(static_cast<size_t>(py - first) * static_cast<size_t>(width) + static_cast<size_t>(px)) * 3];
+            uint8_t* target = &rows[(static_cast<size_t>(py - first) * static_cast<size_t>(width) + static_cast<size_t>(px)) *
+                                    static_cast<size_t>(pixelBytes)];
             for (int c = 0; c < 3; ++c) {
                 target[c] = static_cast<uint8_t>(target[c] + (source[c] - target[c]) * alpha / 255);
             }

@@ -92,59 +92,62 @@ TEST(BandPainter, PaintsInPlaceWhereTheOutputIsTheInput) {
 
 // A plan of a busy frame with wide shifts, many scratches and specks, painted
 // in bands of every height, some cutting every run and speck, against the
-// same plan painted in place.
+// same plan painted in place; toned, and untoned (woven from RGBA pixel to
+// RGBA pixel).
 TEST(BandPainter, BandsOfAnyHeightGiveTheSameBytes) {
     const int32_t width = 61, height = 47;
-    for (const char* command : {"s,6,9,4,800,800,0", "s,40,3,2,800,800,0", "s,0,0,0,800,800,0"}) {
-        const EffectSettings settings = SettingsFor({"old", 0.4, "sepia"}, command);
-        EffectHost reference(width, height, settings);  // for its sheet, vignette and tone
-        auto plugin = testing::StartPlugin(width, height, 5, "0");
-        PluginMessage(*plugin, command,
-                      SpriteData{reference.sheet().CellWidth(), reference.sheet().image.height, reference.sheet().cells});
-        const Vignette vignette(settings.vignette, width, height);
-        const FrameFinish finish{&reference.sheet(), &settings.tone.curve, &vignette};
-        for (int frame = 0; frame < 4; ++frame) {
-            PluginTimer(*plugin);
-            auto plan = std::make_unique<FramePlan>();
-            PluginPlanFrame(*plugin, *plan);
-            ASSERT_GT(plan->scratches.count + plan->specks.count, 0) << command;
-            const auto in = RgbaPicture(width, height, static_cast<uint32_t>(frame + 40));
-            std::vector<uint8_t> expected;
-            for (int32_t rows : {height, 1, 2, 3, 7, 16}) {
-                for (int32_t threads : {1, 3}) {
-                    BandPainter painter(width, height, DetectSimdLevel());
-                    painter.SetBandRows(rows);
-                    painter.SetMostThreads(threads);
-                    std::vector<uint8_t> out(in.size());
-                    painter.PaintRgba(*plan, finish, in.data(), out.data());
-                    if (expected.empty()) expected = out;
-                    ASSERT_EQ(out, expected) << command << " bands of " << rows << " on " << threads << " threads";
+    for (const Road& road : {Road{"old", 0.4, "sepia"}, Road{"old", 0.0, "none"}}) {
+        for (const char* command : {"s,6,9,4,800,800,0", "s,40,3,2,800,800,0", "s,0,0,0,800,800,0"}) {
+            const EffectSettings settings = SettingsFor(road, command);
+            EffectHost reference(width, height, settings);  // for its sheet, vignette and tone
+            auto plugin = testing::StartPlugin(width, height, 5, "0");
+            PluginMessage(*plugin, command,
+                          SpriteData{reference.sheet().CellWidth(), reference.sheet().image.height, reference.sheet().cells});
+            const Vignette vignette(settings.vignette, width, height);
+            const FrameFinish finish{&reference.sheet(), settings.tone.on ? &settings.tone.curve : nullptr, &vignette};
+            for (int frame = 0; frame < 4; ++frame) {
+                PluginTimer(*plugin);
+                auto plan = std::make_unique<FramePlan>();
+                PluginPlanFrame(*plugin, *plan);
+                ASSERT_GT(plan->scratches.count + plan->specks.count, 0) << command;
+                const auto in = RgbaPicture(width, height, static_cast<uint32_t>(frame + 40));
+                std::vector<uint8_t> expected;
+                for (int32_t rows : {height, 1, 2, 3, 7, 16}) {
+                    for (int32_t threads : {1, 3}) {
+                        BandPainter painter(width, height, DetectSimdLevel());
+                        painter.SetBandRows(rows);
+                        painter.SetMostThreads(threads);
+                        std::vector<uint8_t> out(in.size());
+                        painter.PaintRgba(*plan, finish, in.data(), out.data());
+                        if (expected.empty()) expected = out;
+                        ASSERT_EQ(out, expected) << command << " bands of " << rows << " on " << threads << " threads";
+                    }
                 }
+                // The whole frame in one band is the in-place road's.
+                std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
+                RgbaToRgb(in.data(), rgb.data(), rgb.size() / 3);
+                struct Sheet {
+                    const SpeckSheet* sheet;
+                    uint8_t* rgb;
+                    int32_t width, height;
+                } target{&reference.sheet(), rgb.data(), width, height};
+                auto tables = std::make_unique<WeaveTables>();
+                BuildAveragingTable(*tables);
+                PaintPlanInPlace(*plan, *tables, {width, height}, rgb.data(), WeaveRow_C,
+                                 [](void* context, int32_t, const SpeckPlacement& speck) {
+                                     auto* t = static_cast<Sheet*>(context);
+                                     CompositeCell(*t->sheet, speck.cell, speck.x, speck.y, kSpeckOpacity, t->rgb,
+                                                   t->width, t->height);
+                                 },
+                                 &target);
+                for (int32_t y = 0; settings.tone.on && y < height; ++y) {
+                    PixelPassesFor(SimdLevel::Reference).tone(rgb.data() + 3 * static_cast<size_t>(width) * y, width,
+                                                              settings.tone.curve, vignette.RowFactors(y));
+                }
+                std::vector<uint8_t> inPlace(in.size());
+                RgbToRgba(rgb.data(), in.data(), inPlace.data(), rgb.size() / 3);
+                ASSERT_EQ(inPlace, expected) << road.tone << " " << command << " frame " << frame;
             }
-            // The whole frame in one band is the in-place road's.
-            std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
-            RgbaToRgb(in.data(), rgb.data(), rgb.size() / 3);
-            struct Sheet {
-                const SpeckSheet* sheet;
-                uint8_t* rgb;
-                int32_t width, height;
-            } target{&reference.sheet(), rgb.data(), width, height};
-            auto tables = std::make_unique<WeaveTables>();
-            BuildAveragingTable(*tables);
-            PaintPlanInPlace(*plan, *tables, {width, height}, rgb.data(), WeaveRow_C,
-                             [](void* context, int32_t, const SpeckPlacement& speck) {
-                                 auto* t = static_cast<Sheet*>(context);
-                                 CompositeCell(*t->sheet, speck.cell, speck.x, speck.y, kSpeckOpacity, t->rgb,
-                                               t->width, t->height);
-                             },
-                             &target);
-            for (int32_t y = 0; y < height; ++y) {
-                PixelPassesFor(SimdLevel::Reference).tone(rgb.data() + 3 * static_cast<size_t>(width) * y, width,
-                                                          settings.tone.curve, vignette.RowFactors(y));
-            }
-            std::vector<uint8_t> inPlace(in.size());
-            RgbToRgba(rgb.data(), in.data(), inPlace.data(), rgb.size() / 3);
-            ASSERT_EQ(inPlace, expected) << command << " frame " << frame;
         }
     }
 }
@@ -152,8 +155,10 @@ TEST(BandPainter, BandsOfAnyHeightGiveTheSameBytes) {
 TEST(BandPainter, OddSizesUpToTheLargestSides) {
     const int32_t sizes[][2] = {{6, 6}, {7, 32641}, {32641, 7}, {6, 1000}, {1001, 6}};
     for (const auto& size : sizes) {
-        ExpectSameFrames(size[0], size[1], SettingsFor({"old", 0.5, "sepia"}), 4, 2, false,
-                         std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        for (const Road& road : {Road{"old", 0.5, "sepia"}, Road{"old", 0.0, "none"}}) {
+            ExpectSameFrames(size[0], size[1], SettingsFor(road), 4, 2, false,
+                             road.tone + " " + std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        }
     }
 }
 

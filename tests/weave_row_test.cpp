@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "effect/weave_grain.h"
+#include "effect/weave_rgba.h"
 #include "tests/support/guarded_buffer.h"
 
 namespace nitrate {
@@ -178,6 +181,94 @@ TEST(WeaveRowTwins, MatchTheReferenceOnBandsWithTheirSourceRowsApart) {
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// A picture in RGBA woven into another, at every level: each pixel's colour
+// bytes as the same picture in RGB woven in place, its fourth byte as it
+// came, with the input and output each flush against a protected page.
+TEST(WeaveRgbaRow, EveryLevelWeavesTheColoursAsTheRgbPictureAndKeepsTheFourthByte) {
+    std::vector<SimdLevel> levels = TwinsOnThisCpu();
+    levels.insert(levels.begin(), SimdLevel::Reference);
+    constexpr int32_t kHeight = 7;
+    uint32_t dice = 29;
+    auto rgbaOffsets = std::make_unique<RgbaFrameOffsets>();
+    for (int32_t width : {6, 7, 15, 16, 17, 33, 255, 257, 641, 2400}) {
+        const ScreenGeometry screen{width, kHeight};
+        const size_t pixels = static_cast<size_t>(width) * kHeight;
+        for (uint32_t rowShift : {0u, 1u, 3u, 7u}) {
+            for (uint32_t columnShift : {0u, 1u, 5u, static_cast<uint32_t>(width) - 1, static_cast<uint32_t>(width)}) {
+                const WeaveTables tables = RandomTables(dice);
+                SpreadRgbaOffsets(tables.offset, *rgbaOffsets);
+                std::vector<uint8_t> rgba(4 * pixels);
+                Fill(rgba.data(), rgba.size(), dice);
+                std::vector<uint8_t> rgb(3 * pixels);
+                for (size_t p = 0; p < pixels; ++p) std::memcpy(&rgb[3 * p], &rgba[4 * p], 3);
+                RandomSource source;
+                Seed(source, Dice(dice));
+                RandomSource drawing = source;
+                uint8_t rowGrain[kHeight] = {};
+                WeaveShifted(tables, drawing, rowShift, columnShift, screen, nullptr, WeaveRow_C, rowGrain);
+                WeaveShifted(tables, source, rowShift, columnShift, screen, rgb.data(), WeaveRow_C);
+                std::vector<uint8_t> expected = rgba;
+                for (size_t p = 0; p < pixels; ++p) std::memcpy(&expected[4 * p], &rgb[3 * p], 3);
+                for (SimdLevel level : levels) {
+                    for (auto flush : {GuardedBuffer::Flush::AgainstEnd, GuardedBuffer::Flush::AgainstStart}) {
+                        GuardedBuffer in(rgba.size(), flush), out(rgba.size(), flush);
+                        std::memcpy(in.data(), rgba.data(), rgba.size());
+                        // In two parts, as bands: any rows may be woven alone.
+                        for (auto [first, end] : {std::pair{3, kHeight}, std::pair{0, 3}}) {
+                            WeaveRgbaRows(tables.averaging + 128, *rgbaOffsets, {rowShift, columnShift}, rowGrain,
+                                          screen, first, end, in.data(), out.data(), WeaveRgbaRowFor(level));
+                        }
+                        ASSERT_EQ(std::memcmp(out.data(), expected.data(), expected.size()), 0)
+                            << SimdLevelName(level) << " width " << width << " shifts " << rowShift << ","
+                            << columnShift;
+                        ASSERT_EQ(std::memcmp(in.data(), rgba.data(), rgba.size()), 0) << SimdLevelName(level);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Rows of every length from start positions of every alignment, each of the
+// three pictures ending at a protected page; and over the own row itself.
+TEST(WeaveRgbaRow, TwinsMatchTheReferenceOnUnalignedRowsOfEveryLength) {
+    const auto twins = TwinsOnThisCpu();
+    if (twins.empty()) GTEST_SKIP() << "no vector twin runs on this CPU";
+    uint32_t dice = 31;
+    const WeaveTables tables = RandomTables(dice);
+    auto rgbaOffsets = std::make_unique<RgbaFrameOffsets>();
+    SpreadRgbaOffsets(tables.offset, *rgbaOffsets);
+    std::vector<size_t> lengths(70);
+    for (size_t pixels = 0; pixels < lengths.size(); ++pixels) lengths[pixels] = pixels;
+    for (size_t pixels : {255, 256, 257, 1023, 2304}) lengths.push_back(pixels);
+    for (size_t pixels : lengths) {
+        for (size_t skew : {size_t{0}, size_t{1}, size_t{2}, size_t{3}, size_t{37}}) {
+            const size_t grain = (pixels + skew) % 256;
+            const WeaveRowOffsets offsets{rgbaOffsets->offset + 4 * grain, rgbaOffsets->half + 4 * grain,
+                                          rgbaOffsets->oddMask + 4 * grain, tables.averaging + 128};
+            const size_t bytes = 4 * pixels;
+            std::vector<uint8_t> own(bytes), shifted(bytes);
+            Fill(own.data(), bytes, dice);
+            Fill(shifted.data(), bytes, dice);
+            std::vector<uint8_t> expected(bytes);
+            WeaveRgbaRow_C(expected.data(), own.data(), shifted.data(), offsets, pixels);
+            for (SimdLevel twin : twins) {
+                // Each start `skew` bytes past a page's beginning, each end at a protected page.
+                GuardedBuffer ownRow(bytes + skew), shiftedRow(bytes + skew), outRow(bytes + skew);
+                uint8_t* const ownAt = ownRow.data() + skew;
+                std::copy(own.begin(), own.end(), ownAt);
+                std::copy(shifted.begin(), shifted.end(), shiftedRow.data() + skew);
+                WeaveRgbaRowFor(twin)(outRow.data() + skew, ownAt, shiftedRow.data() + skew, offsets, pixels);
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), outRow.data() + skew))
+                    << SimdLevelName(twin) << " pixels " << pixels << " skew " << skew;
+                WeaveRgbaRowFor(twin)(ownAt, ownAt, shiftedRow.data() + skew, offsets, pixels);
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), ownAt))
+                    << SimdLevelName(twin) << " over its own row, pixels " << pixels << " skew " << skew;
             }
         }
     }
