@@ -76,12 +76,15 @@ void BandPainter::Paint(const FramePlan& plan, const FrameFinish& finish, const 
         return;
     }
     const int32_t bands = (screen_.height + bandRows_ - 1) / bandRows_;
-    // An RGBA frame into a picture of its own, untoned, is woven from pixel
-    // to pixel, with no turning into 3 bytes and back.
+    // An RGBA frame into a picture of its own, untoned or toned (with or
+    // without a vignette), is painted from pixel to pixel, with no turning
+    // into 3 bytes and back.
     const auto at = [](const uint8_t* p) { return reinterpret_cast<uintptr_t>(p); };
-    const bool apart = pictures.rgbaOut != nullptr &&
-                       (at(pictures.rgbaOut) >= at(pictures.in) + 4 * pixels || at(pictures.in) >= at(pictures.rgbaOut) + 4 * pixels);
-    if (plan.running && !toned && pictures.inRgba && pictures.rgbOut == nullptr && pictures.alphaFrom == pictures.in && apart) {
+    const bool apart = pictures.rgbaOut != nullptr && (at(pictures.rgbaOut) >= at(pictures.in) + 4 * pixels ||
+                                                       at(pictures.in) >= at(pictures.rgbaOut) + 4 * pixels);
+    const bool vignetteOnly = toned && finish.tone == nullptr;
+    if (plan.running && !vignetteOnly && pictures.inRgba && pictures.rgbOut == nullptr &&
+        pictures.alphaFrom == pictures.in && apart) {
         SpreadRgbaOffsets(plan.offset, *rgbaOffsets_);
         RunBands(bands, mostThreads_, [&](int32_t band, int32_t) { PaintRgbaBand(plan, finish, pictures, band); });
         return;
@@ -106,10 +109,17 @@ void BandPainter::PaintRgbaBand(const FramePlan& plan, const FrameFinish& finish
                                 int32_t band) const {
     const int32_t first = band * bandRows_;
     const int32_t end = std::min(first + bandRows_, screen_.height);
-    WeaveRgbaRows(tables_->averaging - kAveragingLow, *rgbaOffsets_, plan.shifts, plan.rowGrain, screen_, first, end, pictures.in,
-                  pictures.rgbaOut, rgbaRow_);
-    PaintMarks(plan, finish, screen_, first, end,
-               pictures.rgbaOut + 4 * static_cast<size_t>(screen_.width) * static_cast<size_t>(first), 4);
+    const size_t width = static_cast<size_t>(screen_.width);
+    WeaveRgbaRows(tables_->averaging - kAveragingLow, *rgbaOffsets_, plan.shifts, plan.rowGrain, screen_, first, end,
+                  pictures.in, pictures.rgbaOut, rgbaRow_);
+    uint8_t* const rows = pictures.rgbaOut + 4 * width * static_cast<size_t>(first);
+    PaintMarks(plan, finish, screen_, first, end, rows, 4);
+    if (finish.tone == nullptr) return;
+    const bool vignetted = finish.vignette != nullptr && finish.vignette->on();
+    uint8_t* rgba = rows;
+    for (int32_t y = first; y < end; ++y, rgba += 4 * width) {
+        passes_.toneRgba(rgba, width, *finish.tone, vignetted ? finish.vignette->RowFactors(y) : VignetteRowFactors{});
+    }
 }
 
 void BandPainter::PaintBand(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures,

@@ -66,7 +66,8 @@ private:
     void PaintBand(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures, int32_t band,
                    bool spilled, Workspace& work) const;
     // From an RGBA picture straight to another: the band woven from the
-    // input's pixels into the output's, then specked and scratched there.
+    // input's pixels into the output's, then specked, scratched and toned
+    // there.
     void PaintRgbaBand(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures,
                        int32_t band) const;
 

@@ -29,15 +29,28 @@ ToneCurve MakeToneCurve(int16_t red, int16_t green, int16_t blue) {
     return curve;
 }
 
-void ToneRow_C(uint8_t* rgb, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette) {
+namespace {
+
+template <size_t kPixelBytes>
+void ToneRow(uint8_t* row, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette) {
     for (size_t p = 0; p < pixels; ++p) {
-        uint8_t* pixel = rgb + 3 * p;
+        uint8_t* pixel = row + kPixelBytes * p;
         const int32_t y = Brightness(pixel);
         for (int c = 0; c < 3; ++c) {
             const int32_t toned = Toned(y, curve.bend[c]);
             pixel[c] = vignette.on() ? Darken(toned, vignette.pixelColumn[p], vignette.row) : static_cast<uint8_t>(toned);
         }
     }
+}
+
+}  // namespace
+
+void ToneRow_C(uint8_t* rgb, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette) {
+    ToneRow<3>(rgb, pixels, curve, vignette);
+}
+
+void ToneRgbaRow_C(uint8_t* rgba, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette) {
+    ToneRow<4>(rgba, pixels, curve, vignette);
 }
 
 void VignetteRow_C(uint8_t* rgb, size_t pixels, const VignetteRowFactors& vignette) {
@@ -55,7 +68,7 @@ void RgbToRgba_C(const uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba, si
     }
 }
 
-const PixelPasses kPixelPassesReference = {ToneRow_C, VignetteRow_C, RgbaToRgb_C, RgbToRgba_C, "c"};
+const PixelPasses kPixelPassesReference = {ToneRow_C, VignetteRow_C, RgbaToRgb_C, RgbToRgba_C, ToneRgbaRow_C, "c"};
 
 const PixelPasses& PixelPassesFor(SimdLevel level) {
 #if defined(NITRATE_X86_SIMD)

@@ -41,6 +41,9 @@ struct VignetteRowFactors {
 // vignette, each channel then becomes ((v * column) >> 8) * row >> 8, as
 // VignetteRow makes it.
 using ToneRowFn = void (*)(uint8_t* rgb, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette);
+// The same on 4-byte pixels, the fourth byte of each left as it is.
+using ToneRgbaRowFn = void (*)(uint8_t* rgba, size_t pixels, const ToneCurve& curve,
+                               const VignetteRowFactors& vignette);
 // Darkens `pixels` pixels in place: each byte v becomes
 // ((v * column) >> 8) * row >> 8.
 using VignetteRowFn = void (*)(uint8_t* rgb, size_t pixels, const VignetteRowFactors& vignette);
@@ -54,10 +57,12 @@ struct PixelPasses {
     VignetteRowFn vignette;
     RgbaToRgbFn rgbaToRgb;
     RgbToRgbaFn rgbToRgba;
+    ToneRgbaRowFn toneRgba;
     const char* name;
 };
 
 void ToneRow_C(uint8_t* rgb, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette);
+void ToneRgbaRow_C(uint8_t* rgba, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette);
 void VignetteRow_C(uint8_t* rgb, size_t pixels, const VignetteRowFactors& vignette);
 void RgbaToRgb_C(const uint8_t* rgba, uint8_t* rgb, size_t pixels);
 void RgbToRgba_C(const uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba, size_t pixels);

@@ -97,19 +97,25 @@ inline Words16 LoadWords(const uint16_t* from) {
 // ((v * column) >> 8) * row >> 8, each product within 16 bits.
 inline Words16 Darken(const Words16& v, const Words16& column, uint16_t row) { return (((v * column) >> 8) * row) >> 8; }
 
-inline void ToneBlock(uint8_t* rgb, const ToneCurve& curve, const VignetteRowFactors& vignette) {
-    const Bytes16 chunk[3] = {Load16(rgb), Load16(rgb + 16), Load16(rgb + 32)};
-    const Words16 red = Widen(Channel<0>(chunk)), green = Widen(Channel<1>(chunk)), blue = Widen(Channel<2>(chunk));
+// The toned channels of 16 pixels from their red, green and blue.
+inline void ToneChannels(const Bytes16 (&channels)[3], const ToneCurve& curve, const VignetteRowFactors& vignette,
+                         Bytes16 (&toned)[3]) {
+    const Words16 red = Widen(channels[0]), green = Widen(channels[1]), blue = Widen(channels[2]);
     // Pixel k of the block is element k of every 16-bit vector.
     const Words16 y = (red * 77 + green * 150 + blue * 29 + 128) >> 8;
     const SignedWords16 arch = __builtin_convertvector((y * (255 - y)) >> 7, SignedWords16);
     const SignedWords16 brightness = __builtin_convertvector(y, SignedWords16);
-    Bytes16 toned[3];
     for (int c = 0; c < 3; ++c) {
         Words16 channel = __builtin_convertvector(brightness + ((arch * curve.bend[c]) >> 8), Words16);
         if (vignette.on()) channel = Darken(channel, LoadWords(vignette.pixelColumn), vignette.row);
         toned[c] = Narrow(channel);
     }
+}
+
+inline void ToneBlock(uint8_t* rgb, const ToneCurve& curve, const VignetteRowFactors& vignette) {
+    const Bytes16 chunk[3] = {Load16(rgb), Load16(rgb + 16), Load16(rgb + 32)};
+    Bytes16 toned[3];
+    ToneChannels({Channel<0>(chunk), Channel<1>(chunk), Channel<2>(chunk)}, curve, vignette, toned);
     Store16(rgb, Packed<0>(toned[0], toned[1], toned[2]));
     Store16(rgb + 16, Packed<1>(toned[0], toned[1], toned[2]));
     Store16(rgb + 32, Packed<2>(toned[0], toned[1], toned[2]));
@@ -119,6 +125,46 @@ inline void ToneRowTwin(uint8_t* rgb, size_t pixels, const ToneCurve& curve, con
     size_t p = 0;
     for (; p + 16 <= pixels; p += 16) ToneBlock(rgb + 3 * p, curve, vignette.From(p));
     ToneRow_C(rgb + 3 * p, pixels - p, curve, vignette.From(p));
+}
+
+// One channel of 16 pixels at 4 bytes (64 bytes in four chunks): pixel k
+// lies in chunk k / 4.
+template <int kChannel>
+Bytes16 RgbaChannel(const Bytes16 (&chunk)[4]) {
+    const Bytes16 firstHalf = Pick2(chunk[0], chunk[1], [](int k) {
+        return k < 8 ? From{k / 4, 4 * (k % 4) + kChannel} : From{0, -1};
+    });
+    const Bytes16 secondHalf = Pick2(chunk[2], chunk[3], [](int k) {
+        return k < 8 ? From{0, -1} : From{(k - 8) / 4, 4 * (k % 4) + kChannel};
+    });
+    return Pick2(firstHalf, secondHalf, [](int k) { return From{k < 8 ? 0 : 1, k}; });
+}
+
+// Chunk `kChunk` of 16 pixels at 4 bytes from their three channels, each
+// pixel's fourth byte from `original`.
+template <int kChunk>
+Bytes16 RgbaPacked(const Bytes16& r, const Bytes16& g, const Bytes16& b, const Bytes16& original) {
+    const Bytes16 redGreen = Pick2(r, g, [](int k) { return k % 4 < 2 ? From{k % 4, 4 * kChunk + k / 4} : From{0, -1}; });
+    const Bytes16 withBlue = Pick2(redGreen, b, [](int k) {
+        return k % 4 == 2 ? From{1, 4 * kChunk + k / 4} : From{0, k};
+    });
+    return Pick2(withBlue, original, [](int k) { return From{k % 4 == 3 ? 1 : 0, k}; });
+}
+
+inline void ToneRgbaBlock(uint8_t* rgba, const ToneCurve& curve, const VignetteRowFactors& vignette) {
+    const Bytes16 chunk[4] = {Load16(rgba), Load16(rgba + 16), Load16(rgba + 32), Load16(rgba + 48)};
+    Bytes16 toned[3];
+    ToneChannels({RgbaChannel<0>(chunk), RgbaChannel<1>(chunk), RgbaChannel<2>(chunk)}, curve, vignette, toned);
+    Store16(rgba, RgbaPacked<0>(toned[0], toned[1], toned[2], chunk[0]));
+    Store16(rgba + 16, RgbaPacked<1>(toned[0], toned[1], toned[2], chunk[1]));
+    Store16(rgba + 32, RgbaPacked<2>(toned[0], toned[1], toned[2], chunk[2]));
+    Store16(rgba + 48, RgbaPacked<3>(toned[0], toned[1], toned[2], chunk[3]));
+}
+
+inline void ToneRgbaRowTwin(uint8_t* rgba, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette) {
+    size_t p = 0;
+    for (; p + 16 <= pixels; p += 16) ToneRgbaBlock(rgba + 4 * p, curve, vignette.From(p));
+    ToneRgbaRow_C(rgba + 4 * p, pixels - p, curve, vignette.From(p));
 }
 
 inline void VignetteRowTwin(uint8_t* rgb, size_t pixels, const VignetteRowFactors& vignette) {

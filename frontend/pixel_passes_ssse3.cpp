@@ -4,6 +4,6 @@
 
 namespace nitrate::frontend {
 
-const PixelPasses kPixelPassesSsse3 = {ToneRowTwin, VignetteRowTwin, RgbaToRgbTwin, RgbToRgbaTwin, "ssse3"};
+const PixelPasses kPixelPassesSsse3 = {ToneRowTwin, VignetteRowTwin, RgbaToRgbTwin, RgbToRgbaTwin, ToneRgbaRowTwin, "ssse3"};
 
 }  // namespace nitrate::frontend

@@ -3,6 +3,6 @@
 
 namespace nitrate::frontend {
 
-const PixelPasses kPixelPassesWasm128 = {ToneRowTwin, VignetteRowTwin, RgbaToRgbTwin, RgbToRgbaTwin, "simd128"};
+const PixelPasses kPixelPassesWasm128 = {ToneRowTwin, VignetteRowTwin, RgbaToRgbTwin, RgbToRgbaTwin, ToneRgbaRowTwin, "simd128"};
 
 }  // namespace nitrate::frontend

@@ -53,6 +53,16 @@ std::vector<uint16_t> RandomFactors(size_t count, uint32_t& dice) {
     return factors;
 }
 
+// A row's random vignette factors: one a pixel, the same one a byte.
+struct RandomVignette {
+    RandomVignette(size_t pixels, uint32_t& dice) : columns(RandomFactors(pixels, dice)), byteColumns(3 * pixels) {
+        for (size_t k = 0; k < byteColumns.size(); ++k) byteColumns[k] = columns[k / 3];
+        factors = {columns.data(), byteColumns.data(), static_cast<uint16_t>(Dice(dice) % 257)};
+    }
+    std::vector<uint16_t> columns, byteColumns;
+    VignetteRowFactors factors;
+};
+
 // Around the blocks of every twin (16, 32 and 64 pixels), and a wide row.
 const size_t kPixelCounts[] = {0, 1, 2, 5, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 79, 80, 127, 129, 1921};
 
@@ -81,12 +91,8 @@ TEST(PixelPassTwins, ToneAndVignetteMatchTheReference) {
                 }
                 const ToneCurve curve = MakeToneCurve(bends[0], bends[1], bends[2]);
                 const auto input = RandomBytes(3 * pixels, dice);
-                const auto columns = RandomFactors(pixels, dice);
-                std::vector<uint16_t> byteColumns(3 * pixels);
-                for (size_t k = 0; k < byteColumns.size(); ++k) byteColumns[k] = columns[k / 3];
-                const VignetteRowFactors vignette =
-                    withVignette ? VignetteRowFactors{columns.data(), byteColumns.data(), static_cast<uint16_t>(Dice(dice) % 257)}
-                                 : VignetteRowFactors{};
+                const RandomVignette random(pixels, dice);
+                const VignetteRowFactors vignette = withVignette ? random.factors : VignetteRowFactors{};
                 std::vector<uint8_t> expected = input;
                 ToneRow_C(expected.data(), pixels, curve, vignette);
                 for (const PixelPasses* twin : twins) {
@@ -107,6 +113,38 @@ TEST(PixelPassTwins, ToneAndVignetteMatchTheReference) {
             for (auto flush : kFlushes) {
                 const auto got = Guarded(input, flush, [&](uint8_t* row) { twin->vignette(row, pixels, vignette); });
                 ASSERT_EQ(got, expected) << twin->name << " vignette, " << pixels << " pixels";
+            }
+        }
+    }
+}
+
+// Toning 4-byte pixels gives each pixel's colours as toning the same pixels
+// at 3 bytes and keeps the fourth byte, in the reference and in every twin.
+TEST(PixelPassTwins, ToneOnFourBytePixelsMatchesTheThreeBytePass) {
+    std::vector<const PixelPasses*> passes = TwinsHere();
+    passes.insert(passes.begin(), &kPixelPassesReference);
+    uint32_t dice = 777;
+    const std::array<int16_t, 3> bendsTable[] = {{0, 0, 0}, {127, 127, 127}, {-127, -127, -127}, {71, 13, -65}};
+    for (size_t pixels : kPixelCounts) {
+        for (std::array<int16_t, 3> bends : bendsTable) {
+            for (bool withVignette : {false, true}) {
+                const ToneCurve curve = MakeToneCurve(bends[0], bends[1], bends[2]);
+                const auto input = RandomBytes(4 * pixels, dice);
+                const RandomVignette random(pixels, dice);
+                const VignetteRowFactors vignette = withVignette ? random.factors : VignetteRowFactors{};
+                std::vector<uint8_t> rgb(3 * pixels);
+                for (size_t p = 0; p < pixels; ++p) std::memcpy(&rgb[3 * p], &input[4 * p], 3);
+                ToneRow_C(rgb.data(), pixels, curve, vignette);
+                std::vector<uint8_t> expected = input;
+                for (size_t p = 0; p < pixels; ++p) std::memcpy(&expected[4 * p], &rgb[3 * p], 3);
+                for (const PixelPasses* pass : passes) {
+                    for (auto flush : kFlushes) {
+                        const auto got =
+                            Guarded(input, flush, [&](uint8_t* row) { pass->toneRgba(row, pixels, curve, vignette); });
+                        ASSERT_EQ(got, expected) << pass->name << " tone of 4-byte pixels, " << pixels
+                                                 << " pixels, vignette " << withVignette;
+                    }
+                }
             }
         }
     }
