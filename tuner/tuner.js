@@ -571,13 +571,25 @@ function record() {
   setTimeout(() => recorder.stop(), 5000);
 }
 
+// "Copied" only once the clipboard has taken it; a refusal is said as one.
 async function copy(text, what) {
   try {
+    if (!navigator.clipboard?.writeText) throw new Error('this browser gives the page no clipboard');
     await navigator.clipboard.writeText(text);
     say(`The ${what} is copied: ${text}`);
   } catch (error) {
-    say(`Copy the ${what} by hand: ${text}`);
+    say(`The browser refused to copy the ${what} (${error.message || error.name}); select it and copy by hand: ${text}`);
   }
+}
+
+// Whether the focused control uses this key itself: a text field every key,
+// a slider the arrows, a button or checkbox space.
+function takesKey(target, key) {
+  if (!target.matches) return false;
+  if (target.matches('input[type=text], input[type=number], input:not([type]), select, textarea, [contenteditable=true]')) return true;
+  if (key === ' ') return target.matches('button, input, a[href], summary');
+  if (key.startsWith('Arrow')) return target.matches('input[type=range], input[type=radio]');
+  return false;
 }
 
 function step() { tickOnce(); drawOnce(true); }
@@ -704,17 +716,26 @@ function wireControls() {
     history.replaceState(null, '', linkOf());
     copy(location.href, 'link');
   });
-  // Keys, where they do not type into a field: space plays and pauses, the
-  // right arrow steps, R redraws, C held compares.
-  const typing = (target) => target.matches?.('input[type=text], input[type=number], select, textarea');
+  // Keys the focused control does not take itself: space plays and pauses,
+  // the right arrow steps, R redraws, C held compares. Space held on "Hold
+  // to compare" compares.
   document.addEventListener('keydown', (event) => {
-    if (typing(event.target) || event.ctrlKey || event.metaKey || event.altKey) return;
-    if (event.key === ' ') { event.preventDefault(); setPlaying(!state.playing); }
-    else if (event.key === 'ArrowRight') { event.preventDefault(); step(); }
-    else if (event.key === 'r') redraw();
-    else if (event.key === 'c' && !event.repeat) compare(true);
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
+    if (key === ' ' && event.target === $('compare')) {
+      event.preventDefault();
+      if (!event.repeat) compare(true);
+      return;
+    }
+    if (takesKey(event.target, key)) return;
+    if (key === ' ') { event.preventDefault(); setPlaying(!state.playing); }
+    else if (key === 'ArrowRight') { event.preventDefault(); step(); }
+    else if (key === 'r') redraw();
+    else if (key === 'c' && !event.repeat) compare(true);
   });
-  document.addEventListener('keyup', (event) => { if (event.key === 'c') compare(false); });
+  document.addEventListener('keyup', (event) => {
+    if (event.key.toLowerCase() === 'c' || (event.key === ' ' && event.target === $('compare'))) compare(false);
+  });
   document.body.addEventListener('dragover', (event) => { event.preventDefault(); $('drop').classList.add('over'); });
   document.body.addEventListener('dragleave', () => $('drop').classList.remove('over'));
   document.body.addEventListener('drop', (event) => {

@@ -409,6 +409,58 @@ test('keys, compare, paste, and settings kept in a link and across a reload', as
   await tab.fill('#seed', '1');
 });
 
+test('a focused control takes its own keys: sliders the arrows, buttons and boxes space; R and C in either case', async () => {
+  await tab.selectOption('#look', 'classic');
+  await stepFrames(1);
+  const frame = await canvasDigest();
+  const ticks = await tab.textContent('#framecount');
+  const before = Number(await tab.inputValue('#specks-slider'));
+  await tab.focus('#specks-slider');
+  await tab.keyboard.press('ArrowRight');
+  assert.equal(Number(await tab.inputValue('#specks-slider')), before + 1, 'the right arrow moves the focused slider');
+  assert.equal(await tab.textContent('#framecount'), ticks, 'and does not step');
+  await tab.selectOption('#look', 'classic');
+  await stepFrames(1);
+  await tab.focus('#on');
+  await tab.keyboard.press(' ');
+  assert.equal(await tab.isChecked('#on'), false, 'space turns the effect off');
+  assert.match(await tab.inputValue('#command'), /^s,-1,/);
+  assert.equal(await tab.textContent('#play'), 'Play', 'and does not play');
+  await tab.keyboard.press(' ');
+  assert.equal(await tab.isChecked('#on'), true);
+  await tab.focus('#everydraw');
+  await tab.keyboard.press(' ');
+  assert.equal(await tab.inputValue('#startup'), '1', 'space checks "every draw"');
+  await tab.keyboard.press(' ');
+  assert.equal(await tab.inputValue('#startup'), '0');
+  await stepFrames(1);
+  assert.equal(await canvasDigest(), frame);
+  await tab.focus('#compare');
+  await tab.keyboard.down(' ');
+  const source = await canvasDigest();
+  assert.notEqual(source, frame, 'space held on "Hold to compare" shows the picture');
+  await tab.keyboard.up(' ');
+  assert.equal(await canvasDigest(), frame, 'released: the frame again');
+  assert.equal(await tab.textContent('#play'), 'Play');
+  await tab.locator('#screen').click();
+  await tab.keyboard.down('Shift');
+  await tab.keyboard.down('C');
+  assert.equal(await canvasDigest(), source, 'upper-case C compares');
+  await tab.keyboard.up('C');
+  await tab.keyboard.up('Shift');
+  assert.equal(await canvasDigest(), frame);
+  const drawn = await tab.textContent('#frametime');
+  await tab.evaluate(() => { document.querySelector('#frametime').textContent = ''; });
+  await tab.keyboard.press('Shift+R');
+  assert.notEqual(await tab.textContent('#frametime'), '', `upper-case R redraws (was ${drawn})`);
+  await tab.fill('#seed', '1');
+  await tab.focus('#seed');
+  await tab.keyboard.press('Shift+R');
+  assert.equal(await tab.inputValue('#seed'), '1R', 'a text field takes R as a letter');
+  await tab.fill('#seed', '1');
+  await tab.locator('#screen').click();
+});
+
 test('the picture, the status and the set command with its copy button are in view on a laptop screen', async () => {
   for (const viewport of [{ width: 1366, height: 768 }, { width: 1920, height: 1080 }]) {
     const sized = await openPage(viewport);
