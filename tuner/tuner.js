@@ -90,10 +90,15 @@ function updateOutputs(choices) {
   $('command').value = choices.set;
   $('startup').value = String(choices['every-draw']);
   if (!state.engine) return;
-  $('toolcommand').value = state.engine.previewCommand({
+  const tool = $('toolcommand');
+  tool.value = state.engine.previewCommand({
     ...choices, picture: state.picture.name || undefined,
     sheet: state.sheet ? state.sheet.name : undefined, cells: state.sheet ? settings.cells : undefined,
   });
+  // As tall as the wrapped command line, so that it reads whole.
+  tool.style.height = 'auto';
+  tool.style.height = `${tool.scrollHeight + 2}px`;
+  $('drophint').hidden = Boolean(state.picture.name);
   // The tool makes a tick and a draw a frame, as Step does, and as playing
   // does only at equal rates.
   $('toolnote').textContent = settings.tickRate === settings.drawRate ? '' :
@@ -108,10 +113,17 @@ const KEPT = ['picked', 'values', 'on', 'seed', 'everyDraw', 'scale', 'tone', 't
 
 function persist() {
   const kept = Object.fromEntries(KEPT.map((key) => [key, settings[key]]));
-  try { localStorage.setItem('nitrate-tuner', JSON.stringify(kept)); } catch {}
   // A link in the address that no longer says what the page holds would
   // bring back older settings on a reload: the address drops it.
-  if (location.hash && state.engine && location.href !== linkOf()) history.replaceState(null, '', location.href.split('#')[0]);
+  if (location.hash && state.engine && location.href !== linkOf()) leaveLinkAddress();
+  // A link's settings are looked at, not kept: the user's own stay for "Leave the link".
+  if (location.hash) return;
+  try { localStorage.setItem('nitrate-tuner', JSON.stringify(kept)); } catch {}
+}
+
+function leaveLinkAddress() {
+  history.replaceState(null, '', location.href.split('#')[0]);
+  $('leavelink').hidden = true;
 }
 
 function linkOf() {
@@ -448,6 +460,7 @@ function rgbaOf(bitmap, background) {
 
 async function usePicture(file) {
   let bitmap;
+  say(`Reading ${file.name}…`);
   try {
     bitmap = await decode(file);
   } catch (error) {
@@ -714,8 +727,11 @@ function wireControls() {
   $('copytool').addEventListener('click', () => copy($('toolcommand').value, 'command line'));
   $('copylink').addEventListener('click', () => {
     history.replaceState(null, '', linkOf());
+    $('leavelink').hidden = false;
     copy(location.href, 'link');
   });
+  $('leavelink').addEventListener('click', () => { leaveLinkAddress(); location.reload(); });
+  $('open').addEventListener('click', () => $('picture').click());
   // Keys the focused control does not take itself: space plays and pauses,
   // the right arrow steps, R redraws, C held compares. Space held on "Hold
   // to compare" compares.
@@ -766,6 +782,7 @@ async function start() {
   wireControls();
   takeLook(settings.picked);
   const refused = restore();
+  $('leavelink').hidden = !new URLSearchParams(location.hash.slice(1)).has('set');
   showSettings();
   $('version').textContent = typeof NITRATE_VERSION === 'string' ? NITRATE_VERSION : '';
   $('level').textContent = state.engine.level === 'simd128' ? 'WebAssembly SIMD' : 'WebAssembly without SIMD';

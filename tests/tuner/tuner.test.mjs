@@ -91,7 +91,7 @@ before(async () => {
 after(async () => {
   await browser?.close();
   // The screenshot stays; what the tests made for themselves goes.
-  for (const name of readdirSync(out)) if (name !== 'tuner.png') rmSync(join(out, name), { recursive: true, force: true });
+  for (const name of readdirSync(out)) if (!/^tuner(-\d+)?\.png$/.test(name)) rmSync(join(out, name), { recursive: true, force: true });
 });
 
 const status = () => tab.textContent('#status');
@@ -332,10 +332,16 @@ test('a refused text typed key by key leaves every setting as it was before the 
 
 test('a picture too large for the page is refused for its memory, and the next one is taken', async () => {
   const big = writePng(join(out, 'huge.png'), { width: 20000, height: 20000, bitDepth: 1, pixel: () => 0x55 });
+  await tab.evaluate(() => {
+    window.said = [];
+    new MutationObserver(() => window.said.push(document.querySelector('#status').textContent))
+      .observe(document.querySelector('#status'), { childList: true, characterData: true, subtree: true });
+  });
   await tab.setInputFiles('#picture', big);
   await tab.waitForFunction(() => document.querySelector('#status').textContent.startsWith('huge.png'), null,
                             { timeout: 120000 });
   assert.match(await status(), /a 20000x20000 picture needs about 5.2 GB, more than the .* this page can hold/);
+  assert.ok((await tab.evaluate(() => window.said)).includes('Reading huge.png…'), 'the page says it is reading');
   const small = writePng(join(out, 'small.png'), { width: 64, height: 48, pixel: busy });
   await tab.setInputFiles('#picture', small);
   await tab.waitForFunction(() => document.querySelector('#status').textContent === 'small.png: 64 x 48');
@@ -464,18 +470,62 @@ test('a focused control takes its own keys: sliders the arrows, buttons and boxe
 test('the picture, the status and the set command with its copy button are in view on a laptop screen', async () => {
   for (const viewport of [{ width: 1366, height: 768 }, { width: 1920, height: 1080 }]) {
     const sized = await openPage(viewport);
-    for (const id of ['#screen', '#status', '#command', '#copycommand', '#step']) {
+    for (const id of ['#screen', '#status', '#command', '#copycommand', '#step', '#open', '#drophint']) {
+      assert.ok(await sized.locator(id).isVisible(), `${id} is shown`);
       const box = await sized.locator(id).boundingBox();
       assert.ok(box && box.y >= 0 && box.y + box.height <= viewport.height && box.x + box.width <= viewport.width,
                 `${id} at ${JSON.stringify(box)} in ${viewport.width}x${viewport.height}`);
     }
-    if (viewport.width === 1366) {
-      await sized.waitForTimeout(600);
-      await sized.screenshot({ path: join(out, 'tuner.png') });
-    }
+    await sized.waitForTimeout(600);
+    await sized.screenshot({ path: join(out, viewport.width === 1366 ? 'tuner.png' : `tuner-${viewport.width}.png`) });
     await sized.close();
   }
   assert.deepEqual(problems, []);
+});
+
+test('opening a screenshot, the whole command line, copies the clipboard refuses, and leaving a link', async () => {
+  const chooser = tab.waitForEvent('filechooser');
+  await tab.focus('#open');
+  await tab.keyboard.press('Enter');
+  assert.ok((await chooser).element(), '"Open a screenshot" opens the file input');
+  await tab.locator('#screen').click();
+  const tool = tab.locator('#toolcommand');
+  const fits = await tool.evaluate((field) => [field.scrollWidth <= field.clientWidth, field.scrollHeight <= field.clientHeight + 2,
+                                                field.value.length]);
+  assert.deepEqual(fits.slice(0, 2), [true, true], `the command line of ${fits[2]} characters reads whole`);
+  await tab.evaluate(() => {
+    window.kept = navigator.clipboard.writeText;
+    navigator.clipboard.writeText = async () => { throw new DOMException('Write permission denied.', 'NotAllowedError'); };
+  });
+  await tab.focus('#copytool');
+  await tab.keyboard.press('Enter');
+  await tab.waitForFunction(() => document.querySelector('#status').textContent.includes('refused'));
+  assert.doesNotMatch(await status(), /is copied/);
+  assert.match(await status(), /Write permission denied/);
+  await tab.evaluate(() => { navigator.clipboard.writeText = window.kept; });
+  await tab.focus('#copytool');
+  await tab.keyboard.press('Enter');
+  await tab.waitForFunction(() => document.querySelector('#status').textContent.startsWith('The command line is copied'));
+  const own = await tab.inputValue('#command');
+  await tab.fill('#paste', 's,7,1,1,50,50,1');
+  await tab.focus('#loadpaste');
+  await tab.keyboard.press('Enter');
+  await tab.focus('#copylink');
+  await tab.keyboard.press('Enter');
+  const link = await lastCopied();
+  await tab.fill('#paste', own);
+  await tab.click('#loadpaste');
+  const linked = await openPage();
+  await linked.goto(link);
+  await linked.reload();  // a fragment alone does not load the page again
+  await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  assert.equal(await linked.inputValue('#command'), 's,7,1,1,50,50,1');
+  await linked.focus('#leavelink');
+  await linked.keyboard.press('Enter');
+  await linked.waitForFunction(() => !location.hash && document.querySelector('#level').textContent !== '');
+  assert.equal(await linked.inputValue('#command'), own, 'back to the kept settings');
+  assert.equal(await linked.isVisible('#leavelink'), false);
+  await linked.close();
 });
 
 test('the effect\'s time and the whole frame\'s, with the classic look, at three sizes', async () => {
