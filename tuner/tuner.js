@@ -342,11 +342,18 @@ function resizeScreen() {
   applyZoom();
 }
 
+// Fit shrinks a large picture and enlarges a small one by a whole factor,
+// so that pixel art keeps square pixels; the frame itself keeps its size.
 function applyZoom() {
   const zoom = $('zoom').value;
-  $('viewport').classList.toggle('fit', zoom === 'fit');
-  canvas.style.width = zoom === 'fit' ? '' : `${canvas.width * Number(zoom)}px`;
-  canvas.style.height = zoom === 'fit' ? '' : `${canvas.height * Number(zoom)}px`;
+  const view = $('viewport');
+  view.classList.toggle('fit', zoom === 'fit');
+  const border = 4;  // the drop target's
+  const factor = zoom !== 'fit' ? Number(zoom) :
+    Math.max(1, Math.floor(Math.min((view.clientWidth - border) / canvas.width, (view.clientHeight - border) / canvas.height)));
+  const shrinks = zoom === 'fit' && factor === 1;  // left to the styles, which keep its shape
+  canvas.style.width = shrinks ? '' : `${canvas.width * factor}px`;
+  canvas.style.height = shrinks ? '' : `${canvas.height * factor}px`;
 }
 
 function showFrame() {
@@ -717,6 +724,7 @@ function wireControls() {
   $('redraw').addEventListener('click', redraw);
   $('restart').addEventListener('click', () => { apply({ restart: true }); say('Started again.'); });
   $('zoom').addEventListener('input', applyZoom);
+  new ResizeObserver(() => { if (state.screen) applyZoom(); }).observe($('viewport'));
   for (const [event, on] of [['pointerdown', true], ['pointerup', false], ['pointerleave', false], ['blur', false]]) {
     $('compare').addEventListener(event, () => compare(on));
   }

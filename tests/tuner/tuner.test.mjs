@@ -347,6 +347,14 @@ test('a picture too large for the page is refused for its memory, and the next o
   await tab.waitForFunction(() => document.querySelector('#status').textContent === 'small.png: 64 x 48');
   await tab.setInputFiles('#picture', small);  // the same file again is read again
   await tab.waitForFunction(() => document.querySelector('#status').textContent === 'small.png: 64 x 48');
+  const shown = await tab.locator('#screen').evaluate((screen) => {
+    const box = screen.getBoundingClientRect();
+    return { frame: [screen.width, screen.height], factor: box.width / 64, high: box.height / 48,
+             rendering: getComputedStyle(screen).imageRendering };
+  });
+  assert.deepEqual(shown.frame, [64, 48], 'the frame keeps its size');
+  assert.ok(Number.isInteger(shown.factor) && shown.factor >= 4 && shown.high === shown.factor && shown.rendering === 'pixelated',
+            `a small picture is shown enlarged by a whole factor: ${JSON.stringify(shown)}`);
   const text = join(out, 'notes.png');
   writeFileSync(text, 'not a picture');
   await tab.setInputFiles('#picture', text);
