@@ -62,7 +62,8 @@ let browser, context, tab;
 const requests = [], problems = [];
 
 async function openPage(viewport = { width: 1366, height: 768 }) {
-  const opened = await context.newPage({ viewport });
+  const opened = await context.newPage();
+  await opened.setViewportSize(viewport);  // a context's page takes no size of its own when made
   opened.on('request', (request) => requests.push(request.url()));
   opened.on('pageerror', (error) => problems.push(error.message));
   opened.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
