@@ -411,6 +411,7 @@ test('keys, compare, paste, and settings kept in a link and across a reload', as
   assert.match(link, /#set=s%2C5%2C4%2C3%2C200%2C100%2C2/);
   const linked = await openPage();
   await linked.goto(link);
+  await linked.reload();  // a fragment alone does not load the page again
   await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
   assert.equal(await linked.inputValue('#command'), 's,5,4,3,200,100,2');
   assert.equal(await linked.inputValue('#seed'), '4242');
