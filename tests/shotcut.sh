@@ -67,8 +67,10 @@ modules=$(cd "$1" && pwd) description=$2 work=$3
 [ "$description" = installed ] || description=$(cd "$description" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work"
 export FREI0R_PATH="$modules"  # replaces the default search list
-export HOME="$work/home" LIBGL_ALWAYS_SOFTWARE=1
-mkdir -p "$HOME"
+# Shotcut, Qt and its sound client keep their runtime files in the test's own
+# folder, not in /tmp.
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LIBGL_ALWAYS_SOFTWARE=1
+mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 if [ "$description" = installed ]; then
     shotcut=$(command -v shotcut)
