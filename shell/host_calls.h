@@ -21,4 +21,11 @@ using RenderSpriteFn = void(NITRATE_HOST_CALL*)(int32_t sprite, int32_t cell, in
 // The fifth argument of every RenderSprite call.
 inline constexpr int32_t kSpeckOpacity = 192;
 
+// The host's three functions; any of them may be missing (null).
+struct HostServices {
+    GetSpriteDataFn getSpriteData = nullptr;
+    RenderSpriteFn renderSprite = nullptr;
+    GetWindowSizeFn getWindowSize = nullptr;  // used once at start-up, then dropped
+};
+
 }  // namespace nitrate

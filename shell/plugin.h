@@ -11,7 +11,7 @@
 #include "effect/specks.h"
 #include "effect/weave_grain.h"
 #include "shell/frame_clock.h"
-#include "shell/host_binding.h"
+#include "shell/host_calls.h"
 #include "shell/running_state.h"
 #include "shell/screen_rule.h"
 

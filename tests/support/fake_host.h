@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/host_binding.h"
+#include "shell/host_calls.h"
 
 namespace nitrate::testing {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/exports.h"
+#include "module/exports.h"
 
 namespace nitrate::testing {
 

@@ -1,6 +1,6 @@
 #include <dlfcn.h>
 
-#include "shell/host_binding.h"
+#include "module/host_binding.h"
 
 namespace nitrate {
 

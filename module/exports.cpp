@@ -1,8 +1,8 @@
-#include "shell/exports.h"
+#include "module/exports.h"
 
 #include <cstdint>
 
-#include "shell/host_binding.h"
+#include "module/host_binding.h"
 #include "shell/plugin.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/host_binding.h"
+#include "module/host_binding.h"
 
 namespace nitrate {
 
