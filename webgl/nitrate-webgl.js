@@ -10,7 +10,8 @@
 //
 // `plan` is the Int32Array the engine hands out (tuner_plan); the frame is
 // drawn into the framebuffer bound at the call, rows from its row 0 up, as
-// the picture's rows from the first. No dependencies.
+// the picture's rows from the first (from the last with `bottomUp`). No
+// dependencies.
 (function (root) {
   'use strict';
 
@@ -60,12 +61,15 @@ uniform int uToneOn;
 uniform ivec3 uBend;
 uniform int uVignetteOn;
 uniform ivec3 uTables;       // where the row grain, the column and the row factors start
+uniform int uBottomUp;       // the source's and the framebuffer's row 0 is the picture's last
 out vec4 colour;
 
 const int kSide = ${TABLE_SIDE};
 const int kSideBits = ${Math.log2(TABLE_SIDE)};
 
+// The source's texel of the picture's pixel p.
 uvec4 sourceAt(ivec2 p) {
+  if (uBottomUp == 1) p.y = uSize.y - 1 - p.y;
 ${integerSource ? '  return texelFetch(uSource, p, 0);'
                 : '  // An 8-bit unorm texel is k / 255 exactly enough that rounding gives k back.\n' +
                   '  return uvec4(round(texelFetch(uSource, p, 0) * 255.0));'}
@@ -149,6 +153,7 @@ ivec3 finished(ivec2 p, ivec3 c) {
 
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
+  if (uBottomUp == 1) p.y = uSize.y - 1 - p.y;
   uvec4 source = sourceAt(p);
   ivec3 c = ivec3(source.rgb);
   if (uRunning == 1) c = scratched(p, specked(p, woven(p, c)));
@@ -181,7 +186,7 @@ void main() {
     }
     const names = ['uSource', 'uWords', 'uSheet', 'uSize', 'uShift', 'uRunning', 'uSpeckCount', 'uSpeck',
                    'uSheetShape', 'uOpacity', 'uScratchCount', 'uScratchWidth', 'uScratch', 'uToneOn', 'uBend',
-                   'uVignetteOn', 'uTables'];
+                   'uVignetteOn', 'uTables', 'uBottomUp'];
     const at = Object.fromEntries(names.map((name) => [name, gl.getUniformLocation(program, name)]));
     return { program, at };
   }
@@ -248,16 +253,29 @@ void main() {
       this.sheetShape = { width, height };
     }
 
+    // Why a width x height picture cannot be painted here, thrown: the
+    // effect's own limits are the engine's to say.
+    checkSize(width, height) {
+      const gl = this.gl;
+      const largest = this.largest ??= Math.min(gl.getParameter(gl.MAX_TEXTURE_SIZE),
+                                                ...gl.getParameter(gl.MAX_VIEWPORT_DIMS));
+      if (width > largest || height > largest) {
+        throw new Error(`nitrate-webgl: a ${width}x${height} picture is larger than this GPU's largest texture, ` +
+                        `${largest} pixels a side`);
+      }
+    }
+
     // Paints the frame `plan` (an Int32Array of the plan's words) of
     // `source` into the bound framebuffer, over the plan's width x height
-    // from its corner. `source` is { rgba, width, height } (RGBA bytes,
+    // from its corner; with `bottomUp`, the source's row 0 and the
+    // framebuffer's are the picture's last row, as in what GL draws. `source` is { rgba, width, height } (RGBA bytes,
     // row 0 first) or { texture, width, height }: an RGBA8 texture, or an
     // RGBA8UI one where `integer` is true. Each pixel keeps its source's
     // alpha. Blending, depth, stencil and scissor tests are off while it
     // draws, and the vertex array and unpacking settings are kept; the
     // program, the viewport, the textures of units 0 to 2 and the active
     // unit are left changed.
-    paint({ source, plan }) {
+    paint({ source, plan, bottomUp = false }) {
       if (!(plan instanceof Int32Array) || plan.length < PLAN.rowGrain || plan[PLAN.layout] !== PLAN_LAYOUT) {
         throw new Error('nitrate-webgl: the plan is not one this painter reads');
       }
@@ -265,6 +283,7 @@ void main() {
       if (source.width !== width || source.height !== height) {
         throw new Error(`nitrate-webgl: a plan for ${width}x${height} cannot paint a ${source.width}x${source.height} picture`);
       }
+      this.checkSize(width, height);
       if (plan.length !== PLAN.rowGrain + 2 * height + width) throw new Error('nitrate-webgl: the plan is cut short');
       const specks = plan[PLAN.running] === 1 ? plan[PLAN.speckCount] : 0;
       if (specks > 0 && (this.sheetShape?.width !== plan[PLAN.sheetWidth] ||
@@ -277,10 +296,10 @@ void main() {
       }
       const integerSource = source.texture === undefined || source.integer === true;
       const { program, at } = this.program(integerSource);
-      this.withState(() => this.draw(program, at, source, plan, specks));
+      this.withState(() => this.draw(program, at, source, plan, specks, bottomUp));
     }
 
-    draw(program, at, source, plan, specks) {
+    draw(program, at, source, plan, specks, bottomUp) {
       const gl = this.gl;
       const width = plan[PLAN.width], height = plan[PLAN.height];
       gl.activeTexture(gl.TEXTURE0);
@@ -319,6 +338,7 @@ void main() {
       gl.uniform3i(at.uBend, plan[PLAN.bend], plan[PLAN.bend + 1], plan[PLAN.bend + 2]);
       gl.uniform1i(at.uVignetteOn, plan[PLAN.vignetteOn]);
       gl.uniform3i(at.uTables, PLAN.rowGrain, PLAN.rowGrain + height, PLAN.rowGrain + height + width);
+      gl.uniform1i(at.uBottomUp, bottomUp ? 1 : 0);
 
       gl.viewport(0, 0, width, height);
       gl.bindVertexArray(this.vertexArray);

@@ -1,0 +1,219 @@
+// Drives the built nitrate-webgl.js as a web game does (in the system's
+// Chromium on its software GPU): a source texture, settings, ticks and
+// draws, the frame drawn into a framebuffer and read back. Its frames are
+// compared byte for byte with the native tool's for the same settings,
+// ticks and redraws, a bottom-up source included; refused settings and
+// sizes throw with the shared messages.
+//   MODULE=.../nitrate-webgl.js TOOL=.../nitrate OUT=folder node --test webgl-module.test.mjs
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+import { findChromium } from './find-chromium.mjs';
+
+const module = process.env.MODULE, tool = process.env.TOOL, out = process.env.OUT;
+assert.ok(module && tool && out, 'MODULE, TOOL and OUT name nitrate-webgl.js, the nitrate tool and a folder for results');
+mkdirSync(out, { recursive: true });
+const work = mkdtempSync(join(out, 'webgl-module-'));
+
+// A picture with edges, gradients, black and white, as RGB rows from the top.
+function picture(width, height) {
+  const rgb = Buffer.alloc(3 * width * height);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const at = 3 * (y * width + x), band = ((x >> 4) + (y >> 3)) % 4;
+      rgb[at] = band === 0 ? 255 : band === 1 ? 0 : (x * 255 / (width - 1)) | 0;
+      rgb[at + 1] = band === 0 ? 255 : band === 1 ? 0 : (y * 255 / (height - 1)) | 0;
+      rgb[at + 2] = (x * 7 + y * 13 + ((x * y) >> 3)) & 255;
+    }
+  }
+  return rgb;
+}
+
+// The tool's command-line options for settings as the module takes them.
+const toolOptions = (settings) => Object.entries(settings).flatMap(([name, value]) =>
+  (value === true ? [`--${name}`] : [`--${name}`, String(value)]));
+
+// The tool's frames of `picture.png` for the settings, as their RGB bytes.
+function toolFrames(name, settings, frames, redraws) {
+  const folder = join(work, name.replace(/\W+/g, '-'));
+  execFileSync(tool, ['preview', join(work, 'picture.png'), ...toolOptions(settings), '--frames', String(frames),
+                      '--redraws', String(redraws), '--outputs', 'frames', '--out', folder], { stdio: 'pipe' });
+  const shown = readdirSync(folder).filter((file) => /^frame-\d+\.png$/.test(file)).sort().map((file) =>
+    execFileSync('ffmpeg', ['-v', 'error', '-i', join(folder, file), '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+                 { maxBuffer: 1 << 28 }));
+  rmSync(folder, { recursive: true, force: true });
+  return shown;
+}
+
+// The module's frames equal the tool's, or the first byte that differs is named.
+function assertSameFrames(name, module, tool) {
+  assert.equal(module.length, tool.length, `${name}: frames`);
+  module.forEach((text, draw) => {
+    const bytes = Buffer.from(text, 'base64');
+    const at = bytes.findIndex((byte, i) => byte !== tool[draw][i]);
+    const pixel = Math.floor(at / 3);
+    assert.ok(at < 0 && bytes.length === tool[draw].length,
+              `${name}: draw ${draw} differs first at x ${pixel % width}, y ${Math.floor(pixel / width)}, channel ` +
+              `${at % 3}: ${bytes[at]} against the tool's ${tool[draw][at]}`);
+  });
+}
+
+// Runs in the page: a game's frame as a texture, the film, and its frames read back.
+function game() {
+  const base64 = (bytes) => {
+    let text = '';
+    for (let at = 0; at < bytes.length; at += 0x8000) text += String.fromCharCode(...bytes.subarray(at, at + 0x8000));
+    return btoa(text);
+  };
+
+  // The frame as a GL texture: with `bottomUp`, its first row is the picture's last.
+  function context(rgb, width, height, bottomUp) {
+    const gl = new OffscreenCanvas(width, height).getContext('webgl2');
+    const rgba = new Uint8Array(4 * width * height);
+    for (let y = 0; y < height; ++y) {
+      const row = bottomUp ? height - 1 - y : y;
+      for (let x = 0; x < width; ++x) {
+        rgba.set(rgb.subarray(3 * (y * width + x), 3 * (y * width + x) + 3), 4 * (row * width + x));
+        rgba[4 * (row * width + x) + 3] = 255;
+      }
+    }
+    const texture = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, width, height);
+    gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+    const target = gl.createTexture();
+    gl.bindTexture(gl.TEXTURE_2D, target);
+    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA8, width, height);
+    const framebuffer = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.FRAMEBUFFER, framebuffer);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, target, 0);
+    return { gl, texture };
+  }
+
+  // The framebuffer's picture as RGB rows from the picture's top.
+  function readBack(gl, width, height, bottomUp) {
+    const rgba = new Uint8Array(4 * width * height), rgb = new Uint8Array(3 * width * height);
+    gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
+    for (let y = 0; y < height; ++y) {
+      const row = bottomUp ? height - 1 - y : y;
+      for (let x = 0; x < width; ++x) rgb.set(rgba.subarray(4 * (row * width + x), 4 * (row * width + x) + 3), 3 * (y * width + x));
+    }
+    return rgb;
+  }
+
+  // `frames` ticks, each followed by 1 + `redraws` draws; a refused change
+  // may be tried after the first frame. The frames' RGB, in base64.
+  window.play = async ({ rgbBase64, width, height, settings, frames, redraws, bottomUp = false, refusedChange }) => {
+    const rgb = Uint8Array.from(atob(rgbBase64), (c) => c.charCodeAt(0));
+    const { gl, texture } = context(rgb, width, height, bottomUp);
+    const film = await NitrateFilm.load(gl, { width, height, settings, bottomUp });
+    const shown = [];
+    let refusal = null;
+    for (let frame = 0; frame < frames; ++frame) {
+      film.tick();
+      for (let draw = 0; draw <= redraws; ++draw) {
+        film.draw(texture);
+        shown.push(base64(readBack(gl, width, height, bottomUp)));
+      }
+      if (frame === 0 && refusedChange) {
+        try { film.change(refusedChange); } catch (error) { refusal = error.message; }
+      }
+    }
+    film.dispose();
+    return { shown, refusal };
+  };
+
+  window.refused = async ({ width, height, settings }) => {
+    const gl = new OffscreenCanvas(1, 1).getContext('webgl2');
+    try {
+      await NitrateFilm.load(gl, { width, height, settings });
+      return null;
+    } catch (error) {
+      return error.message;
+    }
+  };
+}
+
+let browser, tab;
+const problems = [];
+const width = 203, height = 131;
+
+before(async () => {
+  execFileSync('ffmpeg', ['-v', 'error', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-s', `${width}x${height}`, '-i', '-',
+                          '-y', join(work, 'picture.png')], { input: picture(width, height) });
+  browser = await chromium.launch({
+    executablePath: findChromium(),
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  });
+  tab = await browser.newPage();
+  tab.on('pageerror', (error) => problems.push(error.message));
+  tab.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
+  await tab.setContent('<!doctype html><title>nitrate-webgl.js</title>');
+  await tab.addScriptTag({ content: readFileSync(module, 'utf8') });
+  await tab.addScriptTag({ content: `(${game})();` });
+});
+
+after(async () => {
+  await browser?.close();
+  rmSync(work, { recursive: true, force: true });
+});
+
+const rgbBase64 = () => picture(width, height).toString('base64');
+
+test('the module\'s frames are the tool\'s for the same settings, ticks and redraws', async () => {
+  const cases = [
+    ['classic', { look: 'classic' }, { frames: 6, redraws: 1 }],
+    ['old at seed 7, a bottom-up source', { look: 'old', seed: 7 }, { frames: 6, redraws: 2, bottomUp: true }],
+    ['ancient, sepia, vignette 0.6, scale 2.5', { look: 'ancient', tone: 'sepia', vignette: 0.6, scale: 2.5, seed: 3 },
+     { frames: 5, redraws: 1 }],
+    ['a set command with values over it, toned 3366CC', { set: 's,4,9,3,400,700,0', grain: 12, tone: '3366CC', seed: 9 },
+     { frames: 5, redraws: 0 }],
+    ['every draw a new frame, bottom-up', { look: 'worn', 'every-draw': true, seed: 11 },
+     { frames: 4, redraws: 2, bottomUp: true }],
+  ];
+  for (const [name, settings, { frames, redraws, bottomUp }] of cases) {
+    const { shown } = await tab.evaluate((c) => window.play(c),
+                                         { rgbBase64: rgbBase64(), width, height, settings, frames, redraws, bottomUp });
+    assert.equal(shown.length, frames * (redraws + 1), name);
+    assertSameFrames(name, shown, toolFrames(name, settings, frames, redraws));
+    // The effect is there, and changes from frame to frame.
+    assert.ok(!shown.includes(rgbBase64()), `${name}: a frame is the picture unchanged`);
+    assert.ok(new Set(shown).size > frames / 2, `${name}: the frames hardly change`);
+  }
+  assert.deepEqual(problems, []);
+});
+
+test('a refused setting throws the shared layer\'s message, and a refused change changes nothing', async () => {
+  const toolMessage = (options) => {
+    const run = spawnSync(tool, ['preview', ...options, '--frames', '1', '--out', join(work, 'refused')], { encoding: 'utf8' });
+    assert.notEqual(run.status, 0, options.join(' '));
+    return run.stderr.match(/^nitrate preview: --[\w-]+: (.*) \(see: /)[1];
+  };
+  for (const [settings, options] of [[{ seed: 0 }, ['--seed', '0']], [{ look: 'nope' }, ['--look', 'nope']],
+                                     [{ vignette: 2 }, ['--vignette', '2']], [{ scale: '0.1' }, ['--scale', '0.1']],
+                                     [{ weave: 2147483648 }, ['--weave', '2147483648']]]) {
+    const message = await tab.evaluate((c) => window.refused(c), { width: 64, height: 48, settings });
+    const name = Object.keys(settings)[0];
+    assert.equal(message, `nitrate-webgl: ${name}: ${toolMessage(options)}`);
+  }
+  assert.match(await tab.evaluate((c) => window.refused(c), { width: 64, height: 48, settings: { 'film-rate': 24 } }),
+               /^nitrate-webgl: film-rate: no setting named "film-rate"$/);
+  assert.match(await tab.evaluate((c) => window.refused(c), { width: 5, height: 48 }),
+               /^nitrate-webgl: a 5x48 picture is outside what the effect supports/);
+  const largest = await tab.evaluate(() => new OffscreenCanvas(1, 1).getContext('webgl2').getParameter(0x0D33));
+  assert.equal(await tab.evaluate((c) => window.refused(c), { width: largest + 1, height: 8 }),
+               `nitrate-webgl: a ${largest + 1}x8 picture is larger than this GPU's largest texture, ${largest} pixels a side`);
+
+  // A change with one refused setting among good ones leaves the film as it was.
+  const settings = { look: 'old', seed: 5 };
+  const { shown, refusal } = await tab.evaluate((c) => window.play(c), {
+    rgbBase64: rgbBase64(), width, height, settings, frames: 4, redraws: 1,
+    refusedChange: { vignette: 0.1, weave: 9, seed: 'abc' } });
+  assert.match(refusal, /^nitrate-webgl: seed: /);
+  assertSameFrames('after a refused change', shown, toolFrames('after a refused change', settings, 4, 1));
+  assert.deepEqual(problems, []);
+});

@@ -1,0 +1,165 @@
+// The engine inside nitrate-webgl.js: the effect with our own host, as the
+// tool runs it, making each frame's plan without a picture. The module's
+// script paints the plans on the GPU; every random choice, every check of
+// a setting and every message is made here, by the shared layer.
+//
+// The script writes texts and a speck sheet into buffers the engine hands
+// out. Settings are taken one at a time into a draft of the choices, which
+// a start or a change makes the film's, so a refused setting changes
+// nothing.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "effect/frame_plan.h"
+#include "frontend/checks.h"
+#include "frontend/effect_host.h"
+#include "frontend/plan_words.h"
+#include "frontend/settings.h"
+#include "frontend/speck_sheet.h"
+
+#define FILM_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
+namespace {
+
+using namespace nitrate;
+using namespace nitrate::frontend;
+
+struct Film {
+    std::vector<uint8_t> input;  // a sheet's RGBA, written by the script
+    std::string text;            // a setting's name and text, written by the script
+    Choices choices;             // the film's
+    Choices draft;               // the choices being made for the next start or change
+    std::optional<SpeckSheet> sheet;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::unique_ptr<EffectHost> host;
+    FramePlan plan;  // too large for the engine's stack
+    std::vector<int32_t> words;
+    std::string answer;  // the last refusal
+};
+
+Film& TheFilm() {
+    static Film film;
+    return film;
+}
+
+const char* Answer(std::string text) {
+    TheFilm().answer = std::move(text);
+    return TheFilm().answer.c_str();
+}
+
+}  // namespace
+
+FILM_EXPORT(film_input) uint8_t* FilmInput(uint32_t bytes) {
+    TheFilm().input.resize(bytes);
+    return TheFilm().input.data();
+}
+
+FILM_EXPORT(film_text) char* FilmText(uint32_t bytes) {
+    TheFilm().text.assign(bytes, '\0');
+    return TheFilm().text.data();
+}
+
+// The draft starts from the film's choices, or from none.
+FILM_EXPORT(film_draft) void FilmDraft(int32_t fromTheFilms) {
+    Film& film = TheFilm();
+    film.draft = fromTheFilms == 1 ? film.choices : Choices{};
+}
+
+// Takes the setting whose name is the text's first `nameBytes` and whose
+// value is the rest into the draft; the refusal, or an empty text.
+FILM_EXPORT(film_choose) const char* FilmChoose(uint32_t nameBytes) {
+    const std::string_view text = TheFilm().text;
+    if (nameBytes > text.size()) return Answer("a setting's name is longer than its text");
+    return Answer(Choose(TheFilm().draft, text.substr(0, nameBytes), text.substr(nameBytes)).value_or(""));
+}
+
+// The sheet the script wrote as RGBA, of `cells` cells side by side; 0
+// cells for the built-in one. Takes effect at the next start; 0 with the
+// reason as the answer when refused.
+FILM_EXPORT(film_set_sheet) int32_t FilmSetSheet(int32_t width, int32_t height, int32_t cells) {
+    Film& film = TheFilm();
+    Answer("");
+    if (cells == 0) {
+        film.sheet.reset();
+        return 1;
+    }
+    if (width <= 0 || height <= 0 || film.input.size() != 4 * uint64_t(width) * uint64_t(height)) {
+        Answer("a speck sheet needs width x height RGBA pixels");
+        return 0;
+    }
+    auto sheet = SheetFromImage(RgbaImage{width, height, std::move(film.input)}, cells);
+    film.input.clear();
+    if (!sheet) {
+        Answer(sheet.problem());
+        return 0;
+    }
+    film.sheet = *sheet;
+    return 1;
+}
+
+// Starts the film afresh on a width x height screen with the draft's
+// choices, as the game does at start-up; 0 with the reason when the size
+// is refused.
+FILM_EXPORT(film_start) int32_t FilmStart(int32_t width, int32_t height) {
+    Film& film = TheFilm();
+    if (const auto problem = PictureSizeProblem(width, height)) {
+        Answer(*problem);
+        return 0;
+    }
+    film.host.reset();
+    film.choices = film.draft;
+    film.width = width;
+    film.height = height;
+    film.host = std::make_unique<EffectHost>(width, height, Resolve(film.choices), film.sheet);
+    return 1;
+}
+
+// The draft's choices as a set command from the game's script: the
+// scratches and the random state go on (a new seed or start-up flag starts
+// afresh).
+FILM_EXPORT(film_change) int32_t FilmChange() {
+    Film& film = TheFilm();
+    if (!film.host) return 0;
+    film.choices = film.draft;
+    film.host->Change(Resolve(film.choices));
+    return 1;
+}
+
+FILM_EXPORT(film_problem) const char* FilmProblem() { return TheFilm().answer.c_str(); }
+
+// The set command the plug-in receives now, its weave scaled.
+FILM_EXPORT(film_set_command) const char* FilmSetCommand() {
+    return TheFilm().host ? TheFilm().host->sentCommand().c_str() : "";
+}
+
+FILM_EXPORT(film_tick) void FilmTick() {
+    if (TheFilm().host) TheFilm().host->Tick();
+}
+
+// The next Draw's plan without its picture, in the words of
+// frontend/plan_words.h, film_plan_words() of them; null before a start.
+FILM_EXPORT(film_plan) const int32_t* FilmPlan() {
+    Film& film = TheFilm();
+    if (!film.host) return nullptr;
+    film.host->PlanFrame(film.plan);
+    film.words = PlanWords(film.plan, film.host->Finish(), film.width, film.height);
+    return film.words.data();
+}
+
+FILM_EXPORT(film_plan_words) int32_t FilmPlanWords() { return static_cast<int32_t>(TheFilm().words.size()); }
+
+// The sheet the specks are drawn from now, as RGBA.
+FILM_EXPORT(film_sheet_rgba) const uint8_t* FilmSheetRgba() {
+    return TheFilm().host ? TheFilm().host->sheet().image.rgba.data() : nullptr;
+}
+FILM_EXPORT(film_sheet_width) int32_t FilmSheetWidth() {
+    return TheFilm().host ? TheFilm().host->sheet().image.width : 0;
+}
+FILM_EXPORT(film_sheet_height) int32_t FilmSheetHeight() {
+    return TheFilm().host ? TheFilm().host->sheet().image.height : 0;
+}
