@@ -9,7 +9,10 @@
 #   root with no environment set, and removing the package leaves nothing of
 #   it behind;
 # - from the unpacked zip, the DLL passes the module tests under Wine and the
-#   tuner page its browser test.
+#   tuner page its browser test;
+# - nitrate-webgl.js and its example are the same in both packages; the
+#   example animates served from the zip's folder, and the module's frames
+#   are the tool's.
 # Needs the native, Windows and WebAssembly builds of tools/test-all.sh
 # (their tests and tools) and npm's playwright-core in tests/tuner.
 set -euo pipefail
@@ -77,6 +80,10 @@ wide=$(zcat "$work/deb/usr/share/man/man1/nitrate.1.gz" | MANWIDTH=80 man -l - 2
 [ -z "$wide" ] || fail "the man page has lines wider than 80 columns: $wide"
 zcat "$work/deb/usr/share/doc/nitrate/changelog.gz" | grep -q "nitrate preview: the effect on a PNG" ||
     fail "the package's change log does not have the changes of CHANGELOG.md"
+web_parts="nitrate-webgl.js webgl-example.html "
+[ "$(cd "$work/deb/usr/share/nitrate" && ls | tr '\n' ' ')" = "$web_parts" ] ||
+    fail "/usr/share/nitrate holds $(cd "$work/deb/usr/share/nitrate" && ls | tr '\n' ' ')"
+mv "$work/deb/usr/share/nitrate" "$work/deb-web-parts"
 rm -rf "$work/deb"
 
 step "the Debian package, installed"
@@ -124,15 +131,18 @@ else
         fail "melt without a filter"
     [ "$(frames melt.mkv)" != "$(frames melt-plain.mkv)" ] || fail "melt did not find the filter"
     as_user gst-inspect-1.0 frei0r-filter-nitrate >/dev/null || fail "gst-inspect-1.0 frei0r-filter-nitrate"
+    for part in $web_parts; do as_user test -r "/usr/share/nitrate/$part" || fail "/usr/share/nitrate/$part"; done
     as_user "$PWD/tests/shotcut.sh" /usr/lib/frei0r-1 installed "$user/shotcut" || fail "the filter in Shotcut"
-    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer and Shotcut"
+    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer, Shotcut and nitrate-webgl.js"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
         { cat "$work/purge.log"; fail "apt-get purge"; }
     installed=""
     while IFS= read -r path; do
         if [ -L "$path" ] || { [ -e "$path" ] && [ ! -d "$path" ]; }; then fail "$path is left after removal"; fi
     done <"$work/files"
-    [ ! -e /usr/share/doc/nitrate ] || fail "/usr/share/doc/nitrate is left after removal"
+    for folder in /usr/share/doc/nitrate /usr/share/nitrate; do
+        [ ! -e "$folder" ] || fail "$folder is left after removal"
+    done
     if /sbin/ldconfig -p | grep 'libnitrate\.so' >/dev/null; then fail "libnitrate is left in the library cache"; fi
     echo "removed: nothing of it is left"
 fi
@@ -140,7 +150,7 @@ fi
 step "the Windows zip, unpacked"
 unzip -q "$zip" -d "$work/zip"
 folder=$work/zip/nitrate-$version-windows-x86
-[ "$(cd "$folder" && ls | tr '\n' ' ')" = "LICENSE.txt README.txt SHA256SUMS THIRD-PARTY.txt nitrate-tuner.html nitrate.dll " ] ||
+[ "$(cd "$folder" && ls | tr '\n' ' ')" = "LICENSE.txt README.txt SHA256SUMS THIRD-PARTY.txt nitrate-tuner.html nitrate-webgl.js nitrate.dll webgl-example.html " ] ||
     fail "the zip holds $(cd "$folder" && ls | tr '\n' ' ')"
 (cd "$folder" && sha256sum --quiet -c SHA256SUMS) || fail "the zip's SHA256SUMS"
 for text in LICENSE.txt README.txt THIRD-PARTY.txt; do
@@ -169,3 +179,11 @@ echo "the zip's DLL: its exports, its tests and the native library's sessions"
 PAGE="$folder/nitrate-tuner.html" TOOL="$PWD/build/native/tools/nitrate" OUT="$work/browser" \
     node --test tests/tuner/tuner.test.mjs
 echo "the zip's tuner page: its browser test"
+
+for part in $web_parts; do
+    cmp "$folder/$part" "$work/deb-web-parts/$part" || fail "$part differs between the zip and the .deb"
+done
+FOLDER="$folder" node --test tests/tuner/webgl-example.test.mjs
+MODULE="$folder/nitrate-webgl.js" TOOL="$PWD/build/native/tools/nitrate" OUT="$work/browser" \
+    node --test tests/tuner/webgl-module.test.mjs
+echo "nitrate-webgl.js and its example: the same in both packages, their browser tests"
