@@ -126,6 +126,30 @@ function game() {
     return { shown, refusal };
   };
 
+  // The medians of `draws` draws at width x height, each a tick and a draw
+  // read back by one pixel (which waits for the drawing), and of the
+  // engine's plan alone (a redraw's), the part the film adds to the painter.
+  window.timed = async ({ width, height, settings, draws }) => {
+    const { gl, texture } = context(new Uint8Array(3 * width * height).fill(128), width, height, true);
+    const film = await NitrateFilm.load(gl, { width, height, settings, bottomUp: true });
+    const drawMs = [], planMs = [], corner = new Uint8Array(4);
+    for (let i = 0; i < draws; ++i) {
+      film.tick();
+      let start = performance.now();
+      film.draw(texture);
+      gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, corner);
+      drawMs.push(performance.now() - start);
+      start = performance.now();
+      const planned = film.calls.film_plan();
+      new Int32Array(film.calls.memory.buffer, planned, film.calls.film_plan_words()).slice();
+      planMs.push(performance.now() - start);
+    }
+    const painted = readBack(gl, width, height, true).some((byte) => byte !== 128);
+    film.dispose();
+    const median = (times) => times.sort((a, b) => a - b)[times.length >> 1];
+    return { drawMs: median(drawMs), planMs: median(planMs), painted };
+  };
+
   window.refused = async ({ width, height, settings }) => {
     const gl = new OffscreenCanvas(1, 1).getContext('webgl2');
     try {
@@ -215,5 +239,14 @@ test('a refused setting throws the shared layer\'s message, and a refused change
     refusedChange: { vignette: 0.1, weave: 9, seed: 'abc' } });
   assert.match(refusal, /^nitrate-webgl: seed: /);
   assertSameFrames('after a refused change', shown, toolFrames('after a refused change', settings, 4, 1));
+  assert.deepEqual(problems, []);
+});
+
+test('the time of a film\'s draw at 1920x1080 (the GPU here is a software one)', async () => {
+  const { drawMs, planMs, painted } = await tab.evaluate((c) => window.timed(c),
+                                                         { width: 1920, height: 1080, settings: { look: 'classic' }, draws: 9 });
+  assert.ok(painted, 'the film drew nothing');
+  console.log(`nitrate-webgl.js at 1920x1080, classic: a draw ${drawMs.toFixed(1)} ms on SwiftShader (a software GPU), ` +
+              `of which the engine's plan ${planMs.toFixed(2)} ms (medians of 9 draws)`);
   assert.deepEqual(problems, []);
 });
