@@ -9,7 +9,7 @@ import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { join, normalize, resolve, sep } from 'node:path';
 import { chromium } from 'playwright-core';
-import { findChromium } from './find-chromium.mjs';
+import { collectProblems, launchWithSoftwareGpu } from './find-chromium.mjs';
 
 const folder = resolve(process.env.FOLDER ?? '');
 assert.ok(process.env.FOLDER, 'FOLDER names the folder with nitrate-webgl.js and webgl-example.html');
@@ -34,14 +34,9 @@ before(async () => {
   });
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   origin = `http://127.0.0.1:${server.address().port}`;
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchWithSoftwareGpu(chromium);
   tab = await browser.newPage({ viewport: { width: 1000, height: 700 } });
-  tab.on('pageerror', (error) => problems.push(error.message));
-  tab.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
+  collectProblems(tab, problems);
   tab.on('request', (request) => requests.push(request.url()));
 });
 

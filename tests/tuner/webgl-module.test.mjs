@@ -11,7 +11,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { findChromium } from './find-chromium.mjs';
+import { collectProblems, launchWithSoftwareGpu } from './find-chromium.mjs';
 
 const module = process.env.MODULE, tool = process.env.TOOL, out = process.env.OUT;
 assert.ok(module && tool && out, 'MODULE, TOOL and OUT name nitrate-webgl.js, the nitrate tool and a folder for results');
@@ -32,14 +32,26 @@ function picture(width, height) {
   return rgb;
 }
 
+// A speck sheet of three 9x11 cells with every kind of alpha and colour, as RGBA.
+const sheetCells = 3, sheetWidth = 9 * sheetCells, sheetHeight = 11;
+function sheet() {
+  const rgba = Buffer.alloc(4 * sheetWidth * sheetHeight);
+  for (let i = 0; i < sheetWidth * sheetHeight; ++i) {
+    rgba.set([(i * 37) & 255, (i * 91 + 40) & 255, (255 - i * 5) & 255, (i * 53) % 256], 4 * i);
+  }
+  return rgba;
+}
+
 // The tool's command-line options for settings as the module takes them.
 const toolOptions = (settings) => Object.entries(settings).flatMap(([name, value]) =>
   (value === true ? [`--${name}`] : [`--${name}`, String(value)]));
 
 // The tool's frames of `picture.png` for the settings, as their RGB bytes.
-function toolFrames(name, settings, frames, redraws) {
+function toolFrames(name, settings, frames, redraws, withSheet = false) {
   const folder = join(work, name.replace(/\W+/g, '-'));
-  execFileSync(tool, ['preview', join(work, 'picture.png'), ...toolOptions(settings), '--frames', String(frames),
+  const sheetOptions = withSheet ? ['--speck-sheet', join(work, 'sheet.png'), '--cells', String(sheetCells)] : [];
+  execFileSync(tool, ['preview', join(work, 'picture.png'), ...toolOptions(settings), ...sheetOptions,
+                      '--frames', String(frames),
                       '--redraws', String(redraws), '--outputs', 'frames', '--out', folder], { stdio: 'pipe' });
   const shown = readdirSync(folder).filter((file) => /^frame-\d+\.png$/.test(file)).sort().map((file) =>
     execFileSync('ffmpeg', ['-v', 'error', '-i', join(folder, file), '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
@@ -106,10 +118,12 @@ function game() {
 
   // `frames` ticks, each followed by 1 + `redraws` draws; a refused change
   // may be tried after the first frame. The frames' RGB, in base64.
-  window.play = async ({ rgbBase64, width, height, settings, frames, redraws, bottomUp = false, refusedChange }) => {
-    const rgb = Uint8Array.from(atob(rgbBase64), (c) => c.charCodeAt(0));
-    const { gl, texture } = context(rgb, width, height, bottomUp);
-    const film = await NitrateFilm.load(gl, { width, height, settings, bottomUp });
+  window.play = async ({ rgbBase64, width, height, settings, frames, redraws, bottomUp = false, refusedChange,
+                         sheet }) => {
+    const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    const { gl, texture } = context(bytes(rgbBase64), width, height, bottomUp);
+    const film = await NitrateFilm.load(gl, { width, height, settings, bottomUp,
+                                              sheet: sheet && { ...sheet, rgba: bytes(sheet.rgba) } });
     const shown = [];
     let refusal = null;
     for (let frame = 0; frame < frames; ++frame) {
@@ -150,6 +164,21 @@ function game() {
     return { drawMs: median(drawMs), planMs: median(planMs), painted };
   };
 
+  // A frame, a change, three frames, and a restart with the first
+  // settings, two frames: the frames and the set commands on the way.
+  window.changeAndRestart = async ({ rgbBase64, width, height, settings, change }) => {
+    const { gl, texture } = context(Uint8Array.from(atob(rgbBase64), (c) => c.charCodeAt(0)), width, height, false);
+    const film = await NitrateFilm.load(gl, { width, height, settings });
+    const frame = () => { film.tick(); film.draw(texture); return base64(readBack(gl, width, height, false)); };
+    const before = [frame(), film.setCommand];
+    film.change(change);
+    const changed = [frame(), frame(), frame(), film.setCommand];
+    film.restart(settings);
+    const restarted = [frame(), frame(), film.setCommand];
+    film.dispose();
+    return { before, changed, restarted };
+  };
+
   window.refused = async ({ width, height, settings }) => {
     const gl = new OffscreenCanvas(1, 1).getContext('webgl2');
     try {
@@ -168,14 +197,11 @@ const width = 203, height = 131;
 before(async () => {
   execFileSync('ffmpeg', ['-v', 'error', '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-s', `${width}x${height}`, '-i', '-',
                           '-y', join(work, 'picture.png')], { input: picture(width, height) });
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  execFileSync('ffmpeg', ['-v', 'error', '-f', 'rawvideo', '-pix_fmt', 'rgba', '-s', `${sheetWidth}x${sheetHeight}`,
+                          '-i', '-', '-y', join(work, 'sheet.png')], { input: sheet() });
+  browser = await launchWithSoftwareGpu(chromium);
   tab = await browser.newPage();
-  tab.on('pageerror', (error) => problems.push(error.message));
-  tab.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
+  collectProblems(tab, problems);
   await tab.setContent('<!doctype html><title>nitrate-webgl.js</title>');
   await tab.addScriptTag({ content: readFileSync(module, 'utf8') });
   await tab.addScriptTag({ content: `(${game})();` });
@@ -198,12 +224,16 @@ test('the module\'s frames are the tool\'s for the same settings, ticks and redr
      { frames: 5, redraws: 0 }],
     ['every draw a new frame, bottom-up', { look: 'worn', 'every-draw': true, seed: 11 },
      { frames: 4, redraws: 2, bottomUp: true }],
+    ['a speck sheet of the game\'s, bottom-up', { set: 's,2,4,2,100,800,0', seed: 4 },
+     { frames: 5, redraws: 1, bottomUp: true, withSheet: true }],
   ];
-  for (const [name, settings, { frames, redraws, bottomUp }] of cases) {
-    const { shown } = await tab.evaluate((c) => window.play(c),
-                                         { rgbBase64: rgbBase64(), width, height, settings, frames, redraws, bottomUp });
+  for (const [name, settings, { frames, redraws, bottomUp, withSheet }] of cases) {
+    const given = withSheet ? { rgba: sheet().toString('base64'), width: sheetWidth, height: sheetHeight, cells: sheetCells }
+                            : undefined;
+    const { shown } = await tab.evaluate((c) => window.play(c), { rgbBase64: rgbBase64(), width, height, settings, frames,
+                                                                  redraws, bottomUp, sheet: given });
     assert.equal(shown.length, frames * (redraws + 1), name);
-    assertSameFrames(name, shown, toolFrames(name, settings, frames, redraws));
+    assertSameFrames(name, shown, toolFrames(name, settings, frames, redraws, withSheet));
     // The effect is there, and changes from frame to frame.
     assert.ok(!shown.includes(rgbBase64()), `${name}: a frame is the picture unchanged`);
     assert.ok(new Set(shown).size > frames / 2, `${name}: the frames hardly change`);
@@ -239,6 +269,20 @@ test('a refused setting throws the shared layer\'s message, and a refused change
     refusedChange: { vignette: 0.1, weave: 9, seed: 'abc' } });
   assert.match(refusal, /^nitrate-webgl: seed: /);
   assertSameFrames('after a refused change', shown, toolFrames('after a refused change', settings, 4, 1));
+  assert.deepEqual(problems, []);
+});
+
+test('a change goes on from the frame it comes at, with a new sheet for a new scale, and a restart starts afresh', async () => {
+  const settings = { look: 'old', seed: 5 };
+  const { before, changed, restarted } = await tab.evaluate((c) => window.changeAndRestart(c), {
+    rgbBase64: rgbBase64(), width, height, settings, change: { scale: 3, specks: 800 } });
+  const tool = toolFrames('before the change', settings, 4, 0);
+  assertSameFrames('the first frame', [before[0]], tool.slice(0, 1));
+  assertSameFrames('after the restart', restarted.slice(0, 2), tool.slice(0, 2));
+  assert.equal(restarted[2], before[1]);
+  assert.notEqual(changed[3], before[1], 'the set command did not take the scaled weave');
+  changed.slice(0, 3).forEach((shown, i) =>
+    assert.notEqual(shown, tool[i + 1].toString('base64'), `frame ${i + 2} after the change is the unchanged film's`));
   assert.deepEqual(problems, []);
 });
 

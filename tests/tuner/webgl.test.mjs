@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { findChromium } from './find-chromium.mjs';
+import { collectProblems, launchWithSoftwareGpu } from './find-chromium.mjs';
 
 const engine = process.env.ENGINE;
 assert.ok(engine, 'ENGINE names the tuner engine\'s WebAssembly module');
@@ -207,14 +207,9 @@ let browser, tab;
 const problems = [];
 
 before(async () => {
-  browser = await chromium.launch({
-    executablePath: findChromium(),
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  browser = await launchWithSoftwareGpu(chromium);
   tab = await browser.newPage();
-  tab.on('pageerror', (error) => problems.push(error.message));
-  tab.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
+  collectProblems(tab, problems);
   await tab.setContent('<!doctype html><title>GPU painter</title>');
   await tab.addScriptTag({ content: source('../../tuner/wasi.js') });
   await tab.addScriptTag({ content: source('../../webgl/nitrate-webgl.js') });
