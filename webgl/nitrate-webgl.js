@@ -268,9 +268,10 @@ void main() {
     // Paints the frame `plan` (an Int32Array of the plan's words) of
     // `source` into the bound framebuffer, over the plan's width x height
     // from its corner; with `bottomUp`, the source's row 0 and the
-    // framebuffer's are the picture's last row, as in what GL draws. `source` is { rgba, width, height } (RGBA bytes,
-    // row 0 first) or { texture, width, height }: an RGBA8 texture, or an
-    // RGBA8UI one where `integer` is true. Each pixel keeps its source's
+    // framebuffer's are the picture's last row, as in what GL draws.
+    // `source` is { rgba, width, height } (RGBA bytes, row 0 first) or
+    // { texture, width, height }: an RGBA8 texture, or an RGBA8UI one
+    // where `integer` is true. Each pixel keeps its source's
     // alpha. Blending, depth, stencil and scissor tests are off while it
     // draws, and the vertex array and unpacking settings are kept; the
     // program, the viewport, the textures of units 0 to 2 and the active
