@@ -256,6 +256,9 @@ test('a refused setting throws the shared layer\'s message, and a refused change
   }
   assert.match(await tab.evaluate((c) => window.refused(c), { width: 64, height: 48, settings: { 'film-rate': 24 } }),
                /^nitrate-webgl: film-rate: no setting named "film-rate"$/);
+  // A name in JavaScript's own style is the table's.
+  assert.equal(await tab.evaluate((c) => window.refused(c), { width: 64, height: 48, settings: { everyDraw: 'maybe' } }),
+               'nitrate-webgl: every-draw: "maybe" is not a start-up flag: 0 or 1');
   assert.match(await tab.evaluate((c) => window.refused(c), { width: 5, height: 48 }),
                /^nitrate-webgl: a 5x48 picture is outside what the effect supports/);
   const largest = await tab.evaluate(() => new OffscreenCanvas(1, 1).getContext('webgl2').getParameter(0x0D33));
