@@ -24,12 +24,7 @@ class Engine {
   constructor(calls) { this.calls = calls; }
   // Views are made afresh each time: the memory may have grown since.
   bytes(at, length) { return new Uint8Array(this.calls.memory.buffer, at, length); }
-  text(at) {
-    const memory = new Uint8Array(this.calls.memory.buffer);
-    let end = at;
-    while (memory[end] !== 0) ++end;
-    return new TextDecoder().decode(memory.subarray(at, end));
-  }
+  text(at) { return engineText(this.calls.memory, at); }
   writeText(text) {
     const encoded = new TextEncoder().encode(text);
     this.bytes(this.calls.tuner_text(encoded.length), encoded.length).set(encoded);

@@ -1,3 +1,11 @@
+// The text an engine hands out at `at` in its memory, up to its NUL.
+function engineText(memory, at) {
+  const bytes = new Uint8Array(memory.buffer);
+  let end = at;
+  while (bytes[end] !== 0) ++end;
+  return new TextDecoder().decode(bytes.subarray(at, end));
+}
+
 // The few WASI calls the engine's C library makes, answered for a page: no
 // files, an environment of the page's choosing, and the browser's clock and
 // randomness. Anything else reports "not supported".

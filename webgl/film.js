@@ -3,8 +3,8 @@
 // frame's plan; the GPU painter paints it from the game's frame into the
 // bound framebuffer. Made into nitrate-webgl.js with the painter, the
 // WASI calls and the engine by make-module.mjs, which defines
-// NITRATE_FILM_ENGINE (the engine, gzipped, in base64), makeWasi and
-// NitratePainter before this.
+// NITRATE_FILM_ENGINE (the engine, gzipped, in base64), makeWasi,
+// engineText and NitratePainter before this.
 
 // One compiled engine for every film; each film has an instance of its own.
 let compiledEngine = null;
@@ -42,12 +42,7 @@ class Film {
   }
 
   bytes(at, length) { return new Uint8Array(this.calls.memory.buffer, at, length); }
-  text(at) {
-    const memory = new Uint8Array(this.calls.memory.buffer);
-    let end = at;
-    while (memory[end] !== 0) ++end;
-    return new TextDecoder().decode(memory.subarray(at, end));
-  }
+  text(at) { return engineText(this.calls.memory, at); }
   refusal(name) {
     return new Error(`nitrate-webgl: ${name ? `${name}: ` : ''}${this.text(this.calls.film_problem())}`);
   }

@@ -43,12 +43,7 @@ function harness() {
   };
   const writeInput = (calls, bytes) => view(calls, calls.tuner_input(bytes.length), bytes.length).set(bytes);
   const choicesText = (choices) => Object.entries(choices).map(([name, value]) => `${name}=${value}`).join('\n');
-  const text = (calls, at) => {
-    const memory = new Uint8Array(calls.memory.buffer);
-    let end = at;
-    while (memory[end] !== 0) ++end;
-    return new TextDecoder().decode(memory.subarray(at, end));
-  };
+  const text = (calls, at) => engineText(calls.memory, at);
   const problem = (calls) => text(calls, calls.tuner_problem());
 
   // A picture with edges, gradients, black and white, opaque as the page's.
