@@ -139,15 +139,6 @@ std::string HumanBytes(uint64_t bytes) {
     return text;
 }
 
-std::optional<std::string> PictureMemoryProblem(int64_t width, int64_t height, uint64_t bytesPerPixel,
-                                                uint64_t budget, std::string_view budgetHolder) {
-    const uint64_t needed = static_cast<uint64_t>(std::max<int64_t>(width, 0)) *
-                            static_cast<uint64_t>(std::max<int64_t>(height, 0)) * bytesPerPixel;
-    if (needed <= budget) return std::nullopt;
-    return "a " + std::to_string(width) + "x" + std::to_string(height) + " picture needs about " + HumanBytes(needed) +
-           ", more than the " + HumanBytes(budget) + " " + std::string(budgetHolder);
-}
-
 std::string SupportedSizes() {
     return std::to_string(kMinimumScreenSide) + "x" + std::to_string(kMinimumScreenSide) + " up to " +
            std::to_string(kLargestScreenSide) + " on a side";

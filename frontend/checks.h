@@ -54,11 +54,6 @@ Checked<bool> ParseStartupText(std::string_view text);
 
 // "3.2 GB", "740 MB": sizes for messages.
 std::string HumanBytes(uint64_t bytes);
-// Why a picture of this size, at `bytesPerPixel` in all, does not fit the
-// `budget` a host may take (`budgetHolder` says whose: "this page can
-// hold"), or nothing.
-std::optional<std::string> PictureMemoryProblem(int64_t width, int64_t height, uint64_t bytesPerPixel,
-                                                uint64_t budget, std::string_view budgetHolder);
 
 // A plain decimal (digits and at most one point), or nothing; and a number
 // written as one, to six places: "0.35", "2".

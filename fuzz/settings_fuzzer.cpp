@@ -19,6 +19,7 @@
 
 #include "frontend/checks.h"
 #include "frontend/looks.h"
+#include "frontend/memory_check.h"
 #include "frontend/scale.h"
 #include "frontend/set_values.h"
 #include "frontend/settings.h"
@@ -185,11 +186,15 @@ void CheckOnItsOwn(FuzzedDataProvider& input) {
                                    input.ConsumeIntegral<int32_t>());
             (void)PictureSizeProblem(input.ConsumeIntegral<int64_t>(), input.ConsumeIntegral<int64_t>());
             break;
-        case 5:
-            (void)PictureMemoryProblem(input.ConsumeIntegral<int64_t>(), input.ConsumeIntegral<int64_t>(),
-                                       input.ConsumeIntegral<uint64_t>(), input.ConsumeIntegral<uint64_t>(), text);
+        case 5: {
+            const uint64_t needed = PictureBytes(input.ConsumeIntegral<int64_t>(), input.ConsumeIntegral<int64_t>(),
+                                                 input.ConsumeIntegralInRange<uint64_t>(0, 16));
+            const MemoryBudget budget{input.ConsumeIntegral<uint64_t>(), text};
+            (void)MemoryProblem(text, needed, budget);
+            (void)RanOutOfMemory(text, input.ConsumeIntegral<uint64_t>(), budget);
             (void)HumanBytes(input.ConsumeIntegral<uint64_t>());
             break;
+        }
         default:
             if (const auto look = ParseLook(text)) {
                 if (SetCommandProblem(SettingsForLook(*look).setCommand)) Fail("a look with a refused set command");

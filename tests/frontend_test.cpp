@@ -10,6 +10,7 @@
 #include "frontend/checks.h"
 #include "frontend/effect_host.h"
 #include "frontend/looks.h"
+#include "frontend/memory_check.h"
 #include "frontend/picture.h"
 #include "frontend/scale.h"
 #include "frontend/speck_sheet.h"
@@ -154,6 +155,31 @@ TEST(HumanBytes, RoundsOnceToTheNearestUnit) {
                                                       {3 * kMiB + 2 * kMiB / 3, "4 MB"}, {1023 * kMiB, "1023 MB"},
                                                       {uint64_t{3} << 30, "3.0 GB"}};
     for (const auto& [bytes, text] : cases) EXPECT_EQ(HumanBytes(bytes), text) << bytes;
+}
+
+TEST(MemoryCheck, RefusesOnlyWhatNeedsMoreThanTheBudgetAndSaysWhatHoldsIt) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    const MemoryBudget budget{300 * kMiB, "this page can hold"};
+    EXPECT_FALSE(MemoryProblem("a 640x480 picture", 300 * kMiB, budget));
+    EXPECT_EQ(MemoryProblem("a 640x480 picture", 300 * kMiB + 1, budget),
+              "a 640x480 picture needs about 300 MB of memory, more than the 300 MB this page can hold");
+    // Run out on the way: planned beyond the budget, within it, or not yet.
+    const struct {
+        uint64_t planned;
+        const char* message;
+    } ranOut[] = {
+        {400 * kMiB, "decoding it needs about 400 MB of memory, more than the 300 MB this page can hold"},
+        {3 * kMiB, "decoding it ran out of memory: it needs more than the 3 MB planned for it, within the 300 MB this "
+                   "page can hold"},
+        {0, "decoding it ran out of memory within the 300 MB this page can hold"}};
+    for (const auto& c : ranOut) EXPECT_EQ(RanOutOfMemory("decoding it", c.planned, budget), c.message) << c.planned;
+}
+
+TEST(MemoryCheck, CountsPictureBytesInSixtyFourBits) {
+    EXPECT_EQ(PictureBytes(32641, 32641, 14), uint64_t{32641} * 32641 * 14);
+    EXPECT_EQ(PictureBytes(-5, 100, 3), 0u);
+    EXPECT_EQ(PictureBytes(100, -5, 3), 0u);
+    EXPECT_EQ(SizedThing("frame", 640, 480), "a 640x480 frame");
 }
 
 TEST(Looks, EachNamesAValidSetCommandAndTone) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -793,6 +794,8 @@ TEST_F(ToolTest, UnderMemoryLimitsEveryCommandSucceedsOrSaysSoInOneLine) {
                   .exitCode,
               0);
     const std::string tool = std::string(" '") + NITRATE_TOOL_PATH + "' ";
+    const std::regex kMemoryRefusal(
+        R"((needs about [0-9.]+ [MG]B of memory, more than|ran out of memory).* the [0-9.]+ [MG]B this run may take \((half|most) of )");
     // The contact sheet alone: writing 8000x8000 PNG frames would only take time.
     const std::string commands[] = {tool + "preview big.png --frames 2 --outputs sheet --out out",
                                     "head -c 72000000 /dev/zero | LIMIT" + tool + "filter --size 4000x3000 >/dev/null",
@@ -806,7 +809,8 @@ TEST_F(ToolTest, UnderMemoryLimitsEveryCommandSucceedsOrSaysSoInOneLine) {
             const std::string what = std::to_string(megabytes) + " MB: " + command + ": " + run.errors;
             if (run.exitCode != 0) {
                 EXPECT_EQ(run.exitCode, 1) << what;
-                EXPECT_NE(run.errors.find("not enough memory for "), std::string::npos) << what;
+                // The shared memory rule's words, with what holds the budget.
+                EXPECT_TRUE(std::regex_search(run.errors, kMemoryRefusal)) << what;
                 EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << what;
             }
             for (const char* folder : {".", "out"}) {

@@ -61,6 +61,9 @@ inline constexpr int32_t kMostDraws = 10000;  // frames times (redraws + 1)
 // Each returns the exit code; bad input throws ToolError.
 int RunPreview(const PreviewArguments& arguments);
 int RunFilter(const FilterArguments& arguments);
+// Why frames of this size do not fit in the memory the filter may take, or
+// nothing.
+std::optional<std::string> FilterMemoryProblem(int32_t width, int32_t height);
 int RunVideo(const VideoArguments& arguments);
 int ListLooks();
 

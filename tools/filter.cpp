@@ -1,7 +1,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
+#include "frontend/memory_check.h"
 #include "tools/commands.h"
 #include "tools/memory_budget.h"
 #include "tools/progress.h"
@@ -25,6 +28,11 @@ size_t ReadFully(uint8_t* data, size_t size) {
 }  // namespace
 
 namespace {
+
+// The filter holds the frame it reads and the effect's own.
+uint64_t FilterNeeds(int32_t width, int32_t height) { return 2 * RgbBytes(width, height); }
+
+std::string Filtering(int32_t width, int32_t height) { return "filtering " + frontend::SizedThing("frame", width, height); }
 
 int Filter(const FilterArguments& arguments) {
     if (isatty(STDOUT_FILENO) != 0) {
@@ -63,12 +71,16 @@ int Filter(const FilterArguments& arguments) {
 
 }  // namespace
 
+std::optional<std::string> FilterMemoryProblem(int32_t width, int32_t height) {
+    return frontend::MemoryProblem(Filtering(width, height), FilterNeeds(width, height), BudgetHere());
+}
+
 int RunFilter(const FilterArguments& arguments) {
     try {
         return Filter(arguments);
     } catch (const std::bad_alloc&) {
-        const std::string size = std::to_string(arguments.width) + "x" + std::to_string(arguments.height);
-        throw ToolError(NotEnoughMemory(size + " frames", 2 * RgbBytes(arguments.width, arguments.height)));
+        const int32_t width = arguments.width, height = arguments.height;
+        throw ToolError(frontend::RanOutOfMemory(Filtering(width, height), FilterNeeds(width, height), BudgetHere()));
     }
 }
 

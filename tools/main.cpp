@@ -38,9 +38,7 @@ CLI::Validator FrameSize(FilterArguments& filter) {
                 return "\"" + text + "\" is not WIDTHxHEIGHT, such as 640x480";
             }
             if (auto problem = frontend::PictureSizeProblem(width, height)) return *problem;
-            if (2 * RgbBytes(width, height) > MemoryBudget()) {
-                return NotEnoughMemory("a " + text + " frame", 2 * RgbBytes(width, height));
-            }
+            if (auto problem = FilterMemoryProblem(width, height)) return *problem;
             filter.width = width;
             filter.height = height;
             return "";

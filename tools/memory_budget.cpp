@@ -73,16 +73,15 @@ std::optional<uint64_t> CgroupLimit() {
     return least;
 }
 
-// The budget and what sets it.
-struct Budget {
-    uint64_t bytes;
-    const char* holder;
-};
+}  // namespace
 
-Budget LeastBudget() {
+MemoryBudget BudgetHere() {
     // Half of what is shared with other processes; of a limit on this one
     // alone, three quarters of the room left, the rest for the libraries.
-    Budget least{MachineMemory() / 2, "half of this machine's memory"};
+    struct {
+        uint64_t bytes;
+        const char* holder;
+    } least{MachineMemory() / 2, "half of this machine's memory"};
     const struct {
         std::optional<uint64_t> bytes;
         uint64_t part, of;
@@ -95,31 +94,15 @@ Budget LeastBudget() {
             least = {*limit.bytes / limit.of * limit.part, limit.holder};
         }
     }
-    return least;
+    return {least.bytes, "this run may take (" + std::string(least.holder) + ")"};
 }
 
-}  // namespace
-
-uint64_t MemoryBudget() { return LeastBudget().bytes; }
+MemoryBudget GivenBudget(uint64_t bytes) { return {bytes, "this run is given"}; }
 
 unsigned ThreadsWithin(uint64_t bytesEach, uint64_t budget) {
     const uint64_t cores = std::max(1u, std::thread::hardware_concurrency());
     const uint64_t fit = budget / (bytesEach + kBytesPerThread);
     return static_cast<unsigned>(std::clamp<uint64_t>(fit, 1, cores));
-}
-
-std::string NotEnoughMemory(const std::string& what, uint64_t needed) {
-    const Budget budget = LeastBudget();
-    const std::string start = "not enough memory for " + what + ": ";
-    const std::string holder = " (" + std::string(budget.holder) + ")";
-    if (needed == 0) return start + HumanBytes(budget.bytes) + " may be taken here" + holder;
-    // Refused beforehand, or run out of memory on the way: more was needed
-    // than planned.
-    if (needed > budget.bytes) {
-        return start + "it needs about " + HumanBytes(needed) + ", and " + HumanBytes(budget.bytes) + " may be taken here" +
-               holder;
-    }
-    return start + "it needs more than the " + HumanBytes(needed) + " planned for it here" + holder;
 }
 
 void KeepAllocatorWithinLimits() {

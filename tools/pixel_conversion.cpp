@@ -10,6 +10,7 @@ extern "C" {
 #include <cstring>
 #include <string>
 
+#include "frontend/memory_check.h"
 #include "tools/memory_budget.h"
 #include "tools/tool_error.h"
 
@@ -51,7 +52,7 @@ constexpr int kEncodingFlags = SWS_AREA | SWS_ACCURATE_RND;
 // ffmpeg's own.
 std::unique_ptr<SwsContext, ScaleCloser> Converter(const PixelKind& from, const PixelKind& to, int flags, unsigned threads) {
     std::unique_ptr<SwsContext, ScaleCloser> scale(sws_alloc_context());
-    if (!scale) throw ToolError("not enough memory to convert frames");
+    if (!scale) throw ToolError(frontend::RanOutOfMemory("converting frames", 0, BudgetHere()));
     av_opt_set_int(scale.get(), "srcw", from.width, 0);
     av_opt_set_int(scale.get(), "srch", from.height, 0);
     av_opt_set_int(scale.get(), "src_format", from.format, 0);
@@ -120,14 +121,14 @@ void KeepKnownColourTags(AVCodecParameters& stream) {
 
 Frame NewFrame(int32_t width, int32_t height, AVPixelFormat format) {
     Frame frame(av_frame_alloc());
-    if (!frame) throw ToolError("not enough memory for a frame");
+    if (!frame) throw ToolError(frontend::RanOutOfMemory("a frame", 0, BudgetHere()));
     frame->width = width;
     frame->height = height;
     frame->format = format;
     // Aligned to 64 bytes: the conversions read whole vectors.
     if (av_frame_get_buffer(frame.get(), 64) < 0) {
-        throw ToolError("not enough memory for a " + std::to_string(width) + "x" + std::to_string(height) + " frame (" +
-                        HumanBytes(RgbBytes(width, height)) + ")");
+        throw ToolError(frontend::RanOutOfMemory(frontend::SizedThing("frame", width, height), RgbBytes(width, height),
+                                                 BudgetHere()));
     }
     return frame;
 }

@@ -9,6 +9,7 @@
 
 #include "frontend/builtin_picture.h"
 #include "frontend/checks.h"
+#include "frontend/memory_check.h"
 #include "tools/commands.h"
 #include "tools/contact_sheet.h"
 #include "tools/in_flight.h"
@@ -55,13 +56,13 @@ Plan PlanRun(const PreviewArguments& arguments, int32_t width, int32_t height, c
     const uint64_t fixed = picture + (outputs.sheet ? ContactSheet::BytesFor(width, height, plan.tiles) : 0) +
                            (outputs.webp ? animation.StoredBytes() : 0);
     const uint64_t perEncoder = picture + (outputs.webp ? WebpAnimation::WorkingBytes(animation.width(), animation.height()) : 0);
-    const uint64_t budget = MemoryBudget();
-    plan.what = "a " + SizeText(width, height) + " preview of " + Frames(static_cast<long>(plan.draws));
+    const MemoryBudget budget = BudgetHere();
+    plan.what = frontend::SizedThing("preview", width, height) + " of " + Frames(static_cast<long>(plan.draws));
     plan.needed = fixed + perEncoder;
-    if (plan.needed > budget) throw ToolError(source + ": " + NotEnoughMemory(plan.what, plan.needed));
+    if (auto problem = frontend::MemoryProblem(plan.what, plan.needed, budget)) throw ToolError(source + ": " + *problem);
     // Encoders as many as the cores, or as the memory left holds.
-    plan.encoders = std::min<size_t>(ThreadsWithin(perEncoder), plan.draws);
-    plan.encoders = std::max<size_t>(1, std::min<size_t>(plan.encoders, (budget - fixed) / perEncoder));
+    plan.encoders = std::min<size_t>(ThreadsWithin(perEncoder, budget.bytes), plan.draws);
+    plan.encoders = std::max<size_t>(1, std::min<size_t>(plan.encoders, (budget.bytes - fixed) / perEncoder));
     plan.needed = fixed + perEncoder * plan.encoders;
     return plan;
 }
@@ -241,7 +242,8 @@ int RunPreview(const PreviewArguments& arguments) {
             return Preview(arguments, plan);
         } catch (const std::bad_alloc&) {
             const std::string source = arguments.picture.empty() ? "the built-in picture" : arguments.picture;
-            throw ToolError(source + ": " + NotEnoughMemory(plan.what.empty() ? "reading it" : plan.what, plan.needed));
+            throw ToolError(source + ": " + frontend::RanOutOfMemory(plan.what.empty() ? "reading it" : plan.what,
+                                                                      plan.needed, BudgetHere()));
         }
     } catch (...) {
         // A refused run leaves no folder of its own behind, if it is empty

@@ -26,6 +26,7 @@ extern "C" {
 #include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 
+#include "frontend/memory_check.h"
 #include "tools/captured_stderr.h"
 #include "tools/clean_stop.h"
 #include "tools/commands.h"
@@ -252,7 +253,7 @@ public:
             OpenOutput();
             Transcode();
         } catch (const std::bad_alloc&) {
-            throw ToolError(arguments_.input + ": " + NotEnoughMemory(What(), Needed()));
+            throw ToolError(arguments_.input + ": " + OutOfMemory());
         }
         return 0;
     }
@@ -298,8 +299,9 @@ private:
         tbbThreads_.emplace(tbb::global_control::max_allowed_parallelism, threads_);
         decoder_->thread_count = static_cast<int>(threads_);
         if (const int error = avcodec_open2(decoder_.get(), decoder, nullptr); error < 0) {
-            throw ToolError(path + ": " + (IsOutOfMemory(error) ? NotEnoughMemory("decoding it", Needed())
-                                                                : "cannot decode its video (" + AvError(error) + ")"));
+            throw ToolError(path + ": " +
+                            (IsOutOfMemory(error) ? frontend::RanOutOfMemory("decoding " + What(), Needed(), Budget())
+                                                  : "cannot decode its video (" + AvError(error) + ")"));
         }
         // Every frame comes out at the first one's size, whatever follows.
         toRgb_.emplace(width_, height_, threads_);
@@ -316,14 +318,20 @@ private:
     // encoder's look-ahead as long as its own, or as the memory budget
     // allows; with less, a shorter look-ahead first, then fewer threads.
     void FitInMemory() {
-        const uint64_t budget = arguments_.memoryBudget > 0 ? arguments_.memoryBudget : MemoryBudget();
-        threads_ = ThreadsWithin(kFramesPerThread * RgbBytes(width_, height_), budget);
+        const MemoryBudget budget = Budget();
+        threads_ = ThreadsWithin(kFramesPerThread * RgbBytes(width_, height_), budget.bytes);
         if (arguments_.mostThreads > 0) threads_ = std::min(threads_, arguments_.mostThreads);
         lookahead_ = kLookahead;
-        while (Needed() > budget && lookahead_ > kLeastLookahead) lookahead_ -= 10;
-        while (Needed() > budget && threads_ > 1) --threads_;
-        if (Needed() > budget) throw ToolError(arguments_.input + ": " + NotEnoughMemory(What(), Needed()));
+        while (Needed() > budget.bytes && lookahead_ > kLeastLookahead) lookahead_ -= 10;
+        while (Needed() > budget.bytes && threads_ > 1) --threads_;
+        if (auto problem = frontend::MemoryProblem(What(), Needed(), budget)) {
+            throw ToolError(arguments_.input + ": " + *problem);
+        }
     }
+    MemoryBudget Budget() const {
+        return arguments_.memoryBudget > 0 ? GivenBudget(arguments_.memoryBudget) : BudgetHere();
+    }
+    std::string OutOfMemory() const { return frontend::RanOutOfMemory(What(), Needed(), Budget()); }
     std::string What() const {
         return "a " + std::to_string(shownWidth_) + "x" + std::to_string(shownHeight_) + " video";
     }
@@ -435,7 +443,7 @@ private:
         const std::string said = printed.LastLine();
         const std::string start = std::string("cannot start the ") + encoder->name + " encoder";
         if (IsOutOfMemory(error) || said.find("malloc") != std::string::npos) {
-            throw ToolError(arguments_.output + ": " + start + ": " + NotEnoughMemory(What(), Needed()));
+            throw ToolError(arguments_.output + ": " + start + ": " + OutOfMemory());
         }
         throw ToolError(arguments_.output + ": " + start + " (" + (said.empty() ? AvError(error) : said) + ")");
     }
@@ -460,7 +468,7 @@ private:
         if (const int error = avcodec_send_frame(encoder_.get(), frame); error < 0) {
             const std::string failed = "cannot encode frame " + std::to_string(frames_ + 1);
             throw ToolError(arguments_.output + ": " + failed +
-                            (IsOutOfMemory(error) ? ": " + NotEnoughMemory(What(), Needed()) : " (" + AvError(error) + ")"));
+                            (IsOutOfMemory(error) ? ": " + OutOfMemory() : " (" + AvError(error) + ")"));
         }
         Packet packet(av_packet_alloc());
         while (avcodec_receive_packet(encoder_.get(), packet.get()) == 0) {

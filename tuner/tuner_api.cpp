@@ -17,6 +17,7 @@
 #include "frontend/checks.h"
 #include "frontend/effect_host.h"
 #include "frontend/looks.h"
+#include "frontend/memory_check.h"
 #include "frontend/picture.h"
 #include "frontend/plan_words.h"
 #include "frontend/setting_table.h"
@@ -132,7 +133,9 @@ TUNER_EXPORT(tuner_check) const char* TunerCheck() {
 // effect's limits, then the memory the engine can have.
 TUNER_EXPORT(tuner_picture_problem) const char* TunerPictureProblem(int32_t width, int32_t height) {
     if (auto problem = PictureSizeProblem(width, height)) return Answer(*problem);
-    return Answer(PictureMemoryProblem(width, height, kPageBytesPerPixel, kPictureMemory, "this page can hold").value_or(""));
+    const MemoryBudget page{kPictureMemory, "this page can hold"};
+    return Answer(MemoryProblem(SizedThing("picture", width, height), PictureBytes(width, height, kPageBytesPerPixel), page)
+                      .value_or(""));
 }
 
 // The picture the page wrote as RGBA, already on black, becomes the screen.

@@ -341,7 +341,7 @@ test('a picture too large for the page is refused for its memory, and the next o
   await tab.setInputFiles('#picture', big);
   await tab.waitForFunction(() => document.querySelector('#status').textContent.startsWith('huge.png'), null,
                             { timeout: 120000 });
-  assert.match(await status(), /a 20000x20000 picture needs about 5.2 GB, more than the .* this page can hold/);
+  assert.match(await status(), /a 20000x20000 picture needs about 5.2 GB of memory, more than the .* this page can hold/);
   assert.ok((await tab.evaluate(() => window.said)).includes('Reading huge.png…'), 'the page says it is reading');
   const small = writePng(join(out, 'small.png'), { width: 64, height: 48, pixel: busy });
   await tab.setInputFiles('#picture', small);
