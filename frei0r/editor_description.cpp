@@ -71,6 +71,20 @@ std::vector<EditorParameter> EditorParameters() {
     return parameters;
 }
 
+std::string ParameterTableMarkdown() {
+    std::string table = "| # | name | kind | default | explanation |\n|---|---|---|---|---|\n";
+    for (const EditorParameter& p : EditorParameters()) {
+        const char* kind = p.info->kind == Kind::Bool     ? "bool"
+                           : p.info->kind == Kind::Double ? "double 0..1"
+                           : p.info->kind == Kind::Colour ? "colour"
+                                                          : "string";
+        const std::string fresh = p.info->kind == Kind::Double ? NumberText(p.filterDefault) : p.defaultText;
+        table += "| " + std::to_string(p.index) + " | " + p.info->name + " | " + kind + " | " +
+                 (fresh.empty() ? "" : "`" + fresh + "`") + " | " + p.info->explanation + " |\n";
+    }
+    return table;
+}
+
 std::string Joined(const std::vector<std::string>& items, std::string_view separator) {
     std::string joined;
     for (size_t i = 0; i < items.size(); ++i) joined += (i ? std::string(separator) : "") + items[i];

@@ -34,6 +34,11 @@ struct EditorParameter {
 // Every parameter, in the filter's order.
 std::vector<EditorParameter> EditorParameters();
 
+// The parameters as a Markdown table for the filter's documentation, in
+// the filter's order: place, name, kind, the value a fresh filter holds and
+// the explanation, as hosts show them.
+std::string ParameterTableMarkdown();
+
 // The items with `separator` between them.
 std::string Joined(const std::vector<std::string>& items, std::string_view separator);
 // Text within an XML attribute or element.

@@ -11,6 +11,7 @@
 #include "frontend/checks.h"
 #include "frontend/picture.h"
 #include "frontend/setting_table.h"
+#include "frontend/tone.h"
 
 namespace nitrate::frei0r {
 
@@ -45,13 +46,13 @@ std::string Explanation(int parameter, const frontend::Setting& setting) {
         case kFilmRate:
             return setting.help + ": 1 = " + Number(setting.most) + ", " +
                    Number(std::stod(setting.defaultText) / setting.most) + " = " + setting.defaultText +
-                   "; slowest " + Number(setting.least) + " a second";
+                   "; slowest " + Number(setting.least) + " a second; one rate for the whole clip";
         case kLook:
             return setting.help + "; gives the values left unset";
         case kSetCommand:
             return setting.help + "; empty: the look's";
         case kTone:
-            return setting.help + ", or colour for the tone colour's; empty: the look's";
+            return setting.help + ", or " + frontend::kToneFromColour + " for the tone colour's; empty: the look's";
         case kVignette:
             return setting.help + " (unset: the look's)";
         default:
@@ -63,17 +64,31 @@ struct ParameterTexts {
     std::string name, explanation;
 };
 
+// How a host passes a setting of this kind: numbers as the fraction of
+// their range, a switch, a colour, the rest as text.
+Kind KindOf(frontend::SettingKind kind) {
+    switch (kind) {
+        case frontend::SettingKind::SetValue:
+        case frontend::SettingKind::Vignette:
+        case frontend::SettingKind::FilmRate:
+            return Kind::Double;
+        case frontend::SettingKind::Advance:
+            return Kind::Bool;
+        case frontend::SettingKind::ToneColour:
+            return Kind::Colour;
+        default:
+            return Kind::String;
+    }
+}
+
 const ParameterInfo* Table() {
-    static const Kind kinds[kParameterCount] = {Kind::String, Kind::Bool,   Kind::Double, Kind::Double, Kind::Double,
-                                                Kind::Double, Kind::Double, Kind::String, Kind::String, Kind::String,
-                                                Kind::String, Kind::Double, Kind::Double, Kind::Colour, Kind::String};
     static ParameterTexts texts[kParameterCount];
     static ParameterInfo table[kParameterCount];
     static const bool made = [] {
         for (int p = 0; p < kParameterCount; ++p) {
             const frontend::Setting& setting = *frontend::FindSetting(kSettingOf[p]);
             texts[p] = {frontend::ParameterName(setting), Explanation(p, setting)};
-            table[p] = {texts[p].name.c_str(), kinds[p], texts[p].explanation.c_str()};
+            table[p] = {texts[p].name.c_str(), KindOf(setting.kind), texts[p].explanation.c_str()};
         }
         return true;
     }();
@@ -84,9 +99,6 @@ const ParameterInfo* Table() {
 bool IsLookValue(int parameter) { return parameter >= kWeave && parameter <= kSpecks; }
 bool IsNumber(int parameter) { return IsLookValue(parameter) || parameter == kVignette || parameter == kFilmRate; }
 
-// The time units a host may pass its times in.
-constexpr const char* kSeconds = "seconds";
-constexpr const char* kMilliseconds = "milliseconds";
 SetValue ValueOf(int parameter) { return static_cast<SetValue>(parameter - kWeave); }
 
 // What a fresh instance reports: the default look's.
@@ -102,22 +114,6 @@ double NumberIn(const frontend::EffectSettings& settings, int parameter) {
     return frontend::FractionOfValue(ValueOf(parameter), values[ValueOf(parameter)]);
 }
 
-const char* DefaultText(int parameter) {
-    switch (parameter) {
-        case kLook:
-            return frontend::kDefaultLook;
-        case kSeed:
-            return frontend::kDefaultSeed;
-        case kScale:
-            return "auto";
-        case kToneColour:
-            return frontend::FindSetting(kSettingOf[kToneColour])->defaultText.c_str();
-        case kTimeUnit:
-            return frontend::FindSetting(kSettingOf[kTimeUnit])->defaultText.c_str();
-        default:
-            return "";  // set and tone: the look's
-    }
-}
 
 }  // namespace
 
@@ -127,7 +123,7 @@ const frontend::Setting& SettingOf(int parameter) { return *frontend::FindSettin
 
 FilterInstance::FilterInstance(uint32_t width, uint32_t height) : width_(width), height_(height) {
     for (int p = 0; p < kParameterCount; ++p) {
-        parameters_[p].text = DefaultText(p);
+        parameters_[p].text = SettingOf(p).defaultText;  // set and tone: empty, the look's
         if (IsNumber(p)) parameters_[p].number = NumberIn(DefaultSettings(), p);
     }
     if (width > INT32_MAX || height > INT32_MAX ||
@@ -148,7 +144,7 @@ frontend::Choices FilterInstance::Choices() const {
     }
     const std::string& tone = parameters_[kTone].text;
     if (!tone.empty()) {
-        choices.tone = frontend::ParseTone(tone == kToneFromColour ? parameters_[kToneColour].text : tone).value();
+        choices.tone = frontend::ParseTone(tone == frontend::kToneFromColour ? parameters_[kToneColour].text : tone).value();
     }
     if (Given(kVignette)) choices.vignette = parameters_[kVignette].number;
     choices.scale = frontend::ParseScale(parameters_[kScale].text).value_or(frontend::Scale{});
@@ -244,7 +240,7 @@ void FilterInstance::SetColour(int parameter, float red, float green, float blue
     state.touchedBeforeStart = state.touchedBeforeStart || !started_;
     if (state.text == text) return;
     state.text = text;
-    changed_ = changed_ || parameters_[kTone].text == kToneFromColour;
+    changed_ = changed_ || parameters_[kTone].text == frontend::kToneFromColour;
 }
 
 void FilterInstance::SetString(int parameter, const char* value) {
@@ -260,13 +256,13 @@ void FilterInstance::SetString(int parameter, const char* value) {
         // Like the film rate, one unit for the whole clip.
         ParameterState& unit = parameters_[parameter];
         unit.touchedBeforeStart = unit.touchedBeforeStart || !started_;
-        if (started_ || (text != kSeconds && text != kMilliseconds)) return;
+        if (started_ || (text != frontend::kSeconds && text != frontend::kMilliseconds)) return;
         unit.text = text;
         unit.setBeforeStart = true;
         return;
     }
     const bool followsLook = text.empty() && (parameter == kSetCommand || parameter == kTone);
-    const bool fromColour = parameter == kTone && text == kToneFromColour;
+    const bool fromColour = parameter == kTone && text == frontend::kToneFromColour;
     ParameterState& state = parameters_[parameter];
     state.touchedBeforeStart = state.touchedBeforeStart || !started_;
     frontend::Choices scratch;
@@ -302,7 +298,7 @@ const char* FilterInstance::GetString(int parameter) const {
 
 void FilterInstance::Start() {
     filmRate_ = FilmRateSet();
-    secondsPerTimeUnit_ = parameters_[kTimeUnit].text == kMilliseconds ? 1e-3 : 1.0;
+    secondsPerTimeUnit_ = parameters_[kTimeUnit].text == frontend::kMilliseconds ? 1e-3 : 1.0;
     started_ = true;
     // A host that set every parameter before the first frame set them all
     // to its defaults, save the ones the user chose: those at their default

@@ -49,9 +49,6 @@ const ParameterInfo& InfoOf(int parameter);
 // The row of the setting table a parameter presents.
 const frontend::Setting& SettingOf(int parameter);
 
-// The tone that takes the tone colour parameter.
-inline constexpr const char* kToneFromColour = "colour";
-
 // One instance of the filter: all its state, so instances may run at once.
 // frei0r has one thread at a time use an instance, but some hosts' options
 // call one from several at once (MLT's slice threads): the calls on an

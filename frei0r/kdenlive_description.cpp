@@ -53,7 +53,7 @@ std::string Parameter(const EditorParameter& p) {
                 tones.push_back(tone);
                 labels.push_back(frei0r::Capitalised(tone));
             }
-            tones.push_back(frei0r::kToneFromColour);
+            tones.push_back(frontend::kToneFromColour);
             labels.push_back("The " + std::string(frei0r::InfoOf(frei0r::kToneColour).name));
             type = "list";
             attributes += Attribute("paramlist", Joined(tones, ";"));

@@ -22,6 +22,9 @@ namespace nitrate::frontend {
 inline constexpr double kDefaultFilmRate = 24.0;
 inline constexpr double kSlowestFilmRate = 1.0;
 inline constexpr double kFastestFilmRate = 120.0;
+// The units a video host's times may come in, one for the whole clip.
+inline constexpr const char* kSeconds = "seconds";
+inline constexpr const char* kMilliseconds = "milliseconds";
 // Times beyond this many seconds (ten hours) are taken as no time, as are
 // negative and non-finite ones: a host's placeholder, not a place in a film.
 inline constexpr double kLongestFilm = 36000.0;

@@ -1,14 +1,16 @@
 #include "frontend/looks.h"
 
+#include "frontend/tone.h"
+
 namespace nitrate::frontend {
 
 const std::vector<Look>& Looks() {
     static const std::vector<Look> looks = {
-        {"fresh", "s,1,1,0,25,25,0", "none", 0.15, "barely worn: a slight shake, fine grain, a rare scratch"},
+        {"fresh", "s,1,1,0,25,25,0", kNoTone, 0.15, "barely worn: a slight shake, fine grain, a rare scratch"},
         {"worn", "s,2,2,1,50,80,0", "9C8E7C", 0.25, "a print that has run a few times, slightly faded"},
-        {"classic", kDefaultSetCommand, "sepia", 0.35, "the default: weave, grain, flicker, a scratch, some dust"},
-        {"old", "s,4,5,2,250,300,0", "sepia", 0.5, "an old reel: heavy weave, several scratches, much dust"},
-        {"ancient", "s,6,9,4,500,600,0", "mono", 0.6, "very old film, shaking, flickering and full of scratches"},
+        {kDefaultLook, kDefaultSetCommand, kSepiaTone, 0.35, "the default: weave, grain, flicker, a scratch, some dust"},
+        {"old", "s,4,5,2,250,300,0", kSepiaTone, 0.5, "an old reel: heavy weave, several scratches, much dust"},
+        {"ancient", "s,6,9,4,500,600,0", kMonoTone, 0.6, "very old film, shaking, flickering and full of scratches"},
     };
     return looks;
 }

@@ -38,7 +38,7 @@ std::vector<Setting> MakeTable() {
                          hosts});
     }
     table.push_back({"tone", SettingKind::Tone, "TONE", "", 0, 0, 0, 0,
-                     "colour of the stock: none, sepia, mono or RRGGBB", kEveryHost});
+                     "colour of the stock: " + ToneChoices(), kEveryHost});
     table.push_back({"tone-colour", SettingKind::ToneColour, "RRGGBB", kSepiaColour, 0, 0, 0, 0,
                      "the colour of the stock where the tone is the user's colour", kFilterHost | kPageHost});
     table.push_back({"vignette", SettingKind::Vignette, "V", "", 0, kStrongestVignette, 0, kStrongestVignette,
@@ -60,9 +60,9 @@ std::vector<Setting> MakeTable() {
                      kFilterHost});
     table.push_back({"advance-on-every-update", SettingKind::Advance, "", "0", 0, 1, 0, 1,
                      "a new frame on every update, whatever time the host passes", kFilterHost});
-    table.push_back({"time-unit", SettingKind::TimeUnit, "UNIT", "seconds", 0, 0, 0, 0,
-                     "the unit of the host's times, for the whole clip: seconds, or milliseconds as ffmpeg passes "
-                     "them",
+    table.push_back({"time-unit", SettingKind::TimeUnit, "UNIT", kSeconds, 0, 0, 0, 0,
+                     "the unit of the host's times, for the whole clip: " + std::string(kSeconds) + ", or " +
+                         kMilliseconds + " as ffmpeg passes them",
                      kFilterHost});
     table.push_back({kSpeckSheetOption, SettingKind::SpeckSheet, "PNG", "", 0, 0, 0, 0,
                      "speck sprite sheet PNG with alpha (default: built-in dust and hairs)", kToolHost | kPageHost});

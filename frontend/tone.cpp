@@ -23,10 +23,17 @@ Tone ThroughColour(std::string_view name, uint32_t colour) {
 
 }  // namespace
 
+std::string ToneChoices() {
+    std::string names;
+    for (const char* name : kNamedTones) names += std::string(name) + ", ";
+    names.resize(names.size() - 2);
+    return names + " or RRGGBB";
+}
+
 Checked<Tone> ParseTone(std::string_view text) {
-    if (text == "none") return Tone{};
-    if (text == "sepia") return ThroughColour(text, static_cast<uint32_t>(std::strtoul(kSepiaColour, nullptr, 16)));
-    if (text == "mono") {
+    if (text == kNoTone) return Tone{};
+    if (text == kSepiaTone) return ThroughColour(text, static_cast<uint32_t>(std::strtoul(kSepiaColour, nullptr, 16)));
+    if (text == kMonoTone) {
         Tone mono = ThroughColour(text, 0);
         mono.curve = MakeToneCurve(0, 0, 0);
         return mono;
@@ -36,7 +43,7 @@ Checked<Tone> ParseTone(std::string_view text) {
     uint32_t colour = 0;
     const auto [end, failure] = std::from_chars(hex.data(), hex.data() + hex.size(), colour, 16);
     if (hex.size() != 6 || failure != std::errc{} || end != hex.data() + hex.size()) {
-        return Checked<Tone>::Refused("\"" + std::string(text) + "\" is not a tone: none, sepia, mono or a colour as RRGGBB");
+        return Checked<Tone>::Refused("\"" + std::string(text) + "\" is not a tone: " + ToneChoices());
     }
     return ThroughColour(text, colour);
 }

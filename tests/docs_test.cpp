@@ -7,6 +7,9 @@
 #include <string>
 
 #include "frontend/setting_doc.h"
+#ifdef NITRATE_HAVE_FREI0R
+#include "frei0r/editor_description.h"
+#endif
 
 namespace nitrate {
 namespace {
@@ -29,6 +32,14 @@ TEST(Docs, TheSettingsTableIsTheOneTheSettingTableMakes) {
     EXPECT_EQ(Between(doc, "<!-- settings table: made from frontend/setting_table.cpp -->", "<!-- end of settings table -->"),
               frontend::SettingTableMarkdown());
 }
+
+#ifdef NITRATE_HAVE_FREI0R
+TEST(Docs, TheFilterParametersAreTheModulesOwn) {
+    const std::string doc = ReadText(std::string(NITRATE_SOURCE_DIR) + "/docs/frei0r.md");
+    EXPECT_EQ(Between(doc, "<!-- parameters table: made from frei0r/filter_instance.cpp -->", "<!-- end of parameters table -->"),
+              frei0r::ParameterTableMarkdown());
+}
+#endif
 
 }  // namespace
 }  // namespace nitrate
