@@ -214,8 +214,10 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"EmptyFolderName", "preview --out ''", 0, 2, "the output folder must be named", 0},
         Failure{"UnknownCommand", "frobnicate", 0, 2, "unknown command \"frobnicate\"", 0},
         Failure{"NoCommand", "", 0, 2, "no command given", 0},
+        Failure{"HelpOnAnUnknownCommand", "help frobnicate", 0, 2,
+                "no command named \"frobnicate\": preview, filter, video or looks", 0},
         Failure{"OptionsWithoutACommand", "--set s,1,2,3,4,5,6 --seed 1 --out out", 0, 2,
-                "no command given before --set s,1,2,3,4,5,6 --seed 1 --out out: preview, video", 0},
+                "no command given before --set s,1,2,3,4,5,6 --seed 1 --out out: preview, filter, video, looks or help", 0},
         Failure{"ArgumentsLeftOver", "looks first second", 0, 2, "arguments not expected: first second", 0},
         // Bad input.
         Failure{"ShortLastFrame", "filter --size 16x8", 2 * kFrame + 100, 1,

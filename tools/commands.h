@@ -26,6 +26,15 @@ struct PreviewOutputs {
     bool sheet = true;
     bool webp = true;
 };
+// The outputs by name, in the order help lists them.
+struct PreviewOutputName {
+    const char* name;
+    bool PreviewOutputs::*wanted;
+};
+inline constexpr PreviewOutputName kPreviewOutputNames[] = {
+    {"frames", &PreviewOutputs::frames}, {"sheet", &PreviewOutputs::sheet}, {"webp", &PreviewOutputs::webp}};
+// "frames, sheet or webp" (with "and" for `lastJoin`).
+std::string PreviewOutputList(const char* lastJoin);
 // "frames,sheet,webp" or some of them; nothing for anything else.
 std::optional<PreviewOutputs> ParseOutputs(const std::string& text);
 
@@ -57,6 +66,10 @@ struct VideoArguments {
 };
 
 inline constexpr int32_t kMostDraws = 10000;  // frames times (redraws + 1)
+inline constexpr int32_t kMostRedraws = 99;
+inline constexpr int32_t kFastestWebp = 100;  // frames a second
+inline constexpr size_t kDefaultSheetTiles = 100;
+inline constexpr int32_t kWorstQuality = 51;  // x264's highest rate factor
 
 // Each returns the exit code; bad input throws ToolError.
 int RunPreview(const PreviewArguments& arguments);

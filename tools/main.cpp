@@ -46,6 +46,8 @@ CLI::Validator FrameSize(FilterArguments& filter) {
         "WxH");
 }
 
+std::string Range(int64_t least, int64_t most) { return std::to_string(least) + " to " + std::to_string(most); }
+
 // A whole number from `least` to `most`, named in the message.
 CLI::Validator WholeNumber(const std::string& what, int64_t least, int64_t most) {
     return Checked(
@@ -53,8 +55,7 @@ CLI::Validator WholeNumber(const std::string& what, int64_t least, int64_t most)
             const bool digits = !text.empty() && text.size() <= 9 &&
                                 std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
             if (digits && std::stoll(text) >= least && std::stoll(text) <= most) return "";
-            return "\"" + text + "\" is not " + what + ": a whole number from " + std::to_string(least) + " to " +
-                   std::to_string(most);
+            return "\"" + text + "\" is not " + what + ": a whole number from " + Range(least, most);
         },
         "N");
 }
@@ -133,6 +134,19 @@ std::string CommandIn(int argc, char** argv, const CLI::App& app) {
     return "";
 }
 
+constexpr const char* kHelpCommand = "help";
+
+// The commands' names as a message lists them: "preview, filter, ... or help".
+std::string CommandNames(const CLI::App& app, bool withHelp = true) {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands({})) {
+        if (withHelp || command->get_name() != kHelpCommand) names.push_back(command->get_name());
+    }
+    std::string list;
+    for (size_t i = 0; i < names.size(); ++i) list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return list;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,27 +165,33 @@ int main(int argc, char** argv) {
     AddEffectOptions(*previewCommand, preview.effect);
     previewCommand->add_flag(std::string("--") + frontend::kEveryDrawChoice, preview.effect.choices.everyDraw,
                              SettingNamed(frontend::kEveryDrawChoice).help);
-    previewCommand->add_option("--frames", preview.frames, "frames to make, 1 to 10000")
+    previewCommand->add_option("--frames", preview.frames, "frames to make, " + Range(1, kMostDraws))
         ->check(WholeNumber("a number of frames", 1, kMostDraws))
         ->capture_default_str();
     previewCommand
         ->add_option("--redraws", preview.redraws,
-                     "Draw calls without a tick after each frame, 0 to 99: each repeats the frame's random choices; "
-                     "the scratches stand one drift step further on, as the plug-in draws them")
-        ->check(WholeNumber("a number of redraws", 0, 99))
+                     "Draw calls without a tick after each frame, " + Range(0, kMostRedraws) +
+                         ": each repeats the frame's random choices; the scratches stand one drift step further on, "
+                         "as the plug-in draws them")
+        ->check(WholeNumber("a number of redraws", 0, kMostRedraws))
         ->capture_default_str();
-    previewCommand->add_option("--fps", preview.fps, "frames per second of the WebP, 1 to 100")
-        ->check(WholeNumber("a frame rate", 1, 100))
+    previewCommand->add_option("--fps", preview.fps, "frames per second of the WebP, " + Range(1, kFastestWebp))
+        ->check(WholeNumber("a frame rate", 1, kFastestWebp))
         ->capture_default_str();
-    previewCommand->add_option("--sheet", preview.sheet, "frames on the contact sheet (default: every frame, up to 100)")
+    previewCommand->add_option("--sheet", preview.sheet,
+                               "frames on the contact sheet (default: every frame, up to " +
+                                   std::to_string(kDefaultSheetTiles) + ")")
         ->check(WholeNumber("a number of frames", 1, kMostDraws));
     previewCommand
         ->add_option_function<std::string>(
             "--outputs", [&preview](const std::string& text) { preview.outputs = *ParseOutputs(text); },
-            "what to write, of frames, sheet and webp, by commas (default: all three)")
-        ->check(Checked([](const std::string& text) { return ParseOutputs(text) ? "" : "\"" + text +
-                                                              "\" is not a list of outputs: frames, sheet or webp, "
-                                                              "by commas"; }, "LIST"));
+            "what to write, of " + PreviewOutputList("and") + ", by commas (default: all three)")
+        ->check(Checked(
+            [](const std::string& text) {
+                return ParseOutputs(text) ? "" : "\"" + text + "\" is not a list of outputs: " + PreviewOutputList("or") +
+                                                     ", by commas";
+            },
+            "LIST"));
     previewCommand->add_flag_callback("--no-webp", [&preview] { preview.outputs.webp = false; }, "write no WebP animation");
     previewCommand->add_flag_callback("--no-sheet", [&preview] { preview.outputs.sheet = false; }, "write no contact sheet");
     previewCommand->add_option("--out", preview.out, "output folder")->check(kNotEmpty)->capture_default_str();
@@ -191,24 +211,28 @@ int main(int argc, char** argv) {
         ->required();
     AddEffectOptions(*videoCommand, video.effect);
     videoCommand->add_option("--codec", video.codec, "video encoder, as ffmpeg names it (default libx264; ffv1 is lossless)");
-    videoCommand->add_option("--quality", video.quality, "H.264's constant rate factor, 0 (lossless) to 51 (default 16)")
-        ->check(WholeNumber("a quality", 0, 51));
+    videoCommand
+        ->add_option("--quality", video.quality,
+                     "H.264's constant rate factor, 0 (lossless) to " + std::to_string(kWorstQuality) + " (default " +
+                         std::to_string(VideoArguments{}.quality) + ")")
+        ->check(WholeNumber("a quality", 0, kWorstQuality));
 
     auto* looksCommand = app.add_subcommand("looks", "list the named looks with their set commands, tones and vignettes");
     // Listed in the help; answered before parsing, as its argument names a
     // command rather than running it.
-    app.add_subcommand("help", "show this help, or a command's: nitrate help COMMAND");
+    app.add_subcommand(kHelpCommand, "show this help, or a command's: nitrate help COMMAND");
 
     if (argc < 2) {
-        std::fprintf(stderr, "nitrate: no command given: preview, video, filter, looks or help (see: nitrate --help)\n");
+        std::fprintf(stderr, "nitrate: no command given: %s (see: nitrate --help)\n", CommandNames(app).c_str());
         return 2;
     }
-    if (std::strcmp(argv[1], "help") == 0) {
+    if (std::strcmp(argv[1], kHelpCommand) == 0) {
         const CLI::App* topic = &app;
         if (argc > 2) {
             const auto commands = app.get_subcommands([&](const CLI::App* c) { return c->get_name() == argv[2]; });
-            if (commands.empty() || commands.front()->get_name() == "help") {
-                std::fprintf(stderr, "nitrate help: no command named \"%s\": preview, video, filter or looks\n", argv[2]);
+            if (commands.empty() || commands.front()->get_name() == kHelpCommand) {
+                std::fprintf(stderr, "nitrate help: no command named \"%s\": %s\n", argv[2],
+                             CommandNames(app, false).c_str());
                 return 2;
             }
             topic = commands.front();
@@ -219,15 +243,13 @@ int main(int argc, char** argv) {
     }
     const std::string command = CommandIn(argc, argv, app);
     if (command.empty() && argv[1][0] != '-') {
-        std::fprintf(stderr, "nitrate: unknown command \"%s\": preview, video, filter, looks or help (see: nitrate --help)\n",
-                     argv[1]);
+        std::fprintf(stderr, "nitrate: unknown command \"%s\": %s (see: nitrate --help)\n", argv[1],
+                     CommandNames(app).c_str());
         return 2;
     }
     if (command.empty() && !AsksForHelpOrVersion(argc, argv)) {
-        std::fprintf(stderr,
-                     "nitrate: no command given before %s: preview, video, filter, looks or help (see: nitrate "
-                     "--help)\n",
-                     Words({argv + 1, argv + argc}).c_str());
+        std::fprintf(stderr, "nitrate: no command given before %s: %s (see: nitrate --help)\n",
+                     Words({argv + 1, argv + argc}).c_str(), CommandNames(app).c_str());
         return 2;
     }
     try {

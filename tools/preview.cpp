@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <regex>
+#include <string>
 #include <vector>
 
 #include "frontend/builtin_picture.h"
@@ -26,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kDefaultSheetTiles = 100;
 
 // How the run fits the machine: encoders at once, from its cores and its
 // memory budget.
@@ -115,16 +116,26 @@ struct Job {
 
 }  // namespace
 
+std::string PreviewOutputList(const char* lastJoin) {
+    std::string list;
+    const size_t count = std::size(kPreviewOutputNames);
+    for (size_t i = 0; i < count; ++i) {
+        list += std::string(i == 0 ? "" : i + 1 == count ? std::string(" ") + lastJoin + " " : ", ") +
+                kPreviewOutputNames[i].name;
+    }
+    return list;
+}
+
 std::optional<PreviewOutputs> ParseOutputs(const std::string& text) {
     PreviewOutputs outputs{false, false, false};
     size_t at = 0;
     while (at <= text.size()) {
         const size_t comma = std::min(text.find(',', at), text.size());
         const std::string name = text.substr(at, comma - at);
-        if (name == "frames") outputs.frames = true;
-        else if (name == "sheet") outputs.sheet = true;
-        else if (name == "webp") outputs.webp = true;
-        else return std::nullopt;
+        const auto known = std::find_if(std::begin(kPreviewOutputNames), std::end(kPreviewOutputNames),
+                                        [&](const PreviewOutputName& output) { return name == output.name; });
+        if (known == std::end(kPreviewOutputNames)) return std::nullopt;
+        outputs.*known->wanted = true;
         at = comma + 1;
     }
     return outputs;
