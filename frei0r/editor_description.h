@@ -9,6 +9,9 @@
 
 namespace nitrate::frei0r {
 
+// The filter's name in an editor's list of filters.
+inline constexpr const char* kEditorTitle = "Old Film (nitrate)";
+
 // One parameter as a video editor's panel shows it, made from the filter's
 // parameter list and the setting table, for the descriptions our build
 // writes for Kdenlive and Shotcut.

@@ -37,7 +37,7 @@ NITRATE_FREI0R_EXPORT void f0r_get_plugin_info(f0r_plugin_info_t* info) {
     info->major_version = NITRATE_VERSION_MAJOR;
     info->minor_version = NITRATE_VERSION_MINOR;
     info->num_params = nitrate::frei0r::kParameterCount;
-    info->explanation = "old, worn motion-picture film: weave, grain, flicker, dust specks and scratches";
+    info->explanation = nitrate::frei0r::kFilterExplanation;
 }
 
 NITRATE_FREI0R_EXPORT void f0r_get_param_info(f0r_param_info_t* info, int index) {

@@ -37,6 +37,10 @@ enum Parameter : int {
     kParameterCount
 };
 
+// What the filter is, as hosts list it.
+inline constexpr const char* kFilterExplanation =
+    "old, worn motion-picture film: weave, grain, flicker, dust specks and scratches";
+
 enum class Kind { Bool, Double, String, Colour };
 
 struct ParameterInfo {

@@ -111,9 +111,10 @@ std::string Description() {
            "<!DOCTYPE kpartgui>\n"
            "<!-- Made by nitrate's build from the filter's parameters; edits are lost. -->\n"
            "<effect tag=\"frei0r.nitrate\" id=\"frei0r.nitrate\">\n"
-           "    <name>Old Film (nitrate)</name>\n"
-           "    <description>Old, worn motion-picture film: weave, grain, flicker, dust specks and scratches, toned "
-           "and vignetted. A slider left at its default follows the look.</description>\n"
+           "    <name>" +
+           XmlEscaped(frei0r::kEditorTitle) + "</name>\n    <description>" +
+           XmlEscaped(frei0r::Capitalised(frei0r::kFilterExplanation)) +
+           ", toned and vignetted. A slider left at its default follows the look.</description>\n"
            "    <author>nitrate</author>\n" +
            parameters + "</effect>\n";
 }

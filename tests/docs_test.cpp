@@ -2,10 +2,13 @@
 // the code makes now. On a mismatch the test prints the text to put there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "frontend/checks.h"
+#include "frontend/looks.h"
 #include "frontend/setting_doc.h"
 #ifdef NITRATE_HAVE_FREI0R
 #include "frei0r/editor_description.h"
@@ -31,6 +34,16 @@ TEST(Docs, TheSettingsTableIsTheOneTheSettingTableMakes) {
     const std::string doc = ReadText(std::string(NITRATE_SOURCE_DIR) + "/docs/settings.md");
     EXPECT_EQ(Between(doc, "<!-- settings table: made from frontend/setting_table.cpp -->", "<!-- end of settings table -->"),
               frontend::SettingTableMarkdown());
+}
+
+// The zip's README names the default set command and the sizes the effect
+// runs on, as the code has them.
+TEST(Docs, TheWindowsReadmeNamesTheDefaultsOfTheCode) {
+    const std::string readme = ReadText(std::string(NITRATE_SOURCE_DIR) + "/packaging/README-windows.txt.in");
+    EXPECT_NE(readme.find(std::string("\n       ") + frontend::kDefaultSetCommand + "\n"), std::string::npos);
+    std::string sizes = readme.substr(readme.find("The screen size"));
+    std::replace(sizes.begin(), sizes.end(), '\n', ' ');
+    EXPECT_NE(sizes.find("from " + frontend::SupportedSizes() + "."), std::string::npos) << sizes;
 }
 
 #ifdef NITRATE_HAVE_FREI0R
