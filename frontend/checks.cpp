@@ -48,7 +48,8 @@ Checked<uint32_t> ParseSeed(std::string_view text) {
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), seed);
     if (!AllDigits(text) || failure != std::errc{} || end != text.data() + text.size()) {
         return Checked<uint32_t>::Refused(Quoted(text) +
-                                          " is not a seed: a whole number from 1 to 4294967295, in decimal digits");
+                                          " is not a seed: a whole number from " + std::to_string(kLeastSeed) +
+                                          " to " + std::to_string(kMostSeed) + ", in decimal digits");
     }
     if (SeedStandsStill(seed)) {
         return Checked<uint32_t>::Refused("the seed must not be " + std::to_string(seed) +
@@ -60,7 +61,8 @@ Checked<uint32_t> ParseSeed(std::string_view text) {
 Checked<double> ParseVignette(std::string_view text) {
     const std::optional<double> strength = ParsePlainDecimal(text);
     if (!strength || *strength > kStrongestVignette) {
-        return Checked<double>::Refused(Quoted(text) + " is not a vignette: a number from 0 to 1");
+        return Checked<double>::Refused(Quoted(text) + " is not a vignette: a number from 0 to " +
+                                        PlainDecimal(kStrongestVignette));
     }
     return *strength;
 }
@@ -76,7 +78,8 @@ Checked<int32_t> ParseSetValue(SetValue value, std::string_view text) {
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (failure != std::errc{} || end != text.data() + text.size()) {
         return Checked<int32_t>::Refused(Quoted(text) + " is out of range for the " + name +
-                                         ": from -2147483648 to 2147483647");
+                                         ": from " + std::to_string(kLeastSetValue) + " to " +
+                                         std::to_string(kMostSetValue));
     }
     return number;
 }

@@ -14,9 +14,11 @@ namespace nitrate::frontend {
 // limit and the message that names what is wrong. The hosts only present
 // them: an option, a parameter, a field.
 
-// A seed in decimal digits, from 1 to 4294967295, and never one from which
-// the generator stands still (see SeedStandsStill).
+// A seed in decimal digits, from kLeastSeed to kMostSeed, and never one
+// from which the generator stands still (see SeedStandsStill).
 Checked<uint32_t> ParseSeed(std::string_view text);
+inline constexpr uint32_t kLeastSeed = 1;
+inline constexpr uint32_t kMostSeed = UINT32_MAX;
 inline constexpr const char* kDefaultSeed = "1";
 
 // A plain decimal from 0 to 1: digits and at most one point, so that no
@@ -26,6 +28,8 @@ inline constexpr double kStrongestVignette = 1.0;
 
 // One value of a set command on its own: a whole number within 32 bits.
 Checked<int32_t> ParseSetValue(SetValue value, std::string_view text);
+inline constexpr int32_t kLeastSetValue = INT32_MIN;
+inline constexpr int32_t kMostSetValue = INT32_MAX;
 
 // The number of cells side by side in a speck sheet.
 Checked<int32_t> ParseCells(std::string_view text);

@@ -32,7 +32,7 @@ std::vector<Setting> MakeTable() {
         const SetValueInfo& value = InfoOf(static_cast<SetValue>(i));
         // The sprite names a host's sprite sheet, which a video host has not.
         const unsigned hosts = i == kSprite ? kToolHost | kPageHost : kEveryHost;
-        table.push_back({value.name, SettingKind::SetValue, "N", "", -2147483648.0, 2147483647.0, 0,
+        table.push_back({value.name, SettingKind::SetValue, "N", "", kLeastSetValue, kMostSetValue, 0,
                          static_cast<double>(value.usefulMax),
                          value.meaning,
                          hosts});
@@ -49,8 +49,9 @@ std::vector<Setting> MakeTable() {
                          ScaleName(Scale{false, kLargestScale}) +
                          " for the weave, the built-in specks and the scratch width",
                      kEveryHost});
-    table.push_back({"seed", SettingKind::Seed, "N", kDefaultSeed, 1, 4294967295.0, 1, 4294967295.0,
-                     "seed of the random source, 1 to 4294967295", kEveryHost});
+    table.push_back({"seed", SettingKind::Seed, "N", kDefaultSeed, kLeastSeed, kMostSeed, kLeastSeed, kMostSeed,
+                     "seed of the random source, " + std::to_string(kLeastSeed) + " to " + std::to_string(kMostSeed),
+                     kEveryHost});
     table.push_back({kEveryDrawChoice, SettingKind::Flag, "", "0", 0, 1, 0, 1,
                      "start-up flag: every Draw is a new frame, as with a non-zero start-up text",
                      kToolHost | kPageHost});
