@@ -65,7 +65,8 @@ struct ParameterTexts {
 };
 
 // How a host passes a setting of this kind: numbers as the fraction of
-// their range, a switch, a colour, the rest as text.
+// their range, a switch, a colour, the rest as text. Every kind is named,
+// so that a new one is given its place here.
 Kind KindOf(frontend::SettingKind kind) {
     switch (kind) {
         case frontend::SettingKind::SetValue:
@@ -73,12 +74,22 @@ Kind KindOf(frontend::SettingKind kind) {
         case frontend::SettingKind::FilmRate:
             return Kind::Double;
         case frontend::SettingKind::Advance:
+        case frontend::SettingKind::Flag:
             return Kind::Bool;
         case frontend::SettingKind::ToneColour:
             return Kind::Colour;
-        default:
+        case frontend::SettingKind::Look:
+        case frontend::SettingKind::SetCommand:
+        case frontend::SettingKind::Tone:
+        case frontend::SettingKind::Scale:
+        case frontend::SettingKind::Seed:
+        case frontend::SettingKind::SpeckSheet:
+        case frontend::SettingKind::Cells:
+        case frontend::SettingKind::Rate:
+        case frontend::SettingKind::TimeUnit:
             return Kind::String;
     }
+    return Kind::String;
 }
 
 const ParameterInfo* Table() {
@@ -96,8 +107,9 @@ const ParameterInfo* Table() {
     return table;
 }
 
-bool IsLookValue(int parameter) { return parameter >= kWeave && parameter <= kSpecks; }
-bool IsNumber(int parameter) { return IsLookValue(parameter) || parameter == kVignette || parameter == kFilmRate; }
+bool IsNumber(int parameter) {
+    return parameter >= 0 && parameter < kParameterCount && InfoOf(parameter).kind == Kind::Double;
+}
 
 SetValue ValueOf(int parameter) { return static_cast<SetValue>(parameter - kWeave); }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,14 @@ TEST(Frei0rModule, DescribesAFilterWithItsParameters) {
     EXPECT_NE(std::string(grain.explanation).find("0 off, 1 = 16"), std::string::npos) << grain.explanation;
 }
 
+// The row of the setting table a parameter of the module presents.
+const frontend::Setting* SettingOfParameter(const char* name) {
+    for (const frontend::Setting& row : frontend::SettingTable()) {
+        if (frontend::ParameterName(row) == name) return &row;
+    }
+    return nullptr;
+}
+
 TEST(Frei0rModule, NamesAndExplainsItsParametersFromTheSettingTable) {
     Frei0rModule module;
     f0r_plugin_info_t info{};
@@ -182,10 +191,7 @@ TEST(Frei0rModule, NamesAndExplainsItsParametersFromTheSettingTable) {
     for (int i = 0; i < info.num_params; ++i) {
         f0r_param_info_t param{};
         module.paramInfo(&param, i);
-        const frontend::Setting* setting = nullptr;
-        for (const frontend::Setting& row : frontend::SettingTable()) {
-            if (frontend::ParameterName(row) == param.name) setting = &row;
-        }
+        const frontend::Setting* setting = SettingOfParameter(param.name);
         ASSERT_NE(setting, nullptr) << param.name;
         EXPECT_NE(setting->hosts & frontend::kFilterHost, 0u) << param.name;
         listed.insert(setting->name);
@@ -475,6 +481,63 @@ TEST(Frei0rModule, EveryParameterPushedAtItsDefaultLeavesTheLookAlone) {
         if (frame == 0) PushEveryParameter(module, instance, {{"look", "old"}, {"time unit", kNotPushed}});
     });
     EXPECT_EQ(older, pushed);
+}
+
+// A value the filter's parameter of this kind takes and its default is
+// not, or nothing for the settings that are no choice of the effect's.
+std::optional<std::string> AnotherText(frontend::SettingKind kind) {
+    switch (kind) {
+        case frontend::SettingKind::Look:
+            return "ancient";
+        case frontend::SettingKind::SetCommand:
+            return "s,6,9,4,500,600,0";
+        case frontend::SettingKind::Tone:
+            return "mono";
+        case frontend::SettingKind::Scale:
+            return "3";
+        case frontend::SettingKind::Seed:
+            return "7";
+        case frontend::SettingKind::SetValue:
+        case frontend::SettingKind::Vignette:
+            return "0.9";  // of the filter's 0 to 1
+        case frontend::SettingKind::Flag:
+        case frontend::SettingKind::FilmRate:
+        case frontend::SettingKind::SpeckSheet:
+        case frontend::SettingKind::Cells:
+        case frontend::SettingKind::Rate:
+        case frontend::SettingKind::ToneColour:
+        case frontend::SettingKind::Advance:
+        case frontend::SettingKind::TimeUnit:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+TEST(Frei0rModule, EveryParameterOfAnEffectChoiceChangesTheFrames) {
+    Frei0rModule module;
+    const auto fresh = ModuleFrames(module, 64, 48, 4, [](f0r_instance_t, int) {});
+    f0r_plugin_info_t info{};
+    module.pluginInfo(&info);
+    int tried = 0;
+    for (int i = 0; i < info.num_params; ++i) {
+        f0r_param_info_t param{};
+        module.paramInfo(&param, i);
+        const frontend::Setting* setting = SettingOfParameter(param.name);
+        ASSERT_NE(setting, nullptr) << param.name;
+        const auto text = AnotherText(setting->kind);
+        if (!text) continue;
+        const auto changed = ModuleFrames(module, 64, 48, 4, [&](f0r_instance_t instance, int frame) {
+            if (frame != 0) return;
+            if (param.type == F0R_PARAM_DOUBLE) {
+                module.Set(instance, param.name, std::stod(*text));
+            } else {
+                module.Set(instance, param.name, text->c_str());
+            }
+        });
+        EXPECT_NE(changed, fresh) << param.name << " = " << *text << " leaves the frames as they were";
+        ++tried;
+    }
+    EXPECT_GE(tried, 11) << "the look, the set command, five values, tone, vignette, scale and seed";
 }
 
 TEST(Frei0rModule, ARefusedTextAmongTheDefaultsChangesNothingElse) {
