@@ -1,9 +1,13 @@
 #include "frontend/setting_doc.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "frontend/checks.h"
+#include "frontend/looks.h"
 #include "frontend/setting_table.h"
+#include "frontend/tone.h"
 
 namespace nitrate::frontend {
 
@@ -38,6 +42,19 @@ std::string SettingTableMarkdown() {
         table += "| `" + setting.name + "` | " + value + " | " + fallback + " | " +
                  Range(setting.least, setting.most) + " | " + Range(setting.usefulLeast, setting.usefulMost) + " | " +
                  Hosts(setting.hosts) + " | " + setting.help + " |\n";
+    }
+    return table;
+}
+
+std::string LookTableMarkdown() {
+    std::string table = "| look | set command | tone | vignette | |\n|---|---|---|---|---|\n";
+    for (const Look& look : Looks()) {
+        // A tone's name as it is, a colour as code.
+        const bool named = std::find(std::begin(kNamedTones), std::end(kNamedTones), std::string_view(look.tone)) !=
+                           std::end(kNamedTones);
+        const std::string tone = named ? look.tone : "`" + std::string(look.tone) + "`";
+        table += "| " + std::string(look.name) + " | `" + look.setCommand + "` | " + tone + " | " +
+                 PlainDecimal(look.vignette) + " | " + look.description + " |\n";
     }
     return table;
 }

@@ -8,4 +8,8 @@ namespace nitrate::frontend {
 // setting: name, value, default, limits, useful range, hosts and help.
 std::string SettingTableMarkdown();
 
+// The named looks as a Markdown table: name, set command, tone, vignette
+// and description.
+std::string LookTableMarkdown();
+
 }  // namespace nitrate::frontend

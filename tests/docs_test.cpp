@@ -36,6 +36,12 @@ TEST(Docs, TheSettingsTableIsTheOneTheSettingTableMakes) {
               frontend::SettingTableMarkdown());
 }
 
+TEST(Docs, TheLooksTableIsTheLooksOwn) {
+    const std::string doc = ReadText(std::string(NITRATE_SOURCE_DIR) + "/docs/settings.md");
+    EXPECT_EQ(Between(doc, "<!-- looks table: made from frontend/looks.cpp -->", "<!-- end of looks table -->"),
+              frontend::LookTableMarkdown());
+}
+
 // The zip's README names the default set command and the sizes the effect
 // runs on, as the code has them.
 TEST(Docs, TheWindowsReadmeNamesTheDefaultsOfTheCode) {
