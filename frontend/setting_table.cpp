@@ -71,10 +71,13 @@ std::vector<Setting> MakeTable() {
                      "number of cells side by side in the speck sheet, 1 to " + std::to_string(kMostSheetCells),
                      kToolHost | kPageHost});
     table.push_back({"tick-rate", SettingKind::Rate, "N", "25", 0, kFastestPageRate, 0, 60,
-                     "the game's timer ticks a second, 0 to " + Whole(kFastestPageRate) + ": a new frame each",
-                     kPageHost});
+                     "the game's timer ticks a second, 0 to " + Whole(kFastestPageRate) +
+                         ": a draw after one or more makes a new frame",
+                     kToolHost | kPageHost});
     table.push_back({"draw-rate", SettingKind::Rate, "N", "25", 1, kFastestPageRate, 1, 60,
-                     "the game's draws a second, 1 to " + Whole(kFastestPageRate), kPageHost});
+                     "the game's draws a second, 1 to " + Whole(kFastestPageRate) +
+                         ": a draw without a tick since the last repeats its random choices",
+                     kToolHost | kPageHost});
     return table;
 }
 

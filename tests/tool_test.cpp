@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/draw_schedule.h"
 #include "frontend/setting_table.h"
 #include "shell/plugin.h"
 #include "tests/support/random_bytes.h"
@@ -209,6 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"NoOutputs", "preview --no-webp --no-sheet --outputs webp --no-webp --out out", 0, 1, "nothing to write", 0},
         Failure{"TooManyFrames", "preview --frames 10001 --out out", 0, 2, "--frames", 0},
         Failure{"TooManyDraws", "preview --frames 5000 --redraws 2 --out out", 0, 2, "at most 10000", 0},
+        Failure{"TickRateTooFast", "preview --tick-rate 241 --out out", 0, 2,
+                "\"241\" is not a tick rate: a whole number from 0 to 240", 0},
+        Failure{"DrawRateFraction", "preview --draw-rate 12.5 --out out", 0, 2, "\"12.5\" is not a draw rate", 0},
+        Failure{"RatesWithRedraws", "preview --draw-rate 50 --redraws 1 --out out", 0, 2, "excludes", 0},
+        Failure{"TooManyDrawsAtRates", "preview --tick-rate 1 --frames 10001 --out out", 0, 2, "--frames", 0},
         Failure{"ZeroCells", "preview --speck-sheet sheet.png --cells 0 --out out", 0, 2, "--cells", 0},
         Failure{"SheetWithoutCells", "preview --speck-sheet sheet.png --out out", 0, 2, "--cells", 0},
         Failure{"EmptyFolderName", "preview --out ''", 0, 2, "the output folder must be named", 0},
@@ -370,6 +376,31 @@ TEST_F(ToolTest, PreviewRedrawsRepeatTheChoicesAndTheSeedFixesTheBytes) {
     }
     EXPECT_EQ(ReadPngRgb(Path("a/frame-0002.png")).rgb, ReadPngRgb(Path("a/frame-0003.png")).rgb);
     EXPECT_NE(ReadPngRgb(Path("a/frame-0001.png")).rgb, ReadPngRgb(Path("a/frame-0004.png")).rgb);
+}
+
+TEST_F(ToolTest, PreviewAtTheGamesRatesDrawsAsTheGamesHostDoes) {
+    int runs = 0;
+    const auto frames = [this, &runs](const std::string& options, int count) {
+        const std::string out = "run" + std::to_string(++runs);
+        EXPECT_EQ(Run("preview --look ancient --outputs frames --out " + out + options).exitCode, 0) << options;
+        std::vector<std::vector<uint8_t>> made;
+        for (int draw = 0; draw < count; ++draw) made.push_back(ReadPngRgb(Path(out + "/") + frontend::PreviewFrameName(draw)).rgb);
+        EXPECT_FALSE(fs::exists(Path(out + "/") + frontend::PreviewFrameName(count))) << options;
+        return made;
+    };
+    // A tick every third draw is two redraws after each frame.
+    EXPECT_EQ(frames(" --tick-rate 20 --draw-rate 60 --frames 6", 6), frames(" --frames 2 --redraws 2", 6));
+    // 25 ticks and 60 draws a second: new, repeat, repeat, new, repeat, new.
+    const auto uneven = frames(" --tick-rate 25 --draw-rate 60 --frames 6", 6);
+    const auto steps = frames(" --frames 3", 3);
+    EXPECT_EQ(uneven[0], steps[0]);
+    EXPECT_EQ(uneven[1], uneven[2]) << "the second redraw repeats the first";
+    EXPECT_NE(uneven[3], uneven[2]);
+    EXPECT_NE(uneven[4], uneven[3]);
+    // Without ticks every draw repeats the start's choices.
+    const auto still = frames(" --tick-rate 0 --frames 3", 3);
+    EXPECT_EQ(still[1], still[2]);
+    EXPECT_NE(still[0], steps[0]);
 }
 
 TEST_F(ToolTest, AReusedFolderLosesOnlyTheToolsOwnEarlierFiles) {
@@ -885,8 +916,10 @@ TEST_F(ToolTest, EachCommandListsTheToolsSettingsFromTheTable) {
         ASSERT_EQ(help.exitCode, 0) << command;
         const std::string text(help.output.begin(), help.output.end());
         for (const frontend::Setting& setting : frontend::SettingTable()) {
-            const bool listed = (setting.hosts & frontend::kToolHost) != 0 &&
-                                (setting.kind != frontend::SettingKind::Flag || std::string(command) == "preview");
+            const bool previewOnly =
+                setting.kind == frontend::SettingKind::Flag || setting.kind == frontend::SettingKind::Rate;
+            const bool listed =
+                (setting.hosts & frontend::kToolHost) != 0 && (!previewOnly || std::string(command) == "preview");
             const size_t at = text.find("--" + setting.name + " ");
             EXPECT_EQ(at != std::string::npos, listed) << command << " --" << setting.name;
             if (listed) {

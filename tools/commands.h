@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "frontend/draw_schedule.h"
 #include "frontend/effect_host.h"
 #include "frontend/settings.h"
 #include "frontend/speck_sheet.h"
@@ -43,6 +44,8 @@ struct PreviewArguments {
     std::string picture;  // empty: the built-in one
     int32_t frames = 24;
     int32_t redraws = 0;
+    // The game's rates, instead of --redraws: which draws make new frames.
+    std::optional<uint32_t> tickRate, drawRate;
     int32_t fps = 12;
     int32_t sheet = 0;  // frames on the contact sheet; 0: every frame, up to 100
     std::string out = "nitrate-preview";
@@ -65,11 +68,17 @@ struct VideoArguments {
     unsigned mostThreads = 0;   // 0: as many as the cores and the budget allow
 };
 
-inline constexpr int32_t kMostDraws = 10000;  // frames times (redraws + 1)
-inline constexpr int32_t kMostRedraws = 99;
+inline constexpr int32_t kMostDraws = static_cast<int32_t>(frontend::kMostPreviewDraws);  // frames times (redraws + 1)
+inline constexpr int32_t kMostRedraws = static_cast<int32_t>(frontend::kMostRedraws);
 inline constexpr int32_t kFastestWebp = 100;  // frames a second
 inline constexpr size_t kDefaultSheetTiles = 100;
 inline constexpr int32_t kWorstQuality = 51;  // x264's highest rate factor
+
+// The ticks and draws of a preview: at the game's rates where given,
+// otherwise a tick and then the redraws for each frame.
+frontend::DrawSchedule ScheduleOf(const PreviewArguments& arguments);
+// The Draw calls a preview makes.
+size_t DrawsOf(const PreviewArguments& arguments);
 
 // Each returns the exit code; bad input throws ToolError.
 int RunPreview(const PreviewArguments& arguments);

@@ -105,6 +105,18 @@ void AddEffectOptions(CLI::App& command, EffectArguments& effect) {
     sheet->needs(command.get_option("--" + cellsSetting.name));
 }
 
+// A rate of the game's, from its row in the setting table: the draws of a
+// preview follow the game's ticks and draws.
+CLI::Option* AddRate(CLI::App& command, const char* name, std::optional<uint32_t>& rate) {
+    const frontend::Setting& setting = SettingNamed(name);
+    const auto take = [&rate, name](const std::string& text) { rate = *frontend::ParseRate(name, text); };
+    const auto problem = [name](const std::string& text) { return frontend::ParseRate(name, text).problem(); };
+    return command.add_option_function<std::string>("--" + setting.name, take, setting.help + " (with the other rate, "
+                                                     "instead of --redraws; each draw a frame)")
+        ->check(Checked(problem, setting.valueName))
+        ->default_str(setting.defaultText);
+}
+
 // The arguments as they were given, by spaces.
 std::string Words(const std::vector<std::string>& words) {
     std::string line;
@@ -165,7 +177,8 @@ int main(int argc, char** argv) {
     AddEffectOptions(*previewCommand, preview.effect);
     previewCommand->add_flag(std::string("--") + frontend::kEveryDrawChoice, preview.effect.choices.everyDraw,
                              SettingNamed(frontend::kEveryDrawChoice).help);
-    previewCommand->add_option("--frames", preview.frames, "frames to make, " + Range(1, kMostDraws))
+    previewCommand->add_option("--frames", preview.frames,
+                               "frames to make, " + Range(1, kMostDraws) + " (with --redraws, each with its redraws)")
         ->check(WholeNumber("a number of frames", 1, kMostDraws))
         ->capture_default_str();
     previewCommand
@@ -175,6 +188,8 @@ int main(int argc, char** argv) {
                          "as the plug-in draws them")
         ->check(WholeNumber("a number of redraws", 0, kMostRedraws))
         ->capture_default_str();
+    AddRate(*previewCommand, "tick-rate", preview.tickRate)->excludes("--redraws");
+    AddRate(*previewCommand, "draw-rate", preview.drawRate)->excludes("--redraws");
     previewCommand->add_option("--fps", preview.fps, "frames per second of the WebP, " + Range(1, kFastestWebp))
         ->check(WholeNumber("a frame rate", 1, kFastestWebp))
         ->capture_default_str();
@@ -255,7 +270,7 @@ int main(int argc, char** argv) {
     try {
         app.parse(argc, argv);
         if (previewCommand->parsed() &&
-            static_cast<int64_t>(preview.frames) * (preview.redraws + 1) > kMostDraws) {
+            DrawsOf(preview) > static_cast<size_t>(kMostDraws)) {
             throw CLI::ValidationError("--frames times (--redraws + 1) must be at most " + std::to_string(kMostDraws));
         }
     } catch (const CLI::CallForHelp& help) {

@@ -46,7 +46,7 @@ std::string SizeText(int32_t width, int32_t height) {
 Plan PlanRun(const PreviewArguments& arguments, int32_t width, int32_t height, const std::string& source) {
     if (auto problem = frontend::PictureSizeProblem(width, height)) throw ToolError(source + ": " + *problem);
     Plan plan;
-    plan.draws = static_cast<size_t>(arguments.frames) * static_cast<size_t>(arguments.redraws + 1);
+    plan.draws = DrawsOf(arguments);
     plan.tiles = arguments.sheet > 0 ? std::min<size_t>(static_cast<size_t>(arguments.sheet), plan.draws)
                                      : std::min(plan.draws, kDefaultSheetTiles);
     const WebpAnimation animation(width, height, plan.draws, 1);
@@ -103,18 +103,41 @@ std::vector<size_t> SheetPositions(size_t draws, size_t tiles) {
     return position;
 }
 
-std::string DrawLabel(size_t draw, int32_t redraws) {
-    const size_t frame = draw / static_cast<size_t>(redraws + 1) + 1;
-    const size_t redraw = draw % static_cast<size_t>(redraws + 1);
-    return redraw == 0 ? std::to_string(frame) : std::to_string(frame) + " redraw " + std::to_string(redraw);
-}
+// A draw's label on the contact sheet: its new frame, and which redraw of
+// it; the redraws before any tick have no frame.
+class DrawLabels {
+public:
+    std::string Next(bool newFrame) {
+        redraw_ = newFrame ? 0 : redraw_ + 1;
+        frame_ += newFrame ? 1 : 0;
+        const std::string redraw = "redraw " + std::to_string(redraw_);
+        if (frame_ == 0) return redraw;
+        return redraw_ == 0 ? std::to_string(frame_) : std::to_string(frame_) + " " + redraw;
+    }
+
+private:
+    size_t frame_ = 0;
+    size_t redraw_ = 0;
+};
 
 struct Job {
     size_t draw = 0;
     frontend::RgbImage picture;
+    std::string label;
 };
 
 }  // namespace
+
+frontend::DrawSchedule ScheduleOf(const PreviewArguments& arguments) {
+    if (!arguments.tickRate && !arguments.drawRate) return {1, static_cast<uint32_t>(arguments.redraws) + 1};
+    const frontend::DrawSchedule fallback = frontend::DefaultRates();
+    return {arguments.tickRate.value_or(fallback.tickRate), arguments.drawRate.value_or(fallback.drawRate)};
+}
+
+size_t DrawsOf(const PreviewArguments& arguments) {
+    const size_t frames = static_cast<size_t>(arguments.frames);
+    return arguments.tickRate || arguments.drawRate ? frames : frames * static_cast<size_t>(arguments.redraws + 1);
+}
 
 std::string PreviewOutputList(const char* lastJoin) {
     std::string list;
@@ -172,6 +195,8 @@ int Preview(const PreviewArguments& arguments, Plan& plan) {
     const fs::path folder(arguments.out);
     Progress progress(static_cast<long>(plan.draws));
     size_t drawn = 0, written = 0;
+    const frontend::DrawSchedule schedule = ScheduleOf(arguments);
+    DrawLabels labels;
     InFlight<Job> jobs;
     // No more threads than the plan has memory for.
     const tbb::global_control threads(tbb::global_control::max_allowed_parallelism, plan.encoders + 1);
@@ -185,21 +210,25 @@ int Preview(const PreviewArguments& arguments, Plan& plan) {
                                              control.stop();
                                              return nullptr;
                                          }
-                                         if (drawn % static_cast<size_t>(arguments.redraws + 1) == 0) host.Tick();
+                                         const uint64_t ticks = frontend::TicksBeforeDraw(schedule, drawn);
+                                         for (uint64_t tick = 0; tick < ticks; ++tick) host.Tick();
                                          // The host hands over a freshly built screen every time.
-                                         auto job = std::make_unique<Job>(Job{drawn++, picture});
+                                         auto job = std::make_unique<Job>(
+                                             Job{drawn, picture, labels.Next(ticks > 0 || settings.everyDraw)});
+                                         ++drawn;
                                          host.DrawInBands(job->picture.rgb.data());
                                          return jobs.Hold(std::move(job));
                                      }) &
             tbb::make_filter<Job*, Job*>(tbb::filter_mode::parallel,
                                          [&](Job* job) {
-                                             char name[32];
-                                             std::snprintf(name, sizeof name, "frame-%04zu.png", job->draw + 1);
-                                             if (outputs.frames) WritePngRgb((folder / name).string(), job->picture);
+                                             if (outputs.frames) {
+                                                 WritePngRgb((folder / frontend::PreviewFrameName(job->draw)).string(),
+                                                             job->picture);
+                                             }
                                              if (outputs.webp) animation.Encode(job->draw, job->picture);
                                              if (outputs.sheet && sheetPosition[job->draw] != SIZE_MAX) {
                                                  sheet.Place(sheetPosition[job->draw], job->picture,
-                                                             DrawLabel(job->draw, arguments.redraws));
+                                                             job->label);
                                              }
                                              return job;
                                          }) &
