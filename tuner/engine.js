@@ -84,7 +84,16 @@ class Engine {
     const resolved = this.lines(this.text(this.calls.tuner_resolve()));
     return resolved.values ? { ...resolved, values: resolved.values.split(',').map(Number) } : null;
   }
-  previewCommand(choices) { this.writeChoices(choices); return this.text(this.calls.tuner_preview_command()); }
+  // The tool's command line for the choices and the draws since the start,
+  // and the note that says which of its frames the page shows, or why none.
+  previewCommand(choices) {
+    this.writeChoices(choices);
+    const line = this.text(this.calls.tuner_preview_command());
+    return { line, note: this.problem };
+  }
+  get mostPreviewDraws() { return this.calls.tuner_most_preview_draws(); }
+  // The ticks a game's host at these rates makes before draw `draw` (from 0).
+  ticksBeforeDraw(tickRate, drawRate, draw) { return this.calls.tuner_ticks_before_draw(tickRate, drawRate, draw); }
   // Starts afresh (restart) or acts as a set command; false with a reason.
   apply(choices, restart) {
     this.writeChoices(choices);
@@ -99,6 +108,8 @@ class Engine {
     this.calls.tuner_draw();
     return performance.now() - start;
   }
+  // A Draw whose frame is not shown: the effect goes on as drawing it would.
+  drawUnseen() { this.calls.tuner_draw_unseen(); }
   // The last frame drawn as RGBA, straight from the engine's memory; the
   // same made again from the frame (after showing the source); the source.
   shown() { return this.pixels(this.calls.tuner_shown()); }

@@ -21,6 +21,14 @@ const state = {
   started: null, comparing: false, picture: { name: '' }, sheet: null,
 };
 
+// The draws since the last start, which the tool's command line makes
+// again: '1' for each new frame, '0' for each repeated one (the first ones,
+// as many as the tool makes, and more), and whether the settings changed
+// after the first draw, as a set command from the game's script does.
+const story = { made: '', draws: 0, ticks: 0, resent: false };
+
+function newStory() { Object.assign(story, { made: '', draws: 0, ticks: 0, resent: false }); }
+
 function say(message) { $('status').textContent = message; }
 
 // The choices the engine takes for the settings.
@@ -60,30 +68,46 @@ async function recover(error) {
 }
 
 // Applies the settings: a new seed or start-up flag starts afresh, as the
-// game's start-up does; anything else acts as a set command. A paused
-// picture is drawn again, so that it shows the current settings.
+// game's start-up does. While playing anything else acts as a set command;
+// while paused the draws since the start are made again with the new
+// settings, so that the picture shows the frame they make at this point.
 function apply({ restart = false } = {}) {
   const choices = choicesOf();
-  updateOutputs(choices);
   persist();
-  if (!state.engine || !state.screen) return;
+  if (!state.engine || !state.screen) return updateOutputs(choices);
   const fresh = restart || !state.started || choices.seed !== state.started.seed ||
                 choices['every-draw'] !== state.started['every-draw'];
-  if (!state.engine.apply(choices, fresh)) {
+  const again = !fresh && !state.playing && story.draws > 0 && story.made.length >= story.draws;
+  if (!state.engine.apply(choices, fresh || again)) {
     say(state.engine.problem);
-    return;
+    return updateOutputs(choices);
   }
   state.started = choices;
   if (fresh) {
     state.frames = 0;
+    newStory();
+    syncClock();
     $('framecount').textContent = '0 ticks';
     drawSheetPreview();
+  } else if (again) {
+    drawStoryAgain();
+  } else if (story.draws > 0) {
+    story.resent = true;
   }
-  if (!state.playing) {
-    // Right after a start the screen is shown as the game built it: a draw
-    // now would be one the game did not make.
-    if (fresh) showSource(); else drawOnce(true);
+  // Right after a start the screen is shown as the game built it: a draw
+  // now would be one the game did not make.
+  if (!state.playing && story.draws === 0) showSource();
+  updateOutputs(choices);
+}
+
+// The draws since the start once more, on an engine started afresh: the
+// last one shown, the others only taken through.
+function drawStoryAgain() {
+  for (let draw = 0; draw < story.draws; ++draw) {
+    if (story.made[draw] === '1') state.engine.tick();
+    if (draw + 1 < story.draws) state.engine.drawUnseen(); else drawOnce(true, false);
   }
+  story.resent = false;
 }
 
 function updateOutputs(choices) {
@@ -91,20 +115,18 @@ function updateOutputs(choices) {
   $('startup').value = String(choices['every-draw']);
   if (!state.engine) return;
   const tool = $('toolcommand');
-  tool.value = state.engine.previewCommand({
+  const { line, note } = state.engine.previewCommand({
     ...choices, picture: state.picture.name || undefined,
     sheet: state.sheet ? state.sheet.name : undefined, cells: state.sheet ? settings.cells : undefined,
+    made: story.made, draws: story.draws, 'tick-rate': settings.tickRate, 'draw-rate': settings.drawRate,
+    resent: story.resent ? 1 : 0,
   });
+  tool.value = line;
   // As tall as the wrapped command line, so that it reads whole.
   tool.style.height = 'auto';
   tool.style.height = `${tool.scrollHeight + 2}px`;
   $('drophint').hidden = Boolean(state.picture.name);
-  // The tool makes a tick and a draw a frame, as Step does, and as playing
-  // does only at equal rates.
-  $('toolnote').textContent = settings.tickRate === settings.drawRate ? '' :
-    `The command line makes one tick and one draw a frame, as Step does: playing at ${settings.tickRate} ticks ` +
-    `and ${settings.drawRate} draws a second makes other frames, which it does not reproduce (its --redraws adds ` +
-    'draws without a tick after each frame).';
+  $('toolnote').textContent = state.playing ? '' : note;
 }
 
 // The settings are kept across a reload, and in the address's fragment for
@@ -284,16 +306,8 @@ function checkedField(input, name, commit, shown) {
   markedField(input, (text) => state.engine.check(name, text), commit, shown);
 }
 
-// A rate field holds a whole number in decimal digits within the bounds it
-// shows.
-function rateProblem(input, text) {
-  const value = Number(text);
-  const min = Number(input.dataset.min), max = Number(input.dataset.max);
-  if (!/^[0-9]{1,4}$/.test(text) || value < min || value > max) {
-    return `"${text}" is not a rate here: ${input.labels[0].textContent.trim().toLowerCase()} from ${min} to ${max}`;
-  }
-  return '';
-}
+// A rate field holds what the engine takes as its setting.
+function rateProblem(input, text) { return state.engine.check(input.dataset.setting, text); }
 
 function buildValueControls() {
   const fieldset = $('values');
@@ -372,8 +386,14 @@ function median(times, milliseconds) {
 }
 
 // One Draw, shown, with the effect's time and the whole frame's (the
-// screen handed over, the effect, the frame to RGBA and onto the canvas).
-function drawOnce(show = true) {
+// screen handed over, the effect, the frame to RGBA and onto the canvas);
+// kept in the story unless it is one of the story's made again.
+function drawOnce(show = true, told = true) {
+  if (told) {
+    if (story.made.length <= state.engine.mostPreviewDraws) story.made += story.ticks > 0 || settings.everyDraw ? '1' : '0';
+    story.draws += 1;
+    story.ticks = 0;
+  }
   const start = performance.now();
   const effect = state.engine.draw();
   if (show) showFrame();
@@ -385,6 +405,7 @@ function drawOnce(show = true) {
 function tickOnce() {
   state.engine.tick();
   state.frames += 1;
+  story.ticks += 1;
   $('framecount').textContent = `${state.frames} ticks`;
 }
 
@@ -392,22 +413,21 @@ function setPlaying(playing) {
   state.playing = playing;
   $('play').textContent = playing ? 'Pause' : 'Play';
   $('play').setAttribute('aria-pressed', String(playing));
-  restartClock();
+  syncClock();
+  updateOutputs(choicesOf());
 }
 
 // Ticks and draws at their own rates, in time order, as the game's host
 // makes them: several ticks between two draws make one new frame, a draw
-// without a tick since the last repeats that frame's random choices. At
-// most a frame's worth of work per animation frame: after a stall the
-// clock starts again from now rather than catch up.
-const clock = { nextTick: 0, nextDraw: 0 };
-const MOST_EVENTS_PER_ANIMATION_FRAME = 16;
+// without a tick since the last repeats that frame's random choices. Which
+// ticks come before a draw depends only on the rates and the draws since
+// the start, never on the clock's jitter, so that the tool makes the same
+// frames. At most a few draws per animation frame: after a stall the draws
+// go on later rather than catch up.
+const clock = { origin: 0 };  // when draw 0 since the start would have been due
+const MOST_DRAWS_PER_ANIMATION_FRAME = 16;
 
-function restartClock() {
-  const now = performance.now();
-  clock.nextTick = now;
-  clock.nextDraw = now;
-}
+function syncClock(now = performance.now()) { clock.origin = now - story.draws * 1000 / settings.drawRate; }
 
 function run(now) {
   try {
@@ -421,22 +441,17 @@ function run(now) {
 }
 
 function advance(now) {
-  const tickEvery = settings.tickRate > 0 ? 1000 / settings.tickRate : Infinity;
   const drawEvery = 1000 / settings.drawRate;
-  let drew = false, events = 0;
-  while (Math.min(clock.nextTick, clock.nextDraw) <= now) {
-    if (++events > MOST_EVENTS_PER_ANIMATION_FRAME || now - Math.min(clock.nextTick, clock.nextDraw) > 500) {
-      restartClock();
+  let drew = false, draws = 0;
+  while (clock.origin + story.draws * drawEvery <= now) {
+    if (++draws > MOST_DRAWS_PER_ANIMATION_FRAME) {
+      syncClock(now);
       break;
     }
-    if (clock.nextTick <= clock.nextDraw) {
-      tickOnce();
-      clock.nextTick += tickEvery;
-    } else {
-      drawOnce(false);
-      drew = true;
-      clock.nextDraw += drawEvery;
-    }
+    const ticks = state.engine.ticksBeforeDraw(settings.tickRate, settings.drawRate, story.draws);
+    for (let tick = 0; tick < ticks; ++tick) tickOnce();
+    drawOnce(false);
+    drew = true;
   }
   if (drew) {
     const start = performance.now();
@@ -510,26 +525,27 @@ async function useSheet(file) {
     say(`${file.name}: this browser cannot read it as a picture (${error.message || error.name}).`);
     return;
   }
+  let sheet;
   try {
-    state.sheet = { name: file.name, rgba: rgbaOf(bitmap), width: bitmap.width, height: bitmap.height };
+    sheet = { name: file.name, rgba: rgbaOf(bitmap), width: bitmap.width, height: bitmap.height };
   } catch (error) {
     say(`${file.name}: the browser cannot hand over its pixels (${error.message || error.name}).`);
     return;
   } finally {
     bitmap.close();
   }
-  takeSheet();
+  takeSheet(sheet);
 }
 
-// The user's sheet with the cells the field holds.
-function takeSheet() {
-  const sheet = state.sheet;
+// A sheet of the user's with the cells the field holds. One the engine
+// refuses changes nothing: the sheet drawn from stays the one named.
+function takeSheet(sheet = state.sheet) {
   if (!sheet) return;
   if (!state.engine.setSheet(sheet.rgba, sheet.width, sheet.height, Number(settings.cells))) {
     say(`${sheet.name}: ${state.engine.problem}.`);
-    state.sheet = null;
     return;
   }
+  state.sheet = sheet;
   apply({ restart: true });
   say(`Specks from ${sheet.name}, ${settings.cells} cells.`);
 }
@@ -612,8 +628,8 @@ function takesKey(target, key) {
   return false;
 }
 
-function step() { tickOnce(); drawOnce(true); }
-function redraw() { drawOnce(true); }
+function step() { tickOnce(); drawOnce(true); updateOutputs(choicesOf()); }
+function redraw() { drawOnce(true); updateOutputs(choicesOf()); }
 
 function compare(on) {
   if (on === state.comparing) return;
@@ -681,7 +697,7 @@ function wireControls() {
     const field = $(id);
     markedField(field, (text) => rateProblem(field, text), (text) => {
       settings[key] = Number(text);
-      restartClock();
+      syncClock();
       updateOutputs(choicesOf());
       persist();
     }, () => String(settings[key]));
@@ -776,7 +792,7 @@ async function start() {
   // The rates' limits and the defaults come from the shared table.
   const table = state.engine.settings();
   for (const [id, key, row] of [['tickrate', 'tickRate', 'tick-rate'], ['drawrate', 'drawRate', 'draw-rate']]) {
-    Object.assign($(id).dataset, { min: table[row].least, max: table[row].most });
+    $(id).dataset.setting = row;
     settings[key] = Number(table[row].fallback);
   }
   settings.toneColour = `#${table['tone-colour'].fallback.toLowerCase()}`;
@@ -798,7 +814,6 @@ async function start() {
   resizeScreen();
   apply({ restart: true });
   if (refused.length) say(`Not taken from the link: ${refused.join('; ')}`);
-  restartClock();
   requestAnimationFrame(run);
 }
 

@@ -4,6 +4,7 @@
 // frames and answers back from its memory. Every check of what the user
 // types, and every message, is the shared layer's.
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "effect/weave_row.h"
 #include "frontend/builtin_picture.h"
 #include "frontend/checks.h"
+#include "frontend/draw_schedule.h"
 #include "frontend/effect_host.h"
 #include "frontend/looks.h"
 #include "frontend/memory_check.h"
@@ -124,6 +126,9 @@ TUNER_EXPORT(tuner_check) const char* TunerCheck() {
     if (lines.size() != 1) return Answer("one name=value line was expected");
     const auto [name, value] = lines.front();
     if (name == kCellsOption) return Answer(ParseCells(value).problem());
+    if (const Setting* setting = FindSetting(name); setting && setting->kind == SettingKind::Rate) {
+        return Answer(ParseRate(name, value).problem());
+    }
     if (name == "startup") return Answer(ParseStartupText(value).problem());
     Choices scratch;
     return Answer(Choose(scratch, name, value).value_or(""));
@@ -249,20 +254,44 @@ TUNER_EXPORT(tuner_resolve) const char* TunerResolve() {
 }
 
 // The "nitrate preview" command line for the choices the page wrote, with
-// lines picture=, sheet= and cells= for the files the user gave.
+// lines picture=, sheet= and cells= for the files the user gave, and for
+// the draws since the start: made= (1 for each new frame, 0 for each
+// repeated one), draws=, the rates, and resent=1 where the settings changed
+// after the first draw. The answer says which of its frames is the last
+// draw's, or why none is.
 TUNER_EXPORT(tuner_preview_command) const char* TunerPreviewCommand() {
-    const auto choices = ReadChoices({"picture", "sheet", kCellsOption});
+    const auto choices =
+        ReadChoices({"picture", "sheet", kCellsOption, "made", "draws", "tick-rate", "draw-rate", "resent"});
     if (!choices) return "";
     static std::string line;
-    std::string_view picture, sheet;
+    std::string_view picture, sheet, made;
     int32_t cells = 0;
+    uint64_t draws = 0;
+    DrawSchedule rates = DefaultRates();
+    bool resent = false;
     for (const auto& [name, value] : Lines()) {
         if (name == "picture") picture = value;
         if (name == "sheet") sheet = value;
         if (name == kCellsOption) cells = ParseCells(value).value_or(0);
+        if (name == "made") made = value;
+        if (name == "draws") std::from_chars(value.data(), value.data() + value.size(), draws);
+        if (name == "tick-rate") rates.tickRate = ParseRate(name, value).value_or(rates.tickRate);
+        if (name == "draw-rate") rates.drawRate = ParseRate(name, value).value_or(rates.drawRate);
+        if (name == "resent") resent = value == "1";
     }
-    line = PreviewCommand(*choices, picture, sheet, cells);
+    const PreviewRun run = PreviewRunFor(made, draws, rates, resent);
+    line = PreviewCommand(*choices, picture, sheet, cells) + run.options;
+    Answer(run.note);
     return line.c_str();
+}
+
+// The most draws a command line of the tool makes.
+TUNER_EXPORT(tuner_most_preview_draws) uint32_t TunerMostPreviewDraws() { return kMostPreviewDraws; }
+
+// The ticks a game's host at these rates makes before draw `draw` (from 0).
+TUNER_EXPORT(tuner_ticks_before_draw) uint32_t TunerTicksBeforeDraw(uint32_t tickRate, uint32_t drawRate, double draw) {
+    if (drawRate == 0 || !(draw >= 0) || draw > 9.0e15) return 0;
+    return static_cast<uint32_t>(TicksBeforeDraw({tickRate, drawRate}, static_cast<uint64_t>(draw)));
 }
 
 TUNER_EXPORT(tuner_problem) const char* TunerProblem() { return TheTuner().answer.c_str(); }
@@ -353,6 +382,13 @@ TUNER_EXPORT(tuner_plan) const int32_t* TunerPlan() {
     tuner.host->PlanFrame(planned.plan);
     planned.words = PlanWords(planned.plan, tuner.host->Finish(), tuner.source.width, tuner.source.height);
     return planned.words.data();
+}
+
+// A Draw whose picture nobody sees: the effect goes on as drawing the frame
+// takes it, at the cost of its plan alone. For going through the draws of
+// a run again with other settings.
+TUNER_EXPORT(tuner_draw_unseen) void TunerDrawUnseen() {
+    if (TheTuner().host) TheTuner().host->PlanFrame(Planned().plan);
 }
 
 TUNER_EXPORT(tuner_plan_words) int32_t TunerPlanWords() { return static_cast<int32_t>(Planned().words.size()); }

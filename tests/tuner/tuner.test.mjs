@@ -6,7 +6,8 @@
 //   PAGE=.../nitrate-tuner.html TOOL=.../nitrate OUT=folder node --test tuner.test.mjs
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFile, execFileSync } from 'node:child_process';
+import { promisify } from 'node:util';
 import { createHash } from 'node:crypto';
 import { mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -15,6 +16,7 @@ import { deflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { findChromium } from './find-chromium.mjs';
 
+const execFileAsync = promisify(execFile);
 const page = process.env.PAGE, tool = process.env.TOOL, out = process.env.OUT;
 assert.ok(page && tool && out, 'PAGE, TOOL and OUT name the page, the nitrate tool and a folder for results');
 
@@ -126,14 +128,30 @@ async function stepFrames(count) {
   return digests;
 }
 
-// The frames of the command line the page shows, run in the tool with the
-// files it names found in OUT, as SHA-256 of their RGB bytes.
-function toolFrames(commandLine, count) {
+// The tool's arguments in the command line the page shows, with the files
+// it names found in OUT, and its frames written into `folder`.
+function toolArguments(commandLine, folder) {
   const words = [...commandLine.matchAll(/'([^']*)'|(\S+)/g)].map((m) => m[1] ?? m[2]);
   assert.equal(words[0], 'nitrate');
-  const folder = join(out, `preview-${Date.now()}`);
   const args = words.slice(1).map((word) => (/\.png$/.test(word) ? join(out, word) : word));
-  execFileSync(tool, [...args, '--frames', String(count), '--out', folder], { stdio: 'pipe' });
+  return [...args, '--outputs', 'frames', '--out', folder];
+}
+
+let previews = 0;
+const newFolder = () => join(out, `preview-${process.pid}-${++previews}`);
+
+// SHA-256 of a PNG frame's RGB bytes.
+async function frameDigest(path) {
+  const { stdout } = await execFileAsync('ffmpeg', ['-v', 'error', '-i', path, '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+                                         { encoding: 'buffer', maxBuffer: 1 << 30 });
+  return createHash('sha256').update(stdout).digest('hex');
+}
+
+// The frames of the command line the page shows, in order, as SHA-256 of
+// their RGB bytes.
+function toolFrames(commandLine) {
+  const folder = newFolder();
+  execFileSync(tool, toolArguments(commandLine, folder), { stdio: 'pipe' });
   const digests = readdirSync(folder).filter((name) => /^frame-\d+\.png$/.test(name)).sort().map((name) => {
     const rgb = execFileSync('ffmpeg', ['-v', 'error', '-i', join(folder, name), '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
                              { maxBuffer: 1 << 30 });
@@ -141,6 +159,40 @@ function toolFrames(commandLine, count) {
   });
   rmSync(folder, { recursive: true, force: true });
   return digests;
+}
+
+// The page as it stands, paused: its frame, its command line and what it
+// says of them.
+async function pageState(label, on = tab) {
+  await pause(on);
+  return { label, line: await on.inputValue('#toolcommand'), note: await on.textContent('#toolnote'),
+           digest: await canvasDigest(on) };
+}
+
+// Each state's command line run in the tool, four at a time: the frame the
+// page names is the page's frame, byte for byte.
+async function checkWithTool(states) {
+  const queue = [...states];
+  const failures = [];
+  const worker = async () => {
+    for (let state = queue.shift(); state; state = queue.shift()) {
+      const named = /The frame shown is (frame-\d+\.png) of this command line\./.exec(state.note);
+      if (!named) {
+        failures.push(`${state.label}: no frame named: ${state.note}`);
+        continue;
+      }
+      const folder = newFolder();
+      try {
+        await execFileAsync(tool, toolArguments(state.line, folder));
+        const made = await frameDigest(join(folder, named[1]));
+        if (made !== state.digest) failures.push(`${state.label}: ${named[1]} of ${state.line} is not the page's frame`);
+      } finally {
+        rmSync(folder, { recursive: true, force: true });
+      }
+    }
+  };
+  await Promise.all([worker(), worker(), worker(), worker()]);
+  assert.deepEqual(failures, []);
 }
 
 test('the page is one file within its budget, loads nothing from anywhere, and names every control', async () => {
@@ -162,11 +214,12 @@ test('looks picked in the page give the frames of its tool command line, tone an
   for (const [look, seed, tone] of [['old', '7', 'sepia'], ['ancient', '12345', 'mono'], ['worn', '3', '9C8E7C']]) {
     await tab.selectOption('#look', look);
     await tab.fill('#seed', seed);
-    const commandLine = await tab.inputValue('#toolcommand');
-    assert.match(commandLine, new RegExp(`--tone ${tone} `), commandLine);
-    assert.equal(await tab.inputValue('#look'), look);
     const frames = await stepFrames(3);
-    assert.deepEqual(frames, toolFrames(commandLine, 3), `${look}: ${commandLine}`);
+    const commandLine = await tab.inputValue('#toolcommand');
+    assert.match(commandLine, new RegExp(`--tone ${tone} .* --frames 3$`), commandLine);
+    assert.equal(await tab.inputValue('#look'), look);
+    assert.equal(await tab.textContent('#toolnote'), 'The frame shown is frame-0003.png of this command line.');
+    assert.deepEqual(frames, toolFrames(commandLine), `${look}: ${commandLine}`);
   }
 });
 
@@ -184,10 +237,99 @@ test('pictures with colour chunks and a speck sheet of the user\'s give the tool
     await tab.setInputFiles('#picture', picture);
     await tab.waitForFunction((n) => document.querySelector('#status').textContent === `${n}: 160 x 96`, name);
     await tab.selectOption('#look', 'ancient');
+    const frames = await stepFrames(4);
     const commandLine = await tab.inputValue('#toolcommand');
     assert.match(commandLine, new RegExp(`${name} .*--speck-sheet sheet.png --cells 4`), commandLine);
-    assert.deepEqual(await stepFrames(4), toolFrames(commandLine, 4), commandLine);
+    assert.deepEqual(frames, toolFrames(commandLine), commandLine);
   }
+  await tab.click('#builtinsheet');
+  await tab.click('#builtin');
+});
+
+test('every state the page reaches makes its frame with its own command line', async () => {
+  const picture = writePng(join(out, 'states.png'), { width: 96, height: 64, pixel: busy });
+  await tab.setInputFiles('#picture', picture);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent === 'states.png: 96 x 64');
+  const states = [];
+  const note = () => tab.textContent('#toolnote');
+  const clicks = async (...ids) => { for (const id of ids) await tab.click(id); };
+  const play = async (milliseconds) => { await tab.click('#play'); await tab.waitForTimeout(milliseconds); await pause(); };
+  await tab.selectOption('#look', 'old');
+  await tab.fill('#seed', '7');
+  await pause();
+  await tab.click('#restart');
+  assert.match(await note(), /^Before the first draw/);
+  // Steps, and redraws between them in a steady pattern.
+  await clicks('#step', '#step');
+  states.push(await pageState('two steps'));
+  await clicks('#restart', '#step', '#redraw', '#redraw', '#step');
+  assert.match(await tab.inputValue('#toolcommand'), / --frames 2 --redraws 2$/);
+  states.push(await pageState('a step, two redraws, a step'));
+  await tab.click('#step');
+  assert.match(await note(), /no one pair of rates makes.*Restart for frames it makes/, 'an uneven pattern is named');
+  // Values changed while paused: the same draws again with them.
+  await clicks('#restart', '#step', '#step', '#step');
+  await tab.fill('#weave-number', '6');
+  await tab.fill('#specks-number', '700');
+  states.push(await pageState('values changed while paused'));
+  // Playing at rates: equal, whole draws per tick, uneven, no ticks at all.
+  for (const [ticks, draws, options] of [['25', '25', / --frames \d+$/], ['25', '50', / --redraws 1$/],
+                                         ['25', '60', / --tick-rate 5 --draw-rate 12 --frames \d+$/],
+                                         ['0', '30', / --tick-rate 0 --draw-rate 1 --frames \d+$/]]) {
+    await typeInto('#tickrate', ticks);
+    await typeInto('#drawrate', draws);
+    await tab.click('#restart');
+    await play(350);
+    assert.match(await tab.inputValue('#toolcommand'), options, `${ticks} ticks, ${draws} draws`);
+    states.push(await pageState(`played at ${ticks} ticks and ${draws} draws a second`));
+    // Paused and stepped on where a step fits the pattern.
+    if (draws === '25') await tab.click('#step');
+    if (ticks === '0') await tab.click('#redraw');
+    if (draws === '25' || ticks === '0') states.push(await pageState(`and one more draw at ${ticks}/${draws}`));
+  }
+  // A change while playing acts as the game's set command, which the tool
+  // does not replay; a change while paused draws the same draws again.
+  await tab.click('#restart');
+  await tab.click('#play');
+  await tab.waitForTimeout(200);
+  await tab.fill('#grain-number', '9');
+  await pause();
+  assert.match(await note(), /changed while playing/);
+  await tab.selectOption('#tone', 'mono');
+  states.push(await pageState('after a change while playing, a tone picked while paused'));
+  // Every draw a new frame, toning and vignette of the user's.
+  await tab.check('#everydraw');
+  await clicks('#step', '#redraw', '#redraw');
+  await tab.locator('#tonecolour').fill('#336699');
+  await tab.locator('#vignette').evaluate((slider) => {
+    slider.value = '0.6';
+    slider.dispatchEvent(new Event('input'));
+  });
+  states.push(await pageState('every draw, a tone colour and a vignette'));
+  await tab.uncheck('#everydraw');
+  // A sheet of the user's, and edits refused on the way: all as they were.
+  const sheet = writePng(join(out, 'states-sheet.png'), {
+    width: 48, height: 12, channels: 4, pixel: (y, i) => (i % 4 === 3 ? (y * 20 + (i >> 2) * 9) & 255 : 0),
+  });
+  await typeInto('#cells', '3');
+  await tab.setInputFiles('#sheet', sheet);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Specks from states-sheet.png, 3 cells.');
+  await tab.selectOption('#look', 'ancient');
+  // A cell count or a seed typed starts afresh with each digit taken, as a
+  // new sheet or seed does; the others draw the same draws again.
+  for (const [field, text] of [['#cells', '5'], ['#cells', '100000'], ['#seed', '1630217319']]) await typeInto(field, text);
+  await clicks('#restart', '#step', '#step', '#step');
+  for (const [field, text] of [['#weave-number', '2147483648'], ['#tickrate', '241']]) await typeInto(field, text);
+  assert.match(await tab.inputValue('#toolcommand'), /--speck-sheet states-sheet.png --cells 3/);
+  states.push(await pageState('a sheet of the user\'s after refused edits'));
+  for (const look of ['fresh', 'worn', 'classic']) {
+    await tab.selectOption('#look', look);
+    await clicks('#restart', '#step', '#step');
+    states.push(await pageState(look));
+  }
+  await checkWithTool(states);
+  await typeInto('#drawrate', '25');
+  await typeInto('#tickrate', '25');
   await tab.click('#builtinsheet');
   await tab.click('#builtin');
 });
@@ -273,6 +415,9 @@ async function typeInto(field, text) {
 
 test('a refused text typed key by key leaves every setting as it was before the edit', async () => {
   await tab.selectOption('#look', 'worn');
+  // From the start: each digit of a seed typed starts afresh, as a new seed does.
+  await pause();
+  await tab.click('#restart');
   const command = await tab.inputValue('#command');
   const tool = await tab.inputValue('#toolcommand');
   const refusals = [
@@ -282,10 +427,10 @@ test('a refused text typed key by key leaves every setting as it was before the 
     ['#seed', '42949672950', /is not a seed/],
     ['#cells', '100000', /is not a number of cells/],
     ['#tickrate', '241', /from 0 to 240/],
-    ['#tickrate', '12.5', /is not a rate here/],
-    ['#tickrate', '1e2', /is not a rate here/],
-    ['#tickrate', '-0', /is not a rate here/],
-    ['#drawrate', 'abc', /"abc" is not a rate here/],
+    ['#tickrate', '12.5', /"12.5" is not a tick rate/],
+    ['#tickrate', '1e2', /"1e2" is not a tick rate/],
+    ['#tickrate', '-0', /"-0" is not a tick rate/],
+    ['#drawrate', 'abc', /"abc" is not a draw rate: a whole number from 1 to 240/],
   ];
   for (const [field, text, message] of refusals) {
     const before = await tab.inputValue(field);
@@ -294,12 +439,6 @@ test('a refused text typed key by key leaves every setting as it was before the 
     assert.equal(await tab.inputValue('#command'), command, `${field} ${text}`);
     assert.equal(await tab.inputValue('#toolcommand'), tool, `${field} ${text}`);
   }
-  // At rates the tool does not reproduce, the page says so beside its command line.
-  assert.equal(await tab.textContent('#toolnote'), '');
-  await typeInto('#drawrate', '50');
-  assert.match(await tab.textContent('#toolnote'), /playing at 25 ticks and 50 draws a second makes other frames/);
-  await typeInto('#drawrate', '25');
-  assert.equal(await tab.textContent('#toolnote'), '');
   // A taken value is shown as the settings hold it.
   await typeInto('#weave-number', ' 7 ');
   assert.equal(await tab.inputValue('#weave-number'), '7');
@@ -320,7 +459,7 @@ test('a refused text typed key by key leaves every setting as it was before the 
   await linked.goto(`${pathToFileURL(page).href}#set=s%2C1%2C1%2C0%2C25%2C25%2C0&tickrate=9999&drawrate=abc`);
   await linked.reload();  // a new fragment alone does not load the page again
   await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
-  assert.match(await linked.textContent('#status'), /Not taken from the link: "9999" is not a rate here.*"abc" is not a rate/);
+  assert.match(await linked.textContent('#status'), /Not taken from the link: "9999" is not a tick rate.*"abc" is not a draw rate/);
   assert.equal(await linked.inputValue('#command'), 's,1,1,0,25,25,0');
   await linked.close();
   // Picking a tone colour picks the tone of that colour.
