@@ -65,6 +65,7 @@ class Engine {
       return { name, description };
     });
   }
+  tones() { return this.text(this.calls.tuner_tones()).trim().split('\n'); }
   // The page's settings as the shared table describes them, by name.
   settings() {
     return Object.fromEntries(this.text(this.calls.tuner_settings()).trim().split('\n').map((line) => {

@@ -13,12 +13,12 @@ const context = canvas.getContext('2d');
 // what it refused is marked on the control and never copied. The look, the
 // seed, the tone colour and the rates start as the engine's table gives them.
 const settings = {
-  look: '', picked: '', values: [], on: true, seed: '', everyDraw: false, scale: '1', tone: 'none',
+  look: '', picked: '', values: [], on: true, seed: '', everyDraw: false, scale: '1', tone: '',
   toneColour: '', vignette: '0', tickRate: 0, drawRate: 0, cells: '8',
 };
 const state = {
   engine: null, screen: false, playing: true, frames: 0, effectTimes: [], frameTimes: [], looks: [], values: [],
-  started: null, comparing: false, picture: { name: '' }, sheet: null,
+  started: null, comparing: false, picture: { name: '' }, sheet: null, tones: [],
 };
 
 // The draws since the last start, which the tool's command line makes
@@ -31,13 +31,20 @@ function newStory() { Object.assign(story, { made: '', draws: 0, ticks: 0, resen
 
 function say(message) { $('status').textContent = message; }
 
+// The rate fields: the field, the settings' key and the setting's row.
+const RATES = [{ id: 'tickrate', key: 'tickRate', name: 'tick-rate' }, { id: 'drawrate', key: 'drawRate', name: 'draw-rate' }];
+
+// The tone of the colour the user picks: the page's own choice beside the
+// engine's named tones.
+const COLOUR_TONE = 'colour';
+
 // The choices the engine takes for the settings.
 function choicesOf(s = settings) {
   const values = [...s.values];
   if (!s.on) values[0] = -1;
   return {
     set: `s,${values.join(',')}`,
-    tone: s.tone === 'colour' ? s.toneColour.slice(1).toUpperCase() : s.tone,
+    tone: s.tone === COLOUR_TONE ? s.toneColour.slice(1).toUpperCase() : s.tone,
     vignette: s.vignette,
     scale: s.scale,
     seed: s.seed,
@@ -130,11 +137,27 @@ function updateOutputs(choices) {
 }
 
 // The settings are kept across a reload, and in the address's fragment for
-// a link: nothing is sent anywhere.
-const KEPT = ['picked', 'values', 'on', 'seed', 'everyDraw', 'scale', 'tone', 'toneColour', 'vignette', 'tickRate', 'drawRate', 'cells'];
+// a link: nothing is sent anywhere. Each under the name of its row in the
+// engine's setting table, which checks it when it is read back: what the
+// settings hold as that text, and how the text is taken. Tone colour before
+// tone, so that a tone of a colour is that colour.
+const KEPT = [
+  { name: 'set', text: () => choicesOf().set, take: (text) => loadSetCommand(text) },
+  { name: 'look', text: () => settings.picked, take: (text) => { settings.picked = text; } },
+  { name: 'tone-colour', text: () => settings.toneColour.slice(1).toUpperCase(),
+    take: (text) => { settings.toneColour = `#${text.toLowerCase()}`; } },
+  { name: 'tone', text: () => choicesOf().tone, take: (text) => setTone(text) },
+  { name: 'vignette', text: () => settings.vignette, take: (text) => { settings.vignette = text; } },
+  { name: 'scale', text: () => settings.scale, take: (text) => { settings.scale = text; } },
+  { name: 'seed', text: () => settings.seed, take: (text) => { settings.seed = text; } },
+  { name: 'every-draw', text: () => (settings.everyDraw ? '1' : '0'), take: (text) => { settings.everyDraw = text === '1'; } },
+  ...RATES.map(({ key, name }) => ({ name, text: () => String(settings[key]), take: (text) => { settings[key] = Number(text); } })),
+  { name: 'cells', text: () => settings.cells, take: (text) => { settings.cells = text; } },
+];
+const keptTexts = () => Object.fromEntries(KEPT.map(({ name, text }) => [name, text()]));
 
 function persist() {
-  const kept = Object.fromEntries(KEPT.map((key) => [key, settings[key]]));
+  const kept = keptTexts();
   // A link in the address that no longer says what the page holds would
   // bring back older settings on a reload: the address drops it.
   if (location.hash && state.engine && location.href !== linkOf()) leaveLinkAddress();
@@ -148,55 +171,26 @@ function leaveLinkAddress() {
   $('leavelink').hidden = true;
 }
 
-function linkOf() {
-  const c = choicesOf();
-  const parameters = new URLSearchParams({ set: c.set, tone: c.tone, vignette: c.vignette, scale: c.scale, seed: c.seed,
-                                           startup: c['every-draw'], tickrate: settings.tickRate, drawrate: settings.drawRate });
-  return `${location.href.split('#')[0]}#${parameters}`;
-}
+function linkOf() { return `${location.href.split('#')[0]}#${new URLSearchParams(keptTexts())}`; }
 
 // Settings from a link's fragment, or from the last visit; each is checked
-// as if typed, and what is refused is named.
+// as if typed. What a link holds that the page cannot take is named; kept
+// settings that no longer pass are left as the defaults.
 function restore() {
-  const refused = [];
-  const take = (name, value, assign) => {
-    const problem = state.engine.check(name, value);
-    if (problem) refused.push(problem); else assign(value);
-  };
   const fragment = new URLSearchParams(location.hash.slice(1));
-  if (fragment.has('set')) {
-    take('set', fragment.get('set'), (text) => loadSetCommand(text));
-    if (fragment.has('tone')) take('tone', fragment.get('tone'), (tone) => setTone(tone));
-    if (fragment.has('vignette')) take('vignette', fragment.get('vignette'), (v) => { settings.vignette = v; });
-    if (fragment.has('scale')) take('scale', fragment.get('scale'), (v) => { settings.scale = v; });
-    if (fragment.has('seed')) take('seed', fragment.get('seed'), (v) => { settings.seed = v; });
-    if (fragment.has('startup')) take('startup', fragment.get('startup'), (v) => { settings.everyDraw = Number(v) !== 0; });
-    for (const [key, field] of [['tickrate', 'tickRate'], ['drawrate', 'drawRate']]) {
-      if (!fragment.has(key)) continue;
-      const problem = rateProblem($(key), fragment.get(key));
-      if (problem) refused.push(problem); else settings[field] = Number(fragment.get(key));
-    }
-    return refused;
+  const linked = fragment.has('set');
+  let source = fragment;
+  if (!linked) {
+    try { source = new Map(Object.entries(JSON.parse(localStorage.getItem('nitrate-tuner') || '{}') || {})); } catch {}
   }
-  let kept = null;
-  try { kept = JSON.parse(localStorage.getItem('nitrate-tuner') || 'null'); } catch {}
-  if (!kept) return refused;
-  const valid = (name, value) => typeof value === 'string' && state.engine.check(name, value) === '';
-  if (Array.isArray(kept.values) && kept.values.length === 6 &&
-      kept.values.every((v, i) => valid(state.values[i].name, String(v)))) settings.values = kept.values.map(Number);
-  if (typeof kept.on === 'boolean') settings.on = kept.on;
-  if (state.looks.some((look) => look.name === kept.picked)) settings.picked = kept.picked;
-  if (valid('seed', kept.seed)) settings.seed = kept.seed;
-  if (typeof kept.everyDraw === 'boolean') settings.everyDraw = kept.everyDraw;
-  if (valid('scale', kept.scale)) settings.scale = kept.scale;
-  if (['none', 'sepia', 'mono', 'colour'].includes(kept.tone)) settings.tone = kept.tone;
-  if (/^#[0-9a-f]{6}$/.test(kept.toneColour)) settings.toneColour = kept.toneColour;
-  if (valid('vignette', kept.vignette)) settings.vignette = kept.vignette;
-  if (valid('cells', kept.cells)) settings.cells = kept.cells;
-  for (const [key, field] of [['tickRate', 'tickrate'], ['drawRate', 'drawrate']]) {
-    if (rateProblem($(field), String(kept[key])) === '') settings[key] = Number(kept[key]);
+  const refused = [];
+  for (const { name, take } of KEPT) {
+    if (!source.has(name)) continue;
+    const text = String(source.get(name));
+    const problem = state.engine.check(name, text);
+    if (problem) refused.push(problem); else take(text);
   }
-  return refused;
+  return linked ? refused : [];
 }
 
 // The controls show the settings.
@@ -205,8 +199,7 @@ function showSettings() {
   $('on').checked = settings.on;
   $('seed').value = settings.seed;
   $('everydraw').checked = settings.everyDraw;
-  $('tickrate').value = settings.tickRate;
-  $('drawrate').value = settings.drawRate;
+  for (const { id, key } of RATES) $(id).value = settings[key];
   $('cells').value = settings.cells;
   $('scale').value = settings.scale;
   $('tone').value = settings.tone;
@@ -236,10 +229,10 @@ function showSlider(i) {
 }
 
 function setTone(tone) {
-  if (['none', 'sepia', 'mono'].includes(tone)) {
+  if (state.tones.includes(tone)) {
     settings.tone = tone;
   } else {
-    settings.tone = 'colour';
+    settings.tone = COLOUR_TONE;
     settings.toneColour = `#${tone.replace('#', '').toLowerCase()}`;
   }
 }
@@ -306,8 +299,6 @@ function checkedField(input, name, commit, shown) {
   markedField(input, (text) => state.engine.check(name, text), commit, shown);
 }
 
-// A rate field holds what the engine takes as its setting.
-function rateProblem(input, text) { return state.engine.check(input.dataset.setting, text); }
 
 function buildValueControls() {
   const fieldset = $('values');
@@ -675,8 +666,8 @@ function wireControls() {
   // Picking a colour picks the tone of that colour.
   $('tonecolour').addEventListener('input', () => {
     settings.toneColour = $('tonecolour').value;
-    settings.tone = 'colour';
-    $('tone').value = 'colour';
+    settings.tone = COLOUR_TONE;
+    $('tone').value = COLOUR_TONE;
     matchLook();
     apply();
   });
@@ -693,9 +684,9 @@ function wireControls() {
       ? `${state.sheet.name}: ${state.engine.problem}` : '');
   markedField($('cells'), cellsProblem, (text) => { settings.cells = text; takeSheet(); updateOutputs(choicesOf()); persist(); },
               () => settings.cells);
-  for (const [id, key] of [['tickrate', 'tickRate'], ['drawrate', 'drawRate']]) {
+  for (const { id, key, name } of RATES) {
     const field = $(id);
-    markedField(field, (text) => rateProblem(field, text), (text) => {
+    markedField(field, (text) => state.engine.check(name, text), (text) => {
       settings[key] = Number(text);
       syncClock();
       updateOutputs(choicesOf());
@@ -789,12 +780,13 @@ function wireControls() {
 async function start() {
   state.engine = await Engine.load();
   state.looks = state.engine.looks();
+  state.tones = state.engine.tones();
+  // The named tones, then the page's own: a colour the user picks.
+  $('tone').prepend(...state.tones.map((tone) => Object.assign(document.createElement('option'), { value: tone, textContent: tone })));
+  $('tone').value = settings.tone;
   // The rates' limits and the defaults come from the shared table.
   const table = state.engine.settings();
-  for (const [id, key, row] of [['tickrate', 'tickRate', 'tick-rate'], ['drawrate', 'drawRate', 'draw-rate']]) {
-    $(id).dataset.setting = row;
-    settings[key] = Number(table[row].fallback);
-  }
+  for (const { key, name } of RATES) settings[key] = Number(table[name].fallback);
   settings.toneColour = `#${table['tone-colour'].fallback.toLowerCase()}`;
   settings.seed = table.seed.fallback;
   settings.picked = table.look.fallback;

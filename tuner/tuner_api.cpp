@@ -24,6 +24,7 @@
 #include "frontend/plan_words.h"
 #include "frontend/setting_table.h"
 #include "frontend/settings.h"
+#include "frontend/tone.h"
 
 #include "tuner/tuner_api.h"
 
@@ -120,7 +121,7 @@ TUNER_EXPORT(tuner_text) char* TunerText(uint32_t bytes) {
 }
 
 // Why the one "name=value" line the page wrote cannot be used, or an empty
-// text: a choice's name, "cells" or "startup".
+// text: a choice's name, "cells", a rate, the tone colour or "startup".
 TUNER_EXPORT(tuner_check) const char* TunerCheck() {
     const auto lines = Lines();
     if (lines.size() != 1) return Answer("one name=value line was expected");
@@ -128,6 +129,10 @@ TUNER_EXPORT(tuner_check) const char* TunerCheck() {
     if (name == kCellsOption) return Answer(ParseCells(value).problem());
     if (const Setting* setting = FindSetting(name); setting && setting->kind == SettingKind::Rate) {
         return Answer(ParseRate(name, value).problem());
+    } else if (setting && setting->kind == SettingKind::ToneColour) {
+        const auto tone = ParseTone(value);
+        const bool named = std::find(std::begin(kNamedTones), std::end(kNamedTones), value) != std::end(kNamedTones);
+        return Answer(!tone ? tone.problem() : named ? "\"" + std::string(value) + "\" is not a colour: RRGGBB" : "");
     }
     if (name == "startup") return Answer(ParseStartupText(value).problem());
     Choices scratch;
@@ -338,6 +343,14 @@ TUNER_EXPORT(tuner_looks) const char* TunerLooks() {
     static std::string listing;
     listing.clear();
     for (const Look& look : Looks()) listing += std::string(look.name) + "|" + look.description + "\n";
+    return listing.c_str();
+}
+
+// The tones known by name, one a line.
+TUNER_EXPORT(tuner_tones) const char* TunerTones() {
+    static std::string listing;
+    listing.clear();
+    for (const char* tone : kNamedTones) listing += std::string(tone) + "\n";
     return listing.c_str();
 }
 

@@ -456,7 +456,7 @@ test('a refused text typed key by key leaves every setting as it was before the 
   assert.match(await tab.inputValue('#command'), /^s,9,2,1,50,80,0$/, 'the edit after the link');
   // A link's rates that cannot be used are named.
   const linked = await openPage();
-  await linked.goto(`${pathToFileURL(page).href}#set=s%2C1%2C1%2C0%2C25%2C25%2C0&tickrate=9999&drawrate=abc`);
+  await linked.goto(`${pathToFileURL(page).href}#set=s%2C1%2C1%2C0%2C25%2C25%2C0&tick-rate=9999&draw-rate=abc`);
   await linked.reload();  // a new fragment alone does not load the page again
   await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
   assert.match(await linked.textContent('#status'), /Not taken from the link: "9999" is not a tick rate.*"abc" is not a draw rate/);
@@ -545,9 +545,11 @@ test('keys, compare, paste, and settings kept in a link and across a reload', as
   await tab.click('#loadpaste');
   assert.equal(await tab.inputValue('#startup'), '1');
   await tab.fill('#seed', '4242');
+  await tab.locator('#tonecolour').fill('#336699');
+  await typeInto('#drawrate', '50');
   await tab.click('#copylink');
   const link = await lastCopied();
-  assert.match(link, /#set=s%2C5%2C4%2C3%2C200%2C100%2C2/);
+  assert.match(link, /#set=s%2C5%2C4%2C3%2C200%2C100%2C2&.*tone-colour=336699&tone=336699&.*draw-rate=50/);
   const linked = await openPage();
   await linked.goto(link);
   await linked.reload();  // a fragment alone does not load the page again
@@ -555,10 +557,18 @@ test('keys, compare, paste, and settings kept in a link and across a reload', as
   assert.equal(await linked.inputValue('#command'), 's,5,4,3,200,100,2');
   assert.equal(await linked.inputValue('#seed'), '4242');
   assert.equal(await linked.inputValue('#startup'), '1');
+  for (const on of [linked, tab]) {
+    if (on === tab) {
+      await tab.reload();
+      await tab.waitForFunction(() => document.querySelector('#level').textContent !== '');
+      assert.equal(await tab.inputValue('#command'), 's,5,4,3,200,100,2', 'kept across a reload');
+    }
+    assert.equal(await on.inputValue('#tone'), 'colour');
+    assert.equal(await on.inputValue('#drawrate'), '50');
+    assert.match(await on.inputValue('#toolcommand'), /--tone 336699 .*--seed 4242 --every-draw/);
+  }
   await linked.close();
-  await tab.reload();
-  await tab.waitForFunction(() => document.querySelector('#level').textContent !== '');
-  assert.equal(await tab.inputValue('#command'), 's,5,4,3,200,100,2', 'kept across a reload');
+  await typeInto('#drawrate', '25');
   await tab.selectOption('#look', 'classic');
   await tab.uncheck('#everydraw');
   await tab.fill('#seed', '1');
