@@ -1,8 +1,6 @@
 #include "frontend/draw_schedule.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <numeric>
 
 #include "frontend/setting_table.h"
@@ -95,9 +93,8 @@ Checked<uint32_t> ParseRate(std::string_view name, std::string_view text) {
 }
 
 std::string PreviewFrameName(uint64_t draw) {
-    std::array<char, 32> name{};
-    std::snprintf(name.data(), name.size(), "frame-%04llu.png", static_cast<unsigned long long>(draw + 1));
-    return name.data();
+    const std::string number = std::to_string(draw + 1);
+    return "frame-" + std::string(number.size() < 4 ? 4 - number.size() : 0, '0') + number + ".png";
 }
 
 PreviewRun PreviewRunFor(std::string_view made, uint64_t draws, const DrawSchedule& rates, bool resent) {

@@ -299,7 +299,6 @@ function checkedField(input, name, commit, shown) {
   markedField(input, (text) => state.engine.check(name, text), commit, shown);
 }
 
-
 function buildValueControls() {
   const fieldset = $('values');
   state.values = state.engine.values();
@@ -378,9 +377,9 @@ function median(times, milliseconds) {
 
 // One Draw, shown, with the effect's time and the whole frame's (the
 // screen handed over, the effect, the frame to RGBA and onto the canvas);
-// kept in the story unless it is one of the story's made again.
-function drawOnce(show = true, told = true) {
-  if (told) {
+// counted in the story unless it is one of the story's, made again.
+function drawOnce(show = true, counted = true) {
+  if (counted) {
     if (story.made.length <= state.engine.mostPreviewDraws) story.made += story.ticks > 0 || settings.everyDraw ? '1' : '0';
     story.draws += 1;
     story.ticks = 0;
