@@ -45,16 +45,16 @@ bool WithinLimits(const DrawSchedule& schedule) {
 
 // The preview options for `draws` draws of the schedule: the plain one of
 // one tick a draw, --redraws where the draws per tick are whole, the rates
-// otherwise.
-std::string OptionsFor(const DrawSchedule& schedule, uint64_t draws) {
+// otherwise, as the user gave them where they make the same.
+std::string OptionsFor(const DrawSchedule& schedule, uint64_t draws, const DrawSchedule& rates) {
     const std::string frames = " --frames " + std::to_string(draws);
     if (schedule == DrawSchedule{1, 1}) return frames;
     if (schedule.tickRate == 1 && schedule.drawRate - 1 <= kMostRedraws) {
         const uint64_t ticks = (draws + schedule.drawRate - 1) / schedule.drawRate;
         return " --frames " + std::to_string(ticks) + " --redraws " + std::to_string(schedule.drawRate - 1);
     }
-    return " --tick-rate " + std::to_string(schedule.tickRate) + " --draw-rate " + std::to_string(schedule.drawRate) +
-           frames;
+    const DrawSchedule& shown = Simplest(rates) == schedule ? rates : schedule;
+    return " --tick-rate " + std::to_string(shown.tickRate) + " --draw-rate " + std::to_string(shown.drawRate) + frames;
 }
 
 std::string Rates(const DrawSchedule& rates) {
@@ -106,7 +106,7 @@ PreviewRun PreviewRunFor(std::string_view made, uint64_t draws, const DrawSchedu
         return run;
     }
     if (draws > kMostPreviewDraws || made.size() < draws) {
-        run.options = OptionsFor(simplest, kMostPreviewDraws);
+        run.options = OptionsFor(simplest, kMostPreviewDraws, rates);
         run.note = "The frame shown is draw " + std::to_string(draws) + " since the start, and the tool makes at most " +
                    std::to_string(kMostPreviewDraws) + ": Restart for frames it makes.";
         return run;
@@ -121,7 +121,7 @@ PreviewRun PreviewRunFor(std::string_view made, uint64_t draws, const DrawSchedu
             break;
         }
     }
-    run.options = OptionsFor(making.value_or(simplest), draws);
+    run.options = OptionsFor(making.value_or(simplest), draws, rates);
     if (resent) {
         run.note = "The settings changed while playing, as a set command from the game's script changes them: the "
                    "command line starts with the settings as they are now, so its frames differ. Change a control "

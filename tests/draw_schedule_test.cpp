@@ -70,14 +70,15 @@ TEST(DrawSchedule, APreviewMakesTheDrawsOfARunOrSaysWhyNot) {
         {"111", {25, 60}, " --frames 3", true},  // steps only, whatever the rates
         {Made({25, 50}, 5), {25, 50}, " --frames 3 --redraws 1", true},
         {Made({50, 200}, 9), {50, 200}, " --frames 3 --redraws 3", true},
-        {Made({25, 60}, 17), {25, 60}, " --tick-rate 5 --draw-rate 12 --frames 17", true},
-        {Made({0, 30}, 4), {0, 30}, " --tick-rate 0 --draw-rate 1 --frames 4", true},
+        {Made({25, 60}, 17), {25, 60}, " --tick-rate 25 --draw-rate 60 --frames 17", true},
+        {Made({0, 30}, 4), {0, 30}, " --tick-rate 0 --draw-rate 30 --frames 4", true},
         {Made({100, 30}, 4), {100, 30}, " --frames 4", true},
         {"1001", {25, 25}, " --frames 2 --redraws 2", true},  // a step, two redraws, a step
         {"10", {25, 25}, " --frames 1 --redraws 1", true},
         {"1101", {25, 25}, " --frames 4", false},  // a step, a step, a redraw, a step
-        {"0001", {0, 25}, " --tick-rate 0 --draw-rate 1 --frames 4", false},
-        {"1" + Made({25, 60}, 30), {25, 60}, " --tick-rate 5 --draw-rate 12 --frames 31", false},
+        {"0001", {0, 25}, " --tick-rate 0 --draw-rate 25 --frames 4", false},
+        {"0000", {25, 25}, " --tick-rate 0 --draw-rate 1 --frames 4", true},  // redraws alone
+        {"1" + Made({25, 60}, 30), {25, 60}, " --tick-rate 25 --draw-rate 60 --frames 31", false},
     };
     for (const auto& c : cases) {
         const PreviewRun run = PreviewRunFor(c.made, c.made.size(), c.rates, false);

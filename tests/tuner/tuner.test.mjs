@@ -274,8 +274,8 @@ test('every state the page reaches makes its frame with its own command line', a
   states.push(await pageState('values changed while paused'));
   // Playing at rates: equal, whole draws per tick, uneven, no ticks at all.
   for (const [ticks, draws, options] of [['25', '25', / --frames \d+$/], ['25', '50', / --redraws 1$/],
-                                         ['25', '60', / --tick-rate 5 --draw-rate 12 --frames \d+$/],
-                                         ['0', '30', / --tick-rate 0 --draw-rate 1 --frames \d+$/]]) {
+                                         ['25', '60', / --tick-rate 25 --draw-rate 60 --frames \d+$/],
+                                         ['0', '30', / --tick-rate 0 --draw-rate 30 --frames \d+$/]]) {
     await typeInto('#tickrate', ticks);
     await typeInto('#drawrate', draws);
     await tab.click('#restart');
