@@ -320,6 +320,11 @@ test('every state the page reaches makes its frame with its own command line', a
   for (const [field, text] of [['#cells', '5'], ['#cells', '100000'], ['#seed', '1630217319']]) await typeInto(field, text);
   await clicks('#restart', '#step', '#step', '#step');
   for (const [field, text] of [['#weave-number', '2147483648'], ['#tickrate', '241']]) await typeInto(field, text);
+  // A sheet the cell count does not cut evenly is refused, and the sheet drawn from stays the one named.
+  const uneven = writePng(join(out, 'states-uneven.png'), { width: 50, height: 12, channels: 4, pixel: () => 255 });
+  await tab.setInputFiles('#sheet', uneven);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent.startsWith('states-uneven.png: '));
+  await tab.click('#step');
   assert.match(await tab.inputValue('#toolcommand'), /--speck-sheet states-sheet.png --cells 3/);
   states.push(await pageState('a sheet of the user\'s after refused edits'));
   for (const look of ['fresh', 'worn', 'classic']) {
