@@ -190,6 +190,10 @@ function restore() {
     const problem = state.engine.check(name, text);
     if (problem) refused.push(problem); else take(text);
   }
+  // A name the page does not keep, as the engine names it.
+  for (const [name, text] of source) {
+    if (!KEPT.some((kept) => kept.name === name)) refused.push(state.engine.check(name, text) || `no setting named "${name}"`);
+  }
   return linked ? refused : [];
 }
 

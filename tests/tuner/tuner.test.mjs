@@ -461,10 +461,10 @@ test('a refused text typed key by key leaves every setting as it was before the 
   assert.match(await tab.inputValue('#command'), /^s,9,2,1,50,80,0$/, 'the edit after the link');
   // A link's rates that cannot be used are named.
   const linked = await openPage();
-  await linked.goto(`${pathToFileURL(page).href}#set=s%2C1%2C1%2C0%2C25%2C25%2C0&tick-rate=9999&draw-rate=abc`);
+  await linked.goto(`${pathToFileURL(page).href}#set=s%2C1%2C1%2C0%2C25%2C25%2C0&tick-rate=9999&draw-rate=abc&tickrate=5`);
   await linked.reload();  // a new fragment alone does not load the page again
   await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
-  assert.match(await linked.textContent('#status'), /Not taken from the link: "9999" is not a tick rate.*"abc" is not a draw rate/);
+  assert.match(await linked.textContent('#status'), /Not taken from the link: "9999" is not a tick rate.*"abc" is not a draw rate.*no setting named "tickrate"/);
   assert.equal(await linked.inputValue('#command'), 's,1,1,0,25,25,0');
   await linked.close();
   // Picking a tone colour picks the tone of that colour.
