@@ -61,7 +61,10 @@ std::string PickText(FuzzedDataProvider& input) {
                                          "grain=-1",      "specks=2147483647", "sprite=0",             "tone=sepia",
                                          "tone=#336699",  "vignette=0.5",     "scale=auto",            "scale=4",
                                          "seed=0",        "seed=17",          "every-draw=1",          "cells=3",
-                                         "startup=1",     "picture=-a b.png", "sheet=s'q.png",         "x"};
+                                         "startup=1",     "picture=-a b.png", "sheet=s'q.png",         "x",
+                                         "made=10010",    "made=",            "draws=5",               "draws=99999",
+                                         "tick-rate=25",  "draw-rate=60",     "tick-rate=0",           "resent=1",
+                                         "tone-colour=336699"};
     if (input.ConsumeBool()) return input.ConsumeRandomLengthString(80);
     std::string text;
     const int lines = input.ConsumeIntegralInRange<int>(0, 5);
@@ -142,6 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 7:
                 TunerTick();
+                if (input.ConsumeBool()) TunerDrawUnseen();
                 break;
             case 8:
                 TunerPrepare();
@@ -188,6 +192,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             default:
+                (void)TunerTicksBeforeDraw(input.ConsumeIntegral<uint32_t>(), input.ConsumeIntegral<uint32_t>(),
+                                           input.ConsumeFloatingPoint<double>());
+                CheckText(TunerTones());
                 CheckText(TunerLooks());
                 CheckText(TunerSettings());
                 CheckText(TunerLevel());

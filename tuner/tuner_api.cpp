@@ -295,7 +295,11 @@ TUNER_EXPORT(tuner_most_preview_draws) uint32_t TunerMostPreviewDraws() { return
 
 // The ticks a game's host at these rates makes before draw `draw` (from 0).
 TUNER_EXPORT(tuner_ticks_before_draw) uint32_t TunerTicksBeforeDraw(uint32_t tickRate, uint32_t drawRate, double draw) {
-    if (drawRate == 0 || !(draw >= 0) || draw > 9.0e15) return 0;
+    // Rates the rows take, and a draw well within 64 bits of their products.
+    if (!ParseRate("tick-rate", std::to_string(tickRate)) || !ParseRate("draw-rate", std::to_string(drawRate)) ||
+        !(draw >= 0) || draw > 9.0e15) {
+        return 0;
+    }
     return static_cast<uint32_t>(TicksBeforeDraw({tickRate, drawRate}, static_cast<uint64_t>(draw)));
 }
 

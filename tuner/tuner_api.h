@@ -43,8 +43,15 @@ uint8_t* TunerShowSource();
 double TunerScale();
 
 const char* TunerLooks();
+const char* TunerTones();
 const char* TunerSettings();
 const char* TunerLevel();
+
+// The tool's schedule of ticks and draws, and its most draws; a Draw whose
+// frame is not shown, for making the draws since a start again.
+uint32_t TunerTicksBeforeDraw(uint32_t tickRate, uint32_t drawRate, double draw);
+uint32_t TunerMostPreviewDraws();
+void TunerDrawUnseen();
 
 // The next frame's plan without painting it (a Draw without the picture),
 // with what painting it takes, for a painter of the page's own: words in
