@@ -65,7 +65,11 @@ class Engine {
       return { name, description };
     });
   }
-  tones() { return this.text(this.calls.tuner_tones()).trim().split('\n'); }
+  // The named tones, and the tone of the user's colour.
+  tones() {
+    const names = this.text(this.calls.tuner_tones()).trim().split('\n');
+    return { named: names.slice(0, -1), colour: names.at(-1) };
+  }
   // The page's settings as the shared table describes them, by name.
   settings() {
     return Object.fromEntries(this.text(this.calls.tuner_settings()).trim().split('\n').map((line) => {

@@ -18,7 +18,7 @@ const settings = {
 };
 const state = {
   engine: null, screen: false, playing: true, frames: 0, effectTimes: [], frameTimes: [], looks: [], values: [],
-  started: null, comparing: false, picture: { name: '' }, sheet: null, tones: [],
+  started: null, comparing: false, picture: { name: '' }, sheet: null, tones: { named: [], colour: '' },
 };
 
 // The draws since the last start, which the tool's command line makes
@@ -34,17 +34,13 @@ function say(message) { $('status').textContent = message; }
 // The rate fields: the field, the settings' key and the setting's row.
 const RATES = [{ id: 'tickrate', key: 'tickRate', name: 'tick-rate' }, { id: 'drawrate', key: 'drawRate', name: 'draw-rate' }];
 
-// The tone of the colour the user picks: the page's own choice beside the
-// engine's named tones.
-const COLOUR_TONE = 'colour';
-
 // The choices the engine takes for the settings.
 function choicesOf(s = settings) {
   const values = [...s.values];
   if (!s.on) values[0] = -1;
   return {
     set: `s,${values.join(',')}`,
-    tone: s.tone === COLOUR_TONE ? s.toneColour.slice(1).toUpperCase() : s.tone,
+    tone: s.tone === state.tones.colour ? s.toneColour.slice(1).toUpperCase() : s.tone,
     vignette: s.vignette,
     scale: s.scale,
     seed: s.seed,
@@ -233,10 +229,10 @@ function showSlider(i) {
 }
 
 function setTone(tone) {
-  if (state.tones.includes(tone)) {
+  if (state.tones.named.includes(tone)) {
     settings.tone = tone;
   } else {
-    settings.tone = COLOUR_TONE;
+    settings.tone = state.tones.colour;
     settings.toneColour = `#${tone.replace('#', '').toLowerCase()}`;
   }
 }
@@ -669,8 +665,8 @@ function wireControls() {
   // Picking a colour picks the tone of that colour.
   $('tonecolour').addEventListener('input', () => {
     settings.toneColour = $('tonecolour').value;
-    settings.tone = COLOUR_TONE;
-    $('tone').value = COLOUR_TONE;
+    settings.tone = state.tones.colour;
+    $('tone').value = state.tones.colour;
     matchLook();
     apply();
   });
@@ -784,8 +780,10 @@ async function start() {
   state.engine = await Engine.load();
   state.looks = state.engine.looks();
   state.tones = state.engine.tones();
-  // The named tones, then the page's own: a colour the user picks.
-  $('tone').prepend(...state.tones.map((tone) => Object.assign(document.createElement('option'), { value: tone, textContent: tone })));
+  // The named tones, then the tone of a colour the user picks.
+  const option = (value, text) => Object.assign(document.createElement('option'), { value, textContent: text });
+  $('tone').append(...state.tones.named.map((tone) => option(tone, tone)),
+                   option(state.tones.colour, `a ${state.tones.colour}`));
   $('tone').value = settings.tone;
   // The rates' limits and the defaults come from the shared table.
   const table = state.engine.settings();

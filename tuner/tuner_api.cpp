@@ -350,11 +350,13 @@ TUNER_EXPORT(tuner_looks) const char* TunerLooks() {
     return listing.c_str();
 }
 
-// The tones known by name, one a line.
+// The tones known by name, one a line, and last the tone of the user's
+// colour that the page keeps apart.
 TUNER_EXPORT(tuner_tones) const char* TunerTones() {
     static std::string listing;
     listing.clear();
     for (const char* tone : kNamedTones) listing += std::string(tone) + "\n";
+    listing += std::string(kToneFromColour) + "\n";
     return listing.c_str();
 }
 
