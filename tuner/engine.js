@@ -115,6 +115,13 @@ class Engine {
   }
   // A Draw whose frame is not shown: the effect goes on as drawing it would.
   drawUnseen() { this.calls.tuner_draw_unseen(); }
+  // The next frame's plan, made as a Draw makes the frame but without
+  // touching a pixel: its words, straight from the engine's memory.
+  plan() {
+    const at = this.calls.tuner_plan();
+    if (!at) return null;  // not started
+    return new Int32Array(this.calls.memory.buffer, at, this.calls.tuner_plan_words());
+  }
   // The last frame drawn as RGBA, straight from the engine's memory; the
   // same made again from the frame (after showing the source); the source.
   shown() { return this.pixels(this.calls.tuner_shown()); }

@@ -18,7 +18,8 @@ const page = read('page.html')
   .replace('/*STYLE*/', () => read('tuner.css'))
   .replace('/*ENGINES*/', () => `const NITRATE_ENGINES = ${JSON.stringify(engines)};\n` +
                                 `const NITRATE_VERSION = ${JSON.stringify(version ?? '')};`)
-  .replace('/*SCRIPT*/', () => ['wasi.js', 'engine.js', 'tuner.js'].map(read).join('\n'));
+  .replace('/*SCRIPT*/', () => ['wasi.js', 'engine.js', '../webgl/nitrate-webgl.js', 'painters.js', 'tuner.js']
+    .map(read).join('\n'));
 writeFileSync(out, page);
 const budget = 400 * 1024;
 const size = Buffer.byteLength(page);

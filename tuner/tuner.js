@@ -6,19 +6,18 @@
 // every message comes from the engine, which is the tool's shared layer.
 
 const $ = (id) => document.getElementById(id);
-const canvas = $('screen');
-const context = canvas.getContext('2d');
 
 // What the controls hold: only what the engine took. A control shows this;
 // what it refused is marked on the control and never copied. The look, the
 // seed, the tone colour and the rates start as the engine's table gives them.
 const settings = {
   look: '', picked: '', values: [], on: true, seed: '', everyDraw: false, scale: '1', tone: '',
-  toneColour: '', vignette: '0', tickRate: 0, drawRate: 0, cells: '8',
+  toneColour: '', vignette: '0', tickRate: 0, drawRate: 0, cells: '8', engine: 'auto',
 };
 const state = {
   engine: null, screen: false, playing: true, frames: 0, effectTimes: [], frameTimes: [], looks: [], values: [],
   started: null, comparing: false, picture: { name: '' }, sheet: null, tones: { named: [], colour: '' },
+  painters: null, painter: null,
 };
 
 // The draws since the last start, which the tool's command line makes
@@ -86,12 +85,15 @@ function apply({ restart = false } = {}) {
     return updateOutputs(choices);
   }
   state.started = choices;
+  // The built-in sheet follows the scale, so any change may bring another.
+  const sheet = state.engine.sheet();
+  state.painter.setSheet(sheet);
+  drawSheetPreview(sheet);
   if (fresh) {
     state.frames = 0;
     newStory();
     syncClock();
     $('framecount').textContent = '0 ticks';
-    drawSheetPreview();
   } else if (again) {
     drawStoryAgain();
   } else if (story.draws > 0) {
@@ -149,8 +151,20 @@ const KEPT = [
   { name: 'every-draw', text: () => (settings.everyDraw ? '1' : '0'), take: (text) => { settings.everyDraw = text === '1'; } },
   ...RATES.map(({ key, name }) => ({ name, text: () => String(settings[key]), take: (text) => { settings[key] = Number(text); } })),
   { name: 'cells', text: () => settings.cells, take: (text) => { settings.cells = text; } },
+  // The page's own choice, which paints the same bytes either way: kept,
+  // and left out of links, as it is the user's browser's to make.
+  { name: 'engine', text: () => settings.engine, take: (text) => { settings.engine = text; }, unlinked: true },
 ];
-const keptTexts = () => Object.fromEntries(KEPT.map(({ name, text }) => [name, text()]));
+const keptTexts = ({ link = false } = {}) =>
+  Object.fromEntries(KEPT.filter((kept) => !(link && kept.unlinked)).map(({ name, text }) => [name, text()]));
+
+// Why a kept text cannot be the setting `name`: the engine's table says,
+// and the page itself for its own choices.
+function keptProblem(name, text) {
+  if (name !== 'engine') return state.engine.check(name, text);
+  const engines = [...$('engine').options].map((option) => option.value);
+  return engines.includes(text) ? '' : `"${text}" is not an engine here: ${engines.join(', ')}`;
+}
 
 function persist() {
   const kept = keptTexts();
@@ -167,7 +181,7 @@ function leaveLinkAddress() {
   $('leavelink').hidden = true;
 }
 
-function linkOf() { return `${location.href.split('#')[0]}#${new URLSearchParams(keptTexts())}`; }
+function linkOf() { return `${location.href.split('#')[0]}#${new URLSearchParams(keptTexts({ link: true }))}`; }
 
 // Settings from a link's fragment, or from the last visit; each is checked
 // as if typed. What a link holds that the page cannot take is named; kept
@@ -183,7 +197,7 @@ function restore() {
   for (const { name, take } of KEPT) {
     if (!source.has(name)) continue;
     const text = String(source.get(name));
-    const problem = state.engine.check(name, text);
+    const problem = keptProblem(name, text);
     if (problem) refused.push(problem); else take(text);
   }
   // A name the page does not keep, as the engine names it.
@@ -201,6 +215,7 @@ function showSettings() {
   $('everydraw').checked = settings.everyDraw;
   for (const { id, key } of RATES) $(id).value = settings[key];
   $('cells').value = settings.cells;
+  $('engine').value = settings.engine;
   $('scale').value = settings.scale;
   $('tone').value = settings.tone;
   $('tonecolour').value = settings.toneColour;
@@ -337,13 +352,45 @@ function buildValueControls() {
   });
 }
 
-// The screen: the canvas takes the picture's size, one pixel for a pixel.
+// The screen: the painter's canvas takes the picture's size, one pixel for
+// a pixel; a new picture may need the other painter.
 function resizeScreen() {
-  canvas.width = state.engine.width;
-  canvas.height = state.engine.height;
   state.screen = true;
-  $('picturesize').textContent = `${canvas.width} x ${canvas.height} pixels`;
+  $('picturesize').textContent = `${state.engine.width} x ${state.engine.height} pixels`;
+  choosePainter();
+}
+
+// The painter the Engine control takes for this picture, shown in place of
+// the other, with why the CPU runs where the GPU was asked for or
+// Automatic could not take it.
+function choosePainter() {
+  const { width, height } = state.engine;
+  const { painter, fallback } = pickPainter(settings.engine, state.painters, width, height);
+  state.painter = painter;
+  for (const other of [state.painters.cpu, state.painters.gpu.painter]) if (other) other.canvas.hidden = other !== painter;
+  painter.setPicture(width, height);
+  painter.setSheet(state.engine.sheet());
+  const asked = settings.engine === 'auto' ? 'Automatic took the CPU' : 'the GPU cannot paint here';
+  $('level').textContent = fallback ? `${painter.name}: ${asked}, as ${fallback}` : painter.name;
+  state.effectTimes = [];
+  state.frameTimes = [];
   applyZoom();
+}
+
+// Another painter from now on. Paused, the new one makes the frame shown
+// again: the draws since the start once more, where the page keeps them
+// all, and otherwise a redraw.
+function switchPainter() {
+  choosePainter();
+  if (!state.playing && state.started) {
+    if (story.draws > 0 && story.made.length < story.draws) {
+      drawOnce(true);
+      updateOutputs(choicesOf());
+    } else {
+      apply();
+    }
+  }
+  say(`Engine: ${$('level').textContent}.`);
 }
 
 // Fit shrinks a large picture and enlarges a small one by a whole factor,
@@ -353,19 +400,20 @@ function applyZoom() {
   const view = $('viewport');
   view.classList.toggle('fit', zoom === 'fit');
   const border = 4;  // the drop target's
+  const shown = state.painter.canvas;
   const factor = zoom !== 'fit' ? Number(zoom) :
-    Math.max(1, Math.floor(Math.min((view.clientWidth - border) / canvas.width, (view.clientHeight - border) / canvas.height)));
+    Math.max(1, Math.floor(Math.min((view.clientWidth - border) / shown.width, (view.clientHeight - border) / shown.height)));
   const shrinks = zoom === 'fit' && factor === 1;  // left to the styles, which keep its shape
-  canvas.style.width = shrinks ? '' : `${canvas.width * factor}px`;
-  canvas.style.height = shrinks ? '' : `${canvas.height * factor}px`;
+  shown.style.width = shrinks ? '' : `${shown.width * factor}px`;
+  shown.style.height = shrinks ? '' : `${shown.height * factor}px`;
 }
 
 function showFrame() {
   if (state.comparing) return showSource();
-  context.putImageData(state.engine.shown(), 0, 0);
+  state.painter.showFrame();
 }
 
-function showSource() { context.putImageData(state.engine.shownSource(), 0, 0); }
+function showSource() { state.painter.showSource(); }
 
 // The median of the last 60 times, which a stray slow frame does not move.
 function median(times, milliseconds) {
@@ -385,7 +433,7 @@ function drawOnce(show = true, counted = true) {
     story.ticks = 0;
   }
   const start = performance.now();
-  const effect = state.engine.draw();
+  const effect = state.painter.draw();
   if (show) showFrame();
   const whole = performance.now() - start;
   $('drawtime').textContent = `Effect: ${median(state.effectTimes, effect).toFixed(2)} ms`;
@@ -433,6 +481,7 @@ function run(now) {
 function advance(now) {
   const drawEvery = 1000 / settings.drawRate;
   let drew = false, draws = 0;
+  const began = performance.now();
   while (clock.origin + story.draws * drawEvery <= now) {
     if (++draws > MOST_DRAWS_PER_ANIMATION_FRAME) {
       syncClock(now);
@@ -442,6 +491,13 @@ function advance(now) {
     for (let tick = 0; tick < ticks; ++tick) tickOnce();
     drawOnce(false);
     drew = true;
+    // A painter slower than the draw rate (a software GPU) would fill
+    // every animation frame with draws and leave the page no time for its
+    // controls.
+    if (performance.now() - began > drawEvery) {
+      syncClock();
+      break;
+    }
   }
   if (drew) {
     const start = performance.now();
@@ -541,8 +597,7 @@ function takeSheet(sheet = state.sheet) {
 }
 
 // The sheet the effect draws from, with lines between its cells.
-function drawSheetPreview() {
-  const sheet = state.engine.sheet();
+function drawSheetPreview(sheet) {
   const preview = $('sheetpreview');
   if (!sheet) return;
   const zoom = Math.max(1, Math.floor(Math.min(320 / sheet.width, 64 / sheet.height)));
@@ -583,15 +638,16 @@ function record() {
     say('This browser cannot record the canvas.');
     return;
   }
-  const recorder = new MediaRecorder(canvas.captureStream(settings.drawRate), { mimeType: type });
+  const recorder = new MediaRecorder(state.painter.canvas.captureStream(settings.drawRate), { mimeType: type });
   const parts = [];
   recorder.ondataavailable = (event) => parts.push(event.data);
   recorder.onstop = () => {
     download(new Blob(parts, { type }), `nitrate-tuner.${type.includes('mp4') ? 'mp4' : 'webm'}`);
-    $('record').disabled = false;
+    $('record').disabled = $('engine').disabled = false;
     say('Recording done.');
   };
-  $('record').disabled = true;
+  // The recording follows one canvas: the engine stays until it ends.
+  $('record').disabled = $('engine').disabled = true;
   say('Recording 5 seconds…');
   recorder.start();
   setTimeout(() => recorder.stop(), 5000);
@@ -626,7 +682,7 @@ function compare(on) {
   state.comparing = on;
   $('compare').classList.toggle('held', on);
   if (!state.screen) return;
-  if (on) showSource(); else context.putImageData(state.engine.shownAgain(), 0, 0);
+  if (on) showSource(); else state.painter.showAgain();
 }
 
 // Paste a set command, or a start-up text, into the controls.
@@ -730,11 +786,16 @@ function wireControls() {
   $('redraw').addEventListener('click', redraw);
   $('restart').addEventListener('click', () => { apply({ restart: true }); say('Started again.'); });
   $('zoom').addEventListener('input', applyZoom);
+  $('engine').addEventListener('input', () => {
+    settings.engine = $('engine').value;
+    persist();
+    switchPainter();
+  });
   new ResizeObserver(() => { if (state.screen) applyZoom(); }).observe($('viewport'));
   for (const [event, on] of [['pointerdown', true], ['pointerup', false], ['pointerleave', false], ['blur', false]]) {
     $('compare').addEventListener(event, () => compare(on));
   }
-  $('save').addEventListener('click', () => canvas.toBlob((blob) => download(blob, 'nitrate-frame.png'), 'image/png'));
+  $('save').addEventListener('click', () => state.painter.canvas.toBlob((blob) => download(blob, 'nitrate-frame.png'), 'image/png'));
   $('record').addEventListener('click', record);
   $('copycommand').addEventListener('click', () => copy($('command').value, 'set command'));
   $('copystartup').addEventListener('click', () => copy($('startup').value, 'start-up text'));
@@ -802,7 +863,10 @@ async function start() {
   $('leavelink').hidden = !new URLSearchParams(location.hash.slice(1)).has('set');
   showSettings();
   $('version').textContent = typeof NITRATE_VERSION === 'string' ? NITRATE_VERSION : '';
-  $('level').textContent = state.engine.level === 'simd128' ? 'WebAssembly SIMD' : 'WebAssembly without SIMD';
+  const engineOf = () => state.engine;
+  state.painters = { cpu: new CpuPainter(engineOf, $('screen')), gpu: GpuPainter.open(engineOf, $('gpuscreen')) };
+  // The page does not ask for the context back: the CPU goes on.
+  $('gpuscreen').addEventListener('webglcontextlost', switchPainter);
   state.engine.builtInPicture();
   resizeScreen();
   apply({ restart: true });

@@ -100,16 +100,24 @@ after(async () => {
 const status = () => tab.textContent('#status');
 const lastCopied = () => tab.evaluate(() => window.copied.at(-1));
 
-// SHA-256 of the canvas's RGB bytes, as the user sees them.
-function canvasDigest(on = tab) {
-  return on.evaluate(async () => {
-    const canvas = document.querySelector('#screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+// The canvas shown: the 2D one of the CPU engine or the GPU's WebGL2 one.
+const SCREEN = '#drop canvas:not([hidden])';
+
+// SHA-256 of the shown canvas's RGB bytes, as the user sees them; the
+// bytes are kept in the page as `keepAs`, where given.
+function canvasDigest(on = tab, keepAs = null) {
+  return on.evaluate(async ([screen, key]) => {
+    const shown = document.querySelector(screen);
+    const canvas = Object.assign(document.createElement('canvas'), { width: shown.width, height: shown.height });
+    const context = canvas.getContext('2d');
+    context.drawImage(shown, 0, 0);
+    const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
     const rgb = new Uint8Array(rgba.length / 4 * 3);
     for (let p = 0, q = 0; p < rgba.length; p += 4, q += 3) rgb.set(rgba.subarray(p, p + 3), q);
+    if (key) (window.keptFrames ??= {})[key] = { rgb, width: canvas.width };
     const digest = await crypto.subtle.digest('SHA-256', rgb);
     return [...new Uint8Array(digest)].map((b) => b.toString(16).padStart(2, '0')).join('');
-  });
+  }, [SCREEN, keepAs]);
 }
 
 async function pause(on = tab) {
@@ -199,7 +207,7 @@ test('the page is one file within its budget, loads nothing from anywhere, and n
   assert.ok(statSync(page).size <= 400 * 1024, `${statSync(page).size} bytes`);
   assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('data:') && !url.startsWith('blob:')), []);
   assert.deepEqual(problems, []);
-  assert.equal(await tab.textContent('#level'), 'WebAssembly SIMD');
+  assert.match(await tab.textContent('#level'), /^GPU \(WebGL2\): .*SwiftShader/, 'Automatic takes the software GPU');
   // The page shows the version the tool of the same build reports.
   const toolVersion = execFileSync(tool, ['--version'], { encoding: 'utf8' }).trim().replace(/^nitrate /, '');
   assert.equal(await tab.textContent('#version'), toolVersion);
@@ -492,7 +500,7 @@ test('a picture too large for the page is refused for its memory, and the next o
   await tab.waitForFunction(() => document.querySelector('#status').textContent === 'small.png: 64 x 48');
   await tab.setInputFiles('#picture', small);  // the same file again is read again
   await tab.waitForFunction(() => document.querySelector('#status').textContent === 'small.png: 64 x 48');
-  const shown = await tab.locator('#screen').evaluate((screen) => {
+  const shown = await tab.locator(SCREEN).evaluate((screen) => {
     const box = screen.getBoundingClientRect();
     return { frame: [screen.width, screen.height], factor: box.width / 64, high: box.height / 48,
              rendering: getComputedStyle(screen).imageRendering };
@@ -536,7 +544,7 @@ test('keys, compare, paste, and settings kept in a link and across a reload', as
   assert.notEqual(source, frame, 'held: the picture without the effect');
   assert.equal(await canvasDigest(), frame, 'released: the frame again');
   const ticks = await tab.textContent('#framecount');
-  await tab.locator('#screen').click();
+  await tab.locator(SCREEN).click();
   await tab.keyboard.press('ArrowRight');
   assert.notEqual(await tab.textContent('#framecount'), ticks, 'the right arrow steps');
   await tab.keyboard.press(' ');
@@ -612,7 +620,7 @@ test('a focused control takes its own keys: sliders the arrows, buttons and boxe
   await tab.keyboard.up(' ');
   assert.equal(await canvasDigest(), frame, 'released: the frame again');
   assert.equal(await tab.textContent('#play'), 'Play');
-  await tab.locator('#screen').click();
+  await tab.locator(SCREEN).click();
   await tab.keyboard.down('Shift');
   await tab.keyboard.down('C');
   assert.equal(await canvasDigest(), source, 'upper-case C compares');
@@ -628,13 +636,191 @@ test('a focused control takes its own keys: sliders the arrows, buttons and boxe
   await tab.keyboard.press('Shift+R');
   assert.equal(await tab.inputValue('#seed'), '1R', 'a text field takes R as a letter');
   await tab.fill('#seed', '1');
-  await tab.locator('#screen').click();
+  await tab.locator(SCREEN).click();
+});
+
+const keepFrame = (name) => canvasDigest(tab, name);
+
+// Every byte of two kept frames compared: how many differ, and the first.
+function frameDifference(a, b) {
+  return tab.evaluate(([a, b]) => {
+    const [one, other] = [window.keptFrames[a], window.keptFrames[b]];
+    if (one.rgb.length !== other.rgb.length) return { sizes: [one.rgb.length, other.rgb.length] };
+    let differing = 0, first = null;
+    for (let i = 0; i < one.rgb.length; ++i) {
+      if (one.rgb[i] === other.rgb[i]) continue;
+      if (differing++ === 0) {
+        const pixel = Math.floor(i / 3);
+        first = { x: pixel % one.width, y: Math.floor(pixel / one.width), channel: i % 3, [a]: one.rgb[i], [b]: other.rgb[i] };
+      }
+    }
+    return { differing, first };
+  }, [a, b]);
+}
+
+// The frames of one engine picked with the Engine control: from the
+// start-up, two steps and a redraw, each kept as `engine-N`; then C held.
+async function engineFrames(engine) {
+  await tab.selectOption('#engine', engine);
+  assert.match(await tab.textContent('#level'), engine === 'gpu' ? /^GPU \(WebGL2\)/ : /^CPU \(WebAssembly SIMD\)$/);
+  await tab.click('#restart');
+  const digests = [];
+  for (const button of ['#step', '#step', '#redraw']) {
+    await tab.click(button);
+    digests.push(await keepFrame(`${engine}-${digests.length}`));
+  }
+  await tab.locator(SCREEN).click();
+  await tab.keyboard.down('c');
+  const source = await canvasDigest();
+  await tab.keyboard.up('c');
+  assert.equal(await canvasDigest(), digests.at(-1), `${engine}: released, the frame again`);
+  return { digests, source };
+}
+
+test('the Engine control: the GPU and the CPU give the same bytes, compare and save work on both', async () => {
+  await pause();
+  await tab.selectOption('#zoom', '1');
+  const sheet = writePng(join(out, 'engine-sheet.png'), {
+    width: 36, height: 11, channels: 4, pixel: (y, i) => (i % 4 === 3 ? (y * 23 + i * 9) & 255 : 0),
+  });
+  const odd = writePng(join(out, 'odd.png'), { width: 333, height: 61, pixel: busy });
+  const looks = await tab.evaluate(() => [...document.querySelectorAll('#look option')].map((o) => o.value).filter(Boolean));
+  assert.ok(looks.length >= 5, `looks: ${looks}`);
+  const states = [
+    ...looks.map((look) => [`look ${look}`, async () => tab.selectOption('#look', look)]),
+    ['an odd picture size', async () => {
+      await tab.setInputFiles('#picture', odd);
+      await tab.waitForFunction(() => document.querySelector('#status').textContent === 'odd.png: 333 x 61');
+      await tab.selectOption('#look', 'ancient');
+    }],
+    ['a sheet of the user\'s', async () => {
+      await tab.fill('#cells', '4');
+      await tab.setInputFiles('#sheet', sheet);
+      await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Specks from engine-sheet.png, 4 cells.');
+      await tab.fill('#specks-number', '700');
+    }],
+    ['scale 1.5, tone mono', async () => { await tab.selectOption('#scale', '1.5'); await tab.selectOption('#tone', 'mono'); }],
+    ['scale auto, a tone colour', async () => {
+      await tab.selectOption('#scale', 'auto');
+      await tab.locator('#tonecolour').fill('#3366cc');
+    }],
+    ['scale 4, no tone, vignette 1', async () => {
+      await tab.selectOption('#scale', '4');
+      await tab.selectOption('#tone', 'none');
+      await tab.locator('#vignette').fill('1');
+    }],
+  ];
+  for (const [name, setUp] of states) {
+    await setUp();
+    const cpu = await engineFrames('cpu');
+    const gpu = await engineFrames('gpu');
+    for (let i = 0; i < cpu.digests.length; ++i) {
+      assert.deepEqual(await frameDifference(`cpu-${i}`, `gpu-${i}`), { differing: 0, first: null }, `${name}, frame ${i}`);
+    }
+    assert.equal(new Set(cpu.digests.slice(0, 2)).size, 2, `${name}: the steps make new frames`);
+    assert.ok(!cpu.digests.includes(cpu.source), `${name}: the effect changes the picture`);
+    assert.equal(gpu.source, cpu.source, `${name}: both compare with the same picture`);
+    // Paused, a switch shows the same frame, made again on the other engine.
+    await tab.click('#step');
+    await keepFrame('gpu-paused');
+    await tab.selectOption('#engine', 'cpu');
+    await keepFrame('cpu-paused');
+    assert.deepEqual(await frameDifference('cpu-paused', 'gpu-paused'), { differing: 0, first: null }, `${name}: switched paused`);
+  }
+  // A change while the GPU runs: the built-in sheet follows the scale.
+  await tab.click('#builtinsheet');
+  await tab.selectOption('#engine', 'gpu');
+  await tab.selectOption('#scale', '2');
+  await keepFrame('gpu-rescaled');
+  await tab.selectOption('#engine', 'cpu');
+  await keepFrame('cpu-rescaled');
+  assert.deepEqual(await frameDifference('cpu-rescaled', 'gpu-rescaled'), { differing: 0, first: null }, 'rescaled on the GPU');
+  // Saved frames are the shown ones, from either engine, and 1:1 is one pixel a pixel.
+  for (const engine of ['cpu', 'gpu']) {
+    await tab.selectOption('#engine', engine);
+    const box = await tab.locator(SCREEN).boundingBox();
+    assert.deepEqual([box.width, box.height], [333, 61], `${engine}: 1:1`);
+    await tab.selectOption('#zoom', 'fit');
+    const fit = await tab.locator(SCREEN).boundingBox();
+    assert.ok(Number.isInteger(fit.width / 333) && fit.width / 333 >= 2 && fit.height / 61 === fit.width / 333,
+              `${engine}: fit enlarges by a whole factor: ${fit.width} x ${fit.height}`);
+    await tab.selectOption('#zoom', '1');
+    const saved = tab.waitForEvent('download');
+    await tab.click('#save');
+    const rgb = execFileSync('ffmpeg', ['-v', 'error', '-i', await (await saved).path(), '-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],
+                             { maxBuffer: 1 << 26 });
+    assert.equal(createHash('sha256').update(rgb).digest('hex'), await canvasDigest(), `${engine}: the saved frame`);
+  }
+  await tab.click('#builtinsheet');
+  await tab.click('#builtin');
+  await tab.selectOption('#look', 'classic');
+  await tab.selectOption('#scale', '1');
+  await tab.selectOption('#zoom', 'fit');
+  await tab.selectOption('#engine', 'auto');
+  assert.deepEqual(problems, []);
+});
+
+test('Automatic falls back to the CPU and says why: no WebGL2, no shaders, a picture too large, the context lost; the engine picked is kept', async () => {
+  // A browser that gives the page no WebGL2 context, and a GPU that compiles no shader.
+  const noWebGl2 = () => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+    };
+  };
+  const noShaders = () => {
+    const getShaderParameter = WebGL2RenderingContext.prototype.getShaderParameter;
+    WebGL2RenderingContext.prototype.getShaderParameter = function (shader, name) {
+      return name === WebGL2RenderingContext.COMPILE_STATUS ? false : getShaderParameter.call(this, shader, name);
+    };
+  };
+  for (const [initScript, why] of [[noWebGl2, /^this browser gives the page no WebGL2 context$/],
+                                   [noShaders, /^a shader did not compile/]]) {
+    const bare = await browser.newContext();
+    await bare.addInitScript(initScript);
+    const without = await bare.newPage();
+    without.on('pageerror', (error) => problems.push(error.message));
+    await without.goto(pathToFileURL(page).href);
+    await without.waitForFunction(() => document.querySelector('#level').textContent !== '');
+    const level = await without.textContent('#level');
+    assert.ok(level.startsWith('CPU (WebAssembly SIMD): Automatic took the CPU, as ') &&
+              why.test(level.replace(/^.*?Automatic took the CPU, as /, '')), level);
+    await without.selectOption('#engine', 'gpu');
+    assert.match(await without.textContent('#status'), /^Engine: CPU \(WebAssembly SIMD\): the GPU cannot paint here, as /);
+    await pause(without);
+    const source = await canvasDigest(without);
+    await without.click('#step');
+    assert.notEqual(await canvasDigest(without), source, 'the CPU paints the frames');
+    await bare.close();
+  }
+  // A picture larger than the GPU's largest texture.
+  const largest = await tab.evaluate(() => document.createElement('canvas').getContext('webgl2').getParameter(WebGL2RenderingContext.MAX_TEXTURE_SIZE));
+  const wide = writePng(join(out, 'wide.png'), { width: largest + 1, height: 6, pixel: busy });
+  await tab.setInputFiles('#picture', wide);
+  await tab.waitForFunction((text) => document.querySelector('#status').textContent === text, `wide.png: ${largest + 1} x 6`);
+  assert.equal(await tab.textContent('#level'), `CPU (WebAssembly SIMD): Automatic took the CPU, as a ${largest + 1}x6 picture ` +
+                                                `is larger than this GPU's largest texture, ${largest} pixels a side`);
+  await tab.click('#builtin');
+  assert.match(await tab.textContent('#level'), /^GPU \(WebGL2\)/, 'the built-in picture on the GPU again');
+  // The browser takes the GPU away while the page plays.
+  await tab.evaluate(() => document.querySelector('#gpuscreen').getContext('webgl2').getExtension('WEBGL_lose_context').loseContext());
+  await tab.waitForFunction(() => document.querySelector('#level').textContent.startsWith('CPU'));
+  assert.equal(await tab.textContent('#level'), 'CPU (WebAssembly SIMD): Automatic took the CPU, as the browser took the GPU context away');
+  assert.equal(await tab.isVisible('#screen'), true);
+  // The engine picked is kept as the other settings are.
+  await tab.selectOption('#engine', 'cpu');
+  await tab.reload();
+  await tab.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  assert.equal(await tab.inputValue('#engine'), 'cpu');
+  assert.equal(await tab.textContent('#level'), 'CPU (WebAssembly SIMD)');
+  await tab.selectOption('#engine', 'auto');
+  assert.deepEqual(problems, []);
 });
 
 test('the picture, the status and the set command with its copy button are in view on a laptop screen', async () => {
   for (const viewport of [{ width: 1366, height: 768 }, { width: 1920, height: 1080 }]) {
     const sized = await openPage(viewport);
-    for (const id of ['#screen', '#status', '#command', '#copycommand', '#step', '#open', '#drophint']) {
+    for (const id of [SCREEN, '#status', '#command', '#copycommand', '#step', '#open', '#drophint']) {
       assert.ok(await sized.locator(id).isVisible(), `${id} is shown`);
       const box = await sized.locator(id).boundingBox();
       assert.ok(box && box.y >= 0 && box.y + box.height <= viewport.height && box.x + box.width <= viewport.width,
@@ -652,7 +838,7 @@ test('opening a screenshot, the whole command line, copies the clipboard refuses
   await tab.focus('#open');
   await tab.keyboard.press('Enter');
   assert.ok((await chooser).element(), '"Open a screenshot" opens the file input');
-  await tab.locator('#screen').click();
+  await tab.locator(SCREEN).click();
   const tool = tab.locator('#toolcommand');
   const fits = await tool.evaluate((field) => [field.scrollWidth <= field.clientWidth, field.scrollHeight <= field.clientHeight + 2,
                                                 field.value.length]);
@@ -692,21 +878,29 @@ test('opening a screenshot, the whole command line, copies the clipboard refuses
   await linked.close();
 });
 
-test('the effect\'s time and the whole frame\'s, with the classic look, at three sizes', async () => {
-  for (const [width, height] of [[1280, 720], [1920, 1080], [3840, 2160]]) {
+test('the effect\'s time and the whole frame\'s, classic look: the CPU at three sizes, the GPU at 1920x1080', async () => {
+  for (const [width, height, engines] of [[1280, 720, ['cpu']], [1920, 1080, ['cpu', 'gpu']], [3840, 2160, ['cpu']]]) {
     const picture = join(out, `shot-${width}.png`);
     execFileSync('ffmpeg', ['-v', 'error', '-y', '-f', 'lavfi', '-i', `testsrc2=size=${width}x${height}`, '-frames:v', '1', picture]);
+    await tab.selectOption('#engine', 'cpu');  // so that the software GPU is handed only the picture it is timed on
     await tab.setInputFiles('#picture', picture);
     await tab.waitForFunction((n) => document.querySelector('#status').textContent.startsWith(n), `shot-${width}.png`);
     await tab.selectOption('#look', 'classic');
     await tab.fill('#drawrate', '60');
     await tab.fill('#tickrate', '60');
-    if ((await tab.textContent('#play')) === 'Play') await tab.click('#play');
-    await tab.waitForTimeout(2000);
-    const effect = await tab.textContent('#drawtime'), frame = await tab.textContent('#frametime');
-    console.log(`${width}x${height} in Chromium, classic look, WebAssembly SIMD: ${effect}, ${frame}`);
-    assert.match(effect, /Effect: [0-9.]+ ms/);
+    for (const engine of engines) {
+      await tab.selectOption('#engine', engine);
+      if ((await tab.textContent('#play')) === 'Play') await tab.click('#play');
+      await tab.waitForTimeout(2000);
+      const effect = await tab.textContent('#drawtime'), frame = await tab.textContent('#frametime');
+      const level = await tab.textContent('#level');
+      console.log(`${width}x${height} in Chromium, classic look, ${level}: ${effect}, ${frame}` +
+                  (engine === 'gpu' ? ' (SwiftShader is a software GPU)' : ''));
+      assert.match(level, engine === 'gpu' ? /^GPU/ : /^CPU/);
+      assert.match(effect, /Effect: [0-9.]+ ms/);
+    }
   }
   await tab.click('#play');
+  await tab.selectOption('#engine', 'auto');
   await tab.click('#builtin');
 });
