@@ -31,7 +31,9 @@ function newStory() { Object.assign(story, { made: '', draws: 0, ticks: 0, resen
 function say(message) { $('status').textContent = message; }
 
 // The rate fields: the field, the settings' key and the setting's row.
-const RATES = [{ id: 'tickrate', key: 'tickRate', name: 'tick-rate' }, { id: 'drawrate', key: 'drawRate', name: 'draw-rate' }];
+// `earlier`: the name links made by earlier versions of the page gave it.
+const RATES = [{ id: 'tickrate', key: 'tickRate', name: 'tick-rate', earlier: 'tickrate' },
+               { id: 'drawrate', key: 'drawRate', name: 'draw-rate', earlier: 'drawrate' }];
 
 // The choices the engine takes for the settings.
 function choicesOf(s = settings) {
@@ -148,8 +150,10 @@ const KEPT = [
   { name: 'vignette', text: () => settings.vignette, take: (text) => { settings.vignette = text; } },
   { name: 'scale', text: () => settings.scale, take: (text) => { settings.scale = text; } },
   { name: 'seed', text: () => settings.seed, take: (text) => { settings.seed = text; } },
-  { name: 'every-draw', text: () => (settings.everyDraw ? '1' : '0'), take: (text) => { settings.everyDraw = text === '1'; } },
-  ...RATES.map(({ key, name }) => ({ name, text: () => String(settings[key]), take: (text) => { settings[key] = Number(text); } })),
+  { name: 'every-draw', earlier: 'startup', text: () => (settings.everyDraw ? '1' : '0'),
+    take: (text) => { settings.everyDraw = text === '1'; } },
+  ...RATES.map(({ key, name, earlier }) => ({ name, earlier, text: () => String(settings[key]),
+                                              take: (text) => { settings[key] = Number(text); } })),
   { name: 'cells', text: () => settings.cells, take: (text) => { settings.cells = text; } },
   // The page's own choice, which paints the same bytes either way: kept,
   // and left out of links, as it is the user's browser's to make.
@@ -194,15 +198,18 @@ function restore() {
     try { source = new Map(Object.entries(JSON.parse(localStorage.getItem('nitrate-tuner') || '{}') || {})); } catch {}
   }
   const refused = [];
-  for (const { name, take } of KEPT) {
-    if (!source.has(name)) continue;
-    const text = String(source.get(name));
+  // Links made by earlier versions of the page name some settings as they did.
+  const given = ({ name, earlier }) => [name, earlier].find((key) => key && source.has(key));
+  for (const kept of KEPT) {
+    const { name, take } = kept;
+    if (!given(kept)) continue;
+    const text = String(source.get(given(kept)));
     const problem = keptProblem(name, text);
     if (problem) refused.push(problem); else take(text);
   }
   // A name the page does not keep, as the engine names it.
   for (const [name, text] of source) {
-    if (!KEPT.some((kept) => kept.name === name)) refused.push(state.engine.check(name, text) || `no setting named "${name}"`);
+    if (!KEPT.some((kept) => given(kept) === name)) refused.push(state.engine.check(name, text) || `no setting named "${name}"`);
   }
   return linked ? refused : [];
 }

@@ -474,6 +474,14 @@ test('a refused text typed key by key leaves every setting as it was before the 
   await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
   assert.match(await linked.textContent('#status'), /Not taken from the link: "9999" is not a tick rate.*"abc" is not a draw rate.*no setting named "tickrate"/);
   assert.equal(await linked.inputValue('#command'), 's,1,1,0,25,25,0');
+  // A link made by the earlier page, under its names for every-draw and the rates, is still taken.
+  await linked.goto(`${pathToFileURL(page).href}#set=s%2C2%2C1%2C0%2C25%2C25%2C0&startup=1&tickrate=12&drawrate=36`);
+  await linked.reload();
+  await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  assert.equal(await linked.inputValue('#command'), 's,2,1,0,25,25,0');
+  assert.equal(await linked.inputValue('#startup'), '1');
+  assert.deepEqual([await linked.inputValue('#tickrate'), await linked.inputValue('#drawrate')], ['12', '36']);
+  assert.doesNotMatch(await linked.textContent('#status'), /Not taken/);
   await linked.close();
   // Picking a tone colour picks the tone of that colour.
   await tab.selectOption('#tone', 'sepia');
