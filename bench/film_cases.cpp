@@ -70,7 +70,8 @@ BenchSuite FilmSuite() {
          [changing, picture, unseen, settings] {
              EffectSettings next = settings;
              ++*unseen;
-             next.setCommand = "s,3,2,1," + std::to_string(*unseen % 800) + "," + std::to_string(*unseen / 800 % 800) + ",5";
+             next.values[kScratches] = *unseen % 800;
+             next.values[kSpecks] = *unseen / 800 % 800;
              changing->timeline.Change(next);
              changing->timeline.Draw(kHour, picture->data());
          }},

@@ -5,6 +5,7 @@
 
 #include "bench/bench_cases.h"
 #include "frei0r/filter_instance.h"
+#include "frontend/checks.h"
 #include "frontend/effect_host.h"
 #include "frontend/picture.h"
 
@@ -59,7 +60,7 @@ BenchSuite Frei0rSuite() {
     seeking->Update(2048.0 / 24, in->data(), out->data());
 
     frontend::EffectSettings settings;
-    settings.setCommand = kSettings;
+    settings.values = frontend::ParseSetCommand(kSettings).value();
     settings.scale = frontend::Scale{false, 1.0};
     auto host = std::make_shared<frontend::EffectHost>(kWidth, kHeight, settings);
     auto rgb = std::make_shared<std::vector<uint8_t>>(3 * kPixels);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "bench/bench_cases.h"
+#include "frontend/checks.h"
 #include "frontend/effect_host.h"
 #include "frontend/picture.h"
 #include "frontend/pixel_passes.h"
@@ -28,7 +29,7 @@ BenchSuite FrontendSuite() {
         const size_t pixels = static_cast<size_t>(size.width) * static_cast<size_t>(size.height);
         // Draw alone: the plug-in's own look, without toning or vignette.
         EffectSettings plain;
-        plain.setCommand = kSettings;
+        plain.values = frontend::ParseSetCommand(kSettings).value();
         plain.scale = Scale{false, 1.0};
         auto host = std::make_shared<EffectHost>(size.width, size.height, plain);
         auto picture = Picture(3 * pixels);

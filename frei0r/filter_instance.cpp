@@ -122,8 +122,7 @@ const frontend::EffectSettings& DefaultSettings() {
 double NumberIn(const frontend::EffectSettings& settings, int parameter) {
     if (parameter == kVignette) return settings.vignette;
     if (parameter == kFilmRate) return frontend::kDefaultFilmRate / frontend::kFastestFilmRate;
-    const frontend::SetValues values = frontend::ValuesOf(*ReadSetCommand(settings.setCommand.c_str()));
-    return frontend::FractionOfValue(ValueOf(parameter), values[ValueOf(parameter)]);
+    return frontend::FractionOfValue(ValueOf(parameter), settings.values[ValueOf(parameter)]);
 }
 
 
@@ -138,6 +137,9 @@ FilterInstance::FilterInstance(uint32_t width, uint32_t height) : width_(width),
         parameters_[p].text = SettingOf(p).defaultText;  // set and tone: empty, the look's
         if (IsNumber(p)) parameters_[p].number = NumberIn(DefaultSettings(), p);
     }
+    chosen_.look = frontend::kDefaultLook;
+    toneColour_ = static_cast<uint32_t>(std::strtoul(SettingOf(kToneColour).defaultText.c_str(), nullptr, 16));
+    colourTone_ = frontend::ToneOfColour(toneColour_);
     if (width > INT32_MAX || height > INT32_MAX ||
         frontend::PictureSizeProblem(static_cast<int32_t>(width), static_cast<int32_t>(height))) {
         return;  // copied through
@@ -146,21 +148,14 @@ FilterInstance::FilterInstance(uint32_t width, uint32_t height) : width_(width),
 }
 
 frontend::Choices FilterInstance::Choices() const {
-    frontend::Choices choices;
     // The look is a list in every host's panel: it always holds a look,
     // whose tone and vignette go with a set command too.
-    choices.look = parameters_[kLook].text;
-    choices.setCommand = parameters_[kSetCommand].text;
+    frontend::Choices choices = chosen_;
     for (int p = kWeave; p <= kSpecks; ++p) {
         if (Given(p)) choices.values[ValueOf(p)] = frontend::ValueOfFraction(ValueOf(p), parameters_[p].number);
     }
-    const std::string& tone = parameters_[kTone].text;
-    if (!tone.empty()) {
-        choices.tone = frontend::ParseTone(tone == frontend::kToneFromColour ? parameters_[kToneColour].text : tone).value();
-    }
+    if (parameters_[kTone].text == frontend::kToneFromColour) choices.tone = colourTone_;
     if (Given(kVignette)) choices.vignette = parameters_[kVignette].number;
-    choices.scale = frontend::ParseScale(parameters_[kScale].text).value_or(frontend::Scale{});
-    choices.seed = frontend::ParseSeed(parameters_[kSeed].text).value_or(1);
     return choices;
 }
 
@@ -243,15 +238,15 @@ void FilterInstance::SetDouble(int parameter, double value) {
 void FilterInstance::SetColour(int parameter, float red, float green, float blue) {
     const std::lock_guard lock(mutex_);
     if (parameter != kToneColour) return;
-    char text[8];
     const auto channel = [](float value) {
-        return std::isnan(value) ? 0 : static_cast<int>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+        return std::isnan(value) ? 0u : static_cast<uint32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
     };
-    std::snprintf(text, sizeof text, "%02X%02X%02X", channel(red), channel(green), channel(blue));
+    const uint32_t colour = channel(red) << 16 | channel(green) << 8 | channel(blue);
     ParameterState& state = parameters_[parameter];
     state.touchedBeforeStart = state.touchedBeforeStart || !started_;
-    if (state.text == text) return;
-    state.text = text;
+    if (colour == toneColour_) return;
+    toneColour_ = colour;
+    colourTone_ = frontend::ToneOfColour(colour);
     changed_ = changed_ || parameters_[kTone].text == frontend::kToneFromColour;
 }
 
@@ -277,8 +272,12 @@ void FilterInstance::SetString(int parameter, const char* value) {
     const bool fromColour = parameter == kTone && text == frontend::kToneFromColour;
     ParameterState& state = parameters_[parameter];
     state.touchedBeforeStart = state.touchedBeforeStart || !started_;
-    frontend::Choices scratch;
-    if (!followsLook && !fromColour && frontend::Choose(scratch, InfoOf(parameter).name, text)) return;
+    const std::string& name = SettingOf(parameter).name;
+    if (followsLook || fromColour) {
+        frontend::Forget(chosen_, name);
+    } else if (frontend::Choose(chosen_, name, text)) {
+        return;
+    }
     const bool differs = text != state.text;
     state.text = text;
     state.setBeforeStart = state.setBeforeStart || !started_;
@@ -296,10 +295,9 @@ double FilterInstance::GetNumber(int parameter) const {
 void FilterInstance::GetColour(int parameter, float& red, float& green, float& blue) const {
     const std::lock_guard lock(mutex_);
     if (parameter != kToneColour) return;
-    const uint32_t colour = static_cast<uint32_t>(std::strtoul(parameters_[parameter].text.c_str(), nullptr, 16));
-    red = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
-    green = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
-    blue = static_cast<float>(colour & 0xFF) / 255.0f;
+    red = static_cast<float>((toneColour_ >> 16) & 0xFF) / 255.0f;
+    green = static_cast<float>((toneColour_ >> 8) & 0xFF) / 255.0f;
+    blue = static_cast<float>(toneColour_ & 0xFF) / 255.0f;
 }
 
 const char* FilterInstance::GetString(int parameter) const {

@@ -103,7 +103,7 @@ private:
         bool touchedBeforeStart = false;
         bool given = false;
         double number = 0.0;  // the last number set
-        std::string text;     // the last text set
+        std::string text;     // the last text set, as the host reads it back
     };
 
     frontend::Choices Choices() const;
@@ -120,6 +120,11 @@ private:
     mutable std::mutex mutex_;
     uint32_t width_, height_;
     ParameterState parameters_[kParameterCount];
+    // What the text parameters chose, read once as they are set: the look,
+    // the set command, a named tone, the scale and the seed.
+    frontend::Choices chosen_;
+    uint32_t toneColour_ = 0;  // 0xRRGGBB
+    frontend::Tone colourTone_;  // the tone of that colour
     bool everyUpdate_ = false;
     bool started_ = false;
     double filmRate_ = frontend::kDefaultFilmRate;  // from the first frame on

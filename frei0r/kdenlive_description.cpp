@@ -37,7 +37,7 @@ std::string Parameter(const EditorParameter& p) {
     for (const frontend::Look& look : frontend::Looks()) {
         looks.push_back(look.name);
         lookLabels.push_back(frei0r::Capitalised(look.name));
-        commands.push_back(look.setCommand);
+        commands.push_back(frontend::FormatSetCommand(look.values));
     }
     std::string type;
     switch (p.setting->kind) {

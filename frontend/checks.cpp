@@ -98,11 +98,11 @@ Checked<int32_t> ParseCells(std::string_view text) {
 std::optional<std::string> SetCommandProblem(std::string_view text) {
     const std::string shape = Quoted(text) + " is not a set command: expected \"s\" and six whole numbers, such as "
                                              "\"s,3,2,1,100,150,5\"";
-    if (text.size() < 2 || text[0] != 's' || IsDigit(text[1])) return shape;
+    if (text.size() < 2 || text[0] != 's' || IsDigit(text[1]) || text[1] == '\0') return shape;
     size_t at = 2;
     for (int field = 1; field <= kSetValueCount; ++field) {
         if (field > 1) {
-            if (at >= text.size() || IsDigit(text[at])) return shape;
+            if (at >= text.size() || IsDigit(text[at]) || text[at] == '\0') return shape;
             ++at;  // the separator
         }
         const bool negative = at < text.size() && text[at] == '-';
@@ -121,6 +121,11 @@ std::optional<std::string> SetCommandProblem(std::string_view text) {
     }
     if (at != text.size()) return shape;
     return std::nullopt;
+}
+
+Checked<SetValues> ParseSetCommand(std::string_view text) {
+    if (auto problem = SetCommandProblem(text)) return Checked<SetValues>::Refused(*problem);
+    return ValuesOf(*ReadSetCommand(std::string(text).c_str()));
 }
 
 Checked<bool> ParseStartupText(std::string_view text) {

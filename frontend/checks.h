@@ -36,10 +36,14 @@ Checked<int32_t> ParseCells(std::string_view text);
 inline constexpr int32_t kMostSheetCells = 65536;
 
 // Why `text` is not a set command our hosts accept ("s", a separator, six
-// whole numbers within 32 bits separated by single non-digit characters),
-// or nothing. The plug-in itself reads any text; this keeps typing errors
-// from passing unnoticed.
+// whole numbers within 32 bits separated by single non-digit characters
+// other than NUL, which would end the text the plug-in reads), or nothing.
+// The plug-in itself reads any text; this keeps typing errors from passing
+// unnoticed.
 std::optional<std::string> SetCommandProblem(std::string_view text);
+// The values of a set command SetCommandProblem accepts, as the plug-in
+// reads them.
+Checked<SetValues> ParseSetCommand(std::string_view text);
 
 // The sizes the effect runs on, as a message says them: "6x6 up to 32641 on
 // a side".

@@ -27,7 +27,8 @@ void EffectHost::Start() {
 }
 
 void EffectHost::SendSetCommand() {
-    sentCommand_ = ScaledSetCommand(settings_.setCommand, factor_);
+    // The one place the values become the plug-in's text.
+    sentCommand_ = FormatSetCommand(ScaledValues(settings_.values, factor_));
     // Every sprite number names the one speck sheet.
     PluginMessage(*plugin_, sentCommand_.c_str(),
                   SpriteData{sheet_.CellWidth(), sheet_.image.height, sheet_.cells});
@@ -49,7 +50,7 @@ void EffectHost::Change(const EffectSettings& settings) {
     if (rescaled && !userSheet_) sheet = BuiltInSpeckSheet(factor);
     std::optional<Vignette> vignette;
     if (settings.vignette != settings_.vignette) vignette = Vignette(settings.vignette, width_, height_);
-    const bool resent = rescaled || settings.setCommand != settings_.setCommand;
+    const bool resent = rescaled || settings.values != settings_.values;
     settings_ = settings;
     if (sheet) sheet_ = std::move(*sheet);
     if (vignette) vignette_ = std::move(*vignette);

@@ -68,7 +68,8 @@ public:
     void Restart() { Start(); }
 
     double scale() const { return factor_; }
-    // The set command as the plug-in receives it, its weave scaled.
+    // The set command as the plug-in receives it, its weave scaled: made
+    // from the settings' values when they are handed over.
     const std::string& sentCommand() const { return sentCommand_; }
     const SpeckSheet& sheet() const { return sheet_; }
 

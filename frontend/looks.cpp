@@ -4,13 +4,20 @@
 
 namespace nitrate::frontend {
 
+namespace {
+
+Tone Named(std::string_view tone) { return ParseTone(tone).value(); }
+
+}  // namespace
+
 const std::vector<Look>& Looks() {
     static const std::vector<Look> looks = {
-        {"fresh", "s,1,1,0,25,25,0", kNoTone, 0.15, "barely worn: a slight shake, fine grain, a rare scratch"},
-        {"worn", "s,2,2,1,50,80,0", "9C8E7C", 0.25, "a print that has run a few times, slightly faded"},
-        {kDefaultLook, kDefaultSetCommand, kSepiaTone, 0.35, "the default: weave, grain, flicker, a scratch, some dust"},
-        {"old", "s,4,5,2,250,300,0", kSepiaTone, 0.5, "an old reel: heavy weave, several scratches, much dust"},
-        {"ancient", "s,6,9,4,500,600,0", kMonoTone, 0.6, "very old film, shaking, flickering and full of scratches"},
+        {"fresh", {1, 1, 0, 25, 25, 0}, Named(kNoTone), 0.15, "barely worn: a slight shake, fine grain, a rare scratch"},
+        {"worn", {2, 2, 1, 50, 80, 0}, Named("9C8E7C"), 0.25, "a print that has run a few times, slightly faded"},
+        {kDefaultLook, kDefaultValues, Named(kSepiaTone), 0.35, "the default: weave, grain, flicker, a scratch, some dust"},
+        {"old", {4, 5, 2, 250, 300, 0}, Named(kSepiaTone), 0.5, "an old reel: heavy weave, several scratches, much dust"},
+        {"ancient", {6, 9, 4, 500, 600, 0}, Named(kMonoTone), 0.6,
+         "very old film, shaking, flickering and full of scratches"},
     };
     return looks;
 }

@@ -6,15 +6,17 @@
 #include <vector>
 
 #include "frontend/checked.h"
+#include "frontend/set_values.h"
+#include "frontend/tone.h"
 
 namespace nitrate::frontend {
 
-// A named look: a set command for the plug-in, and the toning and vignette
-// of our own hosts that go with it.
+// A named look: the six values of a set command for the plug-in, and the
+// toning and vignette of our own hosts that go with it.
 struct Look {
     const char* name;
-    const char* setCommand;
-    const char* tone;  // as ParseTone reads it
+    SetValues values;
+    Tone tone;
     double vignette;
     const char* description;
 };
@@ -26,6 +28,6 @@ Checked<Look> ParseLook(std::string_view name);
 std::string LookNames();  // "fresh, worn, ..."
 
 inline constexpr const char* kDefaultLook = "classic";
-inline constexpr const char* kDefaultSetCommand = "s,3,2,1,100,150,5";
+inline constexpr SetValues kDefaultValues = {3, 2, 1, 100, 150, 5};
 
 }  // namespace nitrate::frontend

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "frontend/checks.h"
-#include "shell/set_command.h"
 
 namespace nitrate::frontend {
 
@@ -31,17 +28,14 @@ double ResolveScale(const Scale& scale, int32_t pictureWidth, int32_t pictureHei
     return std::clamp(static_cast<double>(shorter) / kScaleReferenceHeight, 1.0, kLargestScale);
 }
 
-std::string ScaledSetCommand(const std::string& command, double factor) {
-    const std::optional<SetCommand> values = ReadSetCommand(command.c_str());
-    if (factor == 1.0 || !values) return command;
+SetValues ScaledValues(const SetValues& values, double factor) {
+    const int32_t weave = values[kWeave];
     // A negative amplitude switches the effect off whatever its size.
-    const double weave = values->weave < 0 ? values->weave : std::round(values->weave * factor);
+    if (factor == 1.0 || weave < 0) return values;
     // Kept below the largest int32, whose weave level would wrap and switch the effect off.
-    const auto scaled = static_cast<int32_t>(std::clamp(weave, -2147483648.0, 2147483646.0));
-    char text[96];
-    std::snprintf(text, sizeof text, "s,%d,%d,%d,%d,%d,%d", scaled, values->grain, values->flicker,
-                  values->scratchesTimes100, values->specksTimes100, values->sprite);
-    return text;
+    SetValues scaled = values;
+    scaled[kWeave] = static_cast<int32_t>(std::clamp(std::round(weave * factor), 0.0, 2147483646.0));
+    return scaled;
 }
 
 int32_t ScaledScratchWidth(double factor) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "frontend/checked.h"
+#include "frontend/set_values.h"
 
 namespace nitrate::frontend {
 
@@ -32,9 +33,9 @@ std::string ScaleName(const Scale& scale);
 // largest scale.
 double ResolveScale(const Scale& scale, int32_t pictureWidth, int32_t pictureHeight);
 
-// The set command with its weave amplitude scaled (rounded, within int32);
-// the text itself at a factor of 1.
-std::string ScaledSetCommand(const std::string& command, double factor);
+// The values of a set command with the weave amplitude scaled (rounded,
+// within int32); the values themselves at a factor of 1.
+SetValues ScaledValues(const SetValues& values, double factor);
 
 // Scratch width in pixels at this factor, at least 1.
 int32_t ScaledScratchWidth(double factor);

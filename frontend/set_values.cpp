@@ -29,13 +29,9 @@ SetValues ValuesOf(const SetCommand& command) {
             command.sprite};
 }
 
-SetCommand CommandOf(const SetValues& values) {
-    return {values[kWeave], values[kGrain], values[kFlicker], values[kScratches], values[kSpecks], values[kSprite]};
-}
-
-std::string FormatSetCommand(const SetCommand& command) {
+std::string FormatSetCommand(const SetValues& values) {
     std::string text = "s";
-    for (int32_t value : ValuesOf(command)) text += "," + std::to_string(value);
+    for (int32_t value : values) text += "," + std::to_string(value);
     return text;
 }
 

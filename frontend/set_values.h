@@ -26,10 +26,9 @@ const SetValueInfo& InfoOf(SetValue value);
 
 using SetValues = std::array<int32_t, kSetValueCount>;
 SetValues ValuesOf(const SetCommand& command);
-SetCommand CommandOf(const SetValues& values);
 
 // The set command as the plug-in reads it: "s,W,G,F,S,P,N".
-std::string FormatSetCommand(const SetCommand& command);
+std::string FormatSetCommand(const SetValues& values);
 
 // A fraction from 0 to 1 (a video host's slider) for the useful range of a
 // value, rounded to the nearest whole value, and back. Fractions outside 0

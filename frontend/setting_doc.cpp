@@ -50,10 +50,10 @@ std::string LookTableMarkdown() {
     std::string table = "| look | set command | tone | vignette | |\n|---|---|---|---|---|\n";
     for (const Look& look : Looks()) {
         // A tone's name as it is, a colour as code.
-        const bool named = std::find(std::begin(kNamedTones), std::end(kNamedTones), std::string_view(look.tone)) !=
-                           std::end(kNamedTones);
-        const std::string tone = named ? look.tone : "`" + std::string(look.tone) + "`";
-        table += "| " + std::string(look.name) + " | `" + look.setCommand + "` | " + tone + " | " +
+        const std::string& name = look.tone.name;
+        const bool named = std::find(std::begin(kNamedTones), std::end(kNamedTones), name) != std::end(kNamedTones);
+        const std::string tone = named ? name : "`" + name + "`";
+        table += "| " + std::string(look.name) + " | `" + FormatSetCommand(look.values) + "` | " + tone + " | " +
                  PlainDecimal(look.vignette) + " | " + look.description + " |\n";
     }
     return table;

@@ -24,7 +24,7 @@ std::vector<Setting> MakeTable() {
                      "a named look: its set command, tone and vignette (" + LookNames() + ")",
                      kEveryHost});
     table.push_back({"set", SettingKind::SetCommand, "TEXT", "", 0, 0, 0, 0,
-                     "set command such as " + std::string(kDefaultSetCommand) +
+                     "set command such as " + FormatSetCommand(kDefaultValues) +
                          ": s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; alone, the plug-in's own picture, "
                          "without toning or vignette; with a look, the look gives only those two",
                      kEveryHost});

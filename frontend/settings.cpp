@@ -10,22 +10,15 @@ namespace nitrate::frontend {
 EffectSettings Resolve(const Choices& choices) {
     const Look look = FindLook(choices.look.empty() ? kDefaultLook : choices.look).value_or(*FindLook(kDefaultLook));
     const bool lookChosen = !choices.look.empty();
-    const bool commandChosen = !choices.setCommand.empty();
+    const bool commandChosen = choices.setCommand.has_value();
     EffectSettings settings;
-    // The command's own text, as the user wrote it, unless values override it.
-    settings.setCommand = commandChosen ? choices.setCommand : look.setCommand;
-    SetValues values = ValuesOf(*ReadSetCommand(settings.setCommand.c_str()));
-    bool overridden = false;
+    settings.values = commandChosen ? *choices.setCommand : look.values;
     for (int i = 0; i < kSetValueCount; ++i) {
-        if (choices.values[i]) {
-            values[i] = *choices.values[i];
-            overridden = true;
-        }
+        if (choices.values[i]) settings.values[i] = *choices.values[i];
     }
-    if (overridden) settings.setCommand = FormatSetCommand(CommandOf(values));
 
     const bool fromLook = lookChosen || !commandChosen;
-    settings.tone = choices.tone ? *choices.tone : fromLook ? ParseTone(look.tone).value_or(Tone{}) : Tone{};
+    settings.tone = choices.tone ? *choices.tone : fromLook ? look.tone : Tone{};
     settings.vignette = choices.vignette ? *choices.vignette : fromLook ? look.vignette : 0.0;
     settings.scale = choices.scale;
     settings.seed = choices.seed;
@@ -68,7 +61,7 @@ std::string PreviewCommand(const Choices& choices, std::string_view picture, std
     };
     if (!picture.empty()) line += " " + PathWord(picture);
     if (!choices.look.empty()) option("look", choices.look);
-    if (!choices.setCommand.empty()) option("set", choices.setCommand);
+    if (choices.setCommand) option("set", FormatSetCommand(*choices.setCommand));
     for (int i = 0; i < kSetValueCount; ++i) {
         if (choices.values[i]) option(InfoOf(static_cast<SetValue>(i)).name, std::to_string(*choices.values[i]));
     }
@@ -104,9 +97,7 @@ std::optional<std::string> Choose(Choices& choices, std::string_view name, std::
         case SettingKind::Look:
             return Take(ParseLook(text), [&](const Look& look) { choices.look = look.name; });
         case SettingKind::SetCommand:
-            if (auto problem = SetCommandProblem(text)) return problem;
-            choices.setCommand = text;
-            return std::nullopt;
+            return Take(ParseSetCommand(text), [&](const SetValues& values) { choices.setCommand = values; });
         case SettingKind::SetValue: {
             const int i = *SetValueIndex(name);
             return Take(ParseSetValue(static_cast<SetValue>(i), text), [&](int32_t v) { choices.values[i] = v; });
@@ -134,7 +125,7 @@ void Forget(Choices& choices, std::string_view name) {
             choices.look.clear();
             break;
         case SettingKind::SetCommand:
-            choices.setCommand.clear();
+            choices.setCommand.reset();
             break;
         case SettingKind::SetValue:
             choices.values[*SetValueIndex(name)].reset();

@@ -13,10 +13,12 @@
 
 namespace nitrate::frontend {
 
-// What one of our hosts runs: the plug-in's set command and start-up flag,
-// the seed, and the scale, toning and vignette of our own hosts.
+// What one of our hosts runs: the six values of the plug-in's set command
+// and its start-up flag, the seed, and the scale, toning and vignette of our
+// own hosts. The set command's text is made from the values only where the
+// host hands it to the plug-in.
 struct EffectSettings {
-    std::string setCommand = kDefaultSetCommand;
+    SetValues values = kDefaultValues;
     bool everyDraw = false;
     uint32_t seed = 1;  // never one from which the generator stands still
     Scale scale;
@@ -27,8 +29,8 @@ struct EffectSettings {
 // What a user or a host has chosen. Whatever is left unchosen comes from
 // the look; see Resolve.
 struct Choices {
-    std::string look;        // a look's name; empty: none chosen
-    std::string setCommand;  // a set command SetCommandProblem accepts; empty: none
+    std::string look;                    // a look's name; empty: none chosen
+    std::optional<SetValues> setCommand;  // the values of a set command
     std::array<std::optional<int32_t>, kSetValueCount> values;
     std::optional<Tone> tone;
     std::optional<double> vignette;

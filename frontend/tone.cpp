@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 
 namespace nitrate::frontend {
@@ -46,6 +47,12 @@ Checked<Tone> ParseTone(std::string_view text) {
         return Checked<Tone>::Refused("\"" + std::string(text) + "\" is not a tone: " + ToneChoices());
     }
     return ThroughColour(text, colour);
+}
+
+Tone ToneOfColour(uint32_t colour) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%06X", static_cast<unsigned>(colour & 0xFFFFFFu));
+    return ThroughColour(name, colour & 0xFFFFFFu);
 }
 
 void ApplyTone(const Tone& tone, uint8_t* rgb, size_t pixels) {

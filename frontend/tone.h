@@ -41,6 +41,10 @@ std::string ToneChoices();
 // A named tone or a colour as RRGGBB (or #RRGGBB).
 Checked<Tone> ParseTone(std::string_view text);
 
+// The tone that takes mid-grey to this colour, 0xRRGGBB, named by it as
+// RRGGBB.
+Tone ToneOfColour(uint32_t colour);
+
 // Tones `pixels` packed RGB pixels in place.
 void ApplyTone(const Tone& tone, uint8_t* rgb, size_t pixels);
 

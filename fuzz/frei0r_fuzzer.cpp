@@ -135,7 +135,7 @@ std::string SettingsKey(const nitrate::frontend::EffectSettings& settings) {
     char numbers[96];
     std::snprintf(numbers, sizeof numbers, "|%u|%d|%d|%a|%d|%a|", settings.seed, settings.everyDraw,
                   settings.scale.automatic, settings.scale.factor, settings.tone.on, settings.vignette);
-    return settings.setCommand + numbers + settings.tone.name;
+    return nitrate::frontend::FormatSetCommand(settings.values) + numbers + settings.tone.name;
 }
 
 // Frame n of a render with these settings from the start, on `in`, as RGB.

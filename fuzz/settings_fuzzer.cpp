@@ -2,11 +2,14 @@
 // set commands, the six values, tone, vignette, scale, seed, the start-up
 // flag) with texts of any bytes, and every check on its own. Checks that
 // what is accepted reads back the same from the way our hosts write it,
-// that the settings it resolves to hold a set command the hosts accept,
-// also once scaled for any picture, and that the tool's command line for
-// the choices, read as a shell reads it, makes the same settings again.
+// that an accepted set command holds the values the plug-in reads from the
+// user's text and from the text our hosts make of them, that scaling for
+// any picture never switches the effect on or off, and that the tool's
+// command line for the choices, read as a shell reads it, makes the same
+// settings again.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -51,7 +54,7 @@ std::string PickText(FuzzedDataProvider& input) {
 }
 
 bool SameSettings(const EffectSettings& a, const EffectSettings& b) {
-    return a.setCommand == b.setCommand && a.everyDraw == b.everyDraw && a.seed == b.seed &&
+    return a.values == b.values && a.everyDraw == b.everyDraw && a.seed == b.seed &&
            a.scale.automatic == b.scale.automatic && a.scale.factor == b.scale.factor && a.tone.on == b.tone.on &&
            std::memcmp(&a.tone.curve, &b.tone.curve, sizeof a.tone.curve) == 0 && a.vignette == b.vignette;
 }
@@ -114,9 +117,44 @@ void CheckCommandLine(const Choices& choices, const std::string& picture) {
     if (!SameSettings(Resolve(again), Resolve(choices))) Fail("the command line makes other settings", line);
 }
 
-void CheckAccepted(const Choices& choices, std::string_view name, FuzzedDataProvider& input) {
+// The six numbers of a set command as its shape says: "s", then single
+// non-digit separators between whole numbers, every byte of the text read.
+// Nothing where that shape does not hold or a number leaves 32 bits.
+std::optional<SetValues> ValuesByShape(std::string_view text) {
+    if (text.size() < 2 || text[0] != 's' || (text[1] >= '0' && text[1] <= '9')) return std::nullopt;
+    SetValues values{};
+    size_t at = 2;
+    for (int i = 0; i < kSetValueCount; ++i) {
+        if (i > 0 && (at >= text.size() || (text[at] >= '0' && text[at] <= '9'))) return std::nullopt;
+        if (i > 0) ++at;
+        const bool negative = at < text.size() && text[at] == '-';
+        if (negative) ++at;
+        int64_t number = 0;
+        const size_t from = at;
+        for (; at < text.size() && text[at] >= '0' && text[at] <= '9' && at - from < 12; ++at) {
+            number = number * 10 + (text[at] - '0');
+        }
+        if (at == from || (negative ? -number : number) < INT32_MIN || (negative ? -number : number) > INT32_MAX) {
+            return std::nullopt;
+        }
+        values[i] = static_cast<int32_t>(negative ? -number : number);
+    }
+    if (at != text.size()) return std::nullopt;
+    return values;
+}
+
+void CheckAccepted(const Choices& choices, std::string_view name, std::string_view text, FuzzedDataProvider& input) {
     // Each choice reads back the same from the text our hosts write for it.
-    if (name == "tone" && choices.tone) {
+    if (name == "set") {
+        if (!choices.setCommand) Fail("an accepted set command was not kept", text);
+        // Read as the plug-in reads the user's text, as its shape says, and
+        // from the text made of the values: the same values each time.
+        const auto read = nitrate::ReadSetCommand(std::string(text).c_str());
+        if (!read || ValuesOf(*read) != *choices.setCommand) Fail("the plug-in reads other values", text);
+        if (ValuesByShape(text) != choices.setCommand) Fail("the values are not the ones the text shows", text);
+        const auto again = ParseSetCommand(FormatSetCommand(*choices.setCommand));
+        if (!again || *again != *choices.setCommand) Fail("a set command does not read back", text);
+    } else if (name == "tone" && choices.tone) {
         const auto again = ParseTone(choices.tone->name);
         if (!again || again->on != choices.tone->on ||
             std::memcmp(&again->curve, &choices.tone->curve, sizeof again->curve) != 0) {
@@ -136,21 +174,22 @@ void CheckAccepted(const Choices& choices, std::string_view name, FuzzedDataProv
         if (!again || *again != choices.seed) Fail("a seed does not read back");
     }
 
+    // The settings' values, as the text the plug-in is sent, read back the same.
     const EffectSettings settings = Resolve(choices);
-    if (const auto problem = SetCommandProblem(settings.setCommand)) Fail("resolved to a refused set command", *problem);
-    // Any single non-digit separates the values, so the text written for
-    // them may differ from the user's: the values read from both may not.
-    const auto command = nitrate::ReadSetCommand(settings.setCommand.c_str());
-    if (!command) Fail("the set command does not read", settings.setCommand);
-    const auto again = nitrate::ReadSetCommand(FormatSetCommand(*command).c_str());
-    if (!again || ValuesOf(*again) != ValuesOf(*command)) Fail("the set command does not read back", settings.setCommand);
-    // Scaled for any picture, it stays a set command the hosts take.
+    const std::string sent = FormatSetCommand(settings.values);
+    const auto command = ParseSetCommand(sent);
+    if (!command) Fail("resolved to a refused set command", command.problem());
+    if (*command != settings.values) Fail("the set command does not read back", sent);
+    // Scaled for any picture, only the weave changes, and the effect stays
+    // on or off as it was: the weave level is the first value plus one.
     const int32_t width = input.ConsumeIntegralInRange<int32_t>(1, 40000);
     const int32_t height = input.ConsumeIntegralInRange<int32_t>(1, 40000);
     const double factor = ResolveScale(settings.scale, width, height);
     if (!(factor >= kSmallestScale && factor <= kLargestScale)) Fail("a scale out of range");
-    const std::string scaled = ScaledSetCommand(settings.setCommand, factor);
-    if (const auto problem = SetCommandProblem(scaled)) Fail("a scaled set command is refused", scaled);
+    const SetValues scaled = ScaledValues(settings.values, factor);
+    const auto level = [](const SetValues& values) { return static_cast<int32_t>(static_cast<uint32_t>(values[kWeave]) + 1u); };
+    if ((level(scaled) > 0) != (level(settings.values) > 0)) Fail("scaling switched the effect", FormatSetCommand(scaled));
+    if (!std::equal(scaled.begin() + 1, scaled.end(), settings.values.begin() + 1)) Fail("scaling changed more than the weave");
     if (ScaledScratchWidth(factor) < 1) Fail("scratches narrower than a pixel");
 }
 
@@ -197,7 +236,8 @@ void CheckOnItsOwn(FuzzedDataProvider& input) {
         }
         default:
             if (const auto look = ParseLook(text)) {
-                if (SetCommandProblem(SettingsForLook(*look).setCommand)) Fail("a look with a refused set command");
+                const auto read = ParseSetCommand(FormatSetCommand(SettingsForLook(*look).values));
+                if (!read || *read != look->values) Fail("a look whose set command does not read back", text);
             }
     }
 }
@@ -218,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (Choose(choices, name, text)) {
                     if (!SameSettings(Resolve(before), Resolve(choices))) Fail("a refused choice changed the settings");
                 } else {
-                    CheckAccepted(choices, name, input);
+                    CheckAccepted(choices, name, text, input);
                 }
                 break;
             }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend/band_painter.h"
+#include "frontend/checks.h"
 #include "frontend/effect_host.h"
 #include "frontend/looks.h"
 #include "frontend/picture.h"
@@ -38,7 +39,7 @@ EffectSettings SettingsFor(const Road& road, const char* command = nullptr) {
     EffectSettings settings = SettingsForLook(*FindLook(road.look));
     settings.vignette = road.vignette;
     settings.tone = ParseTone(road.tone).value();
-    if (command != nullptr) settings.setCommand = command;
+    if (command != nullptr) settings.values = ParseSetCommand(command).value();
     return settings;
 }
 

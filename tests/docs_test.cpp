@@ -46,7 +46,7 @@ TEST(Docs, TheLooksTableIsTheLooksOwn) {
 // runs on, as the code has them.
 TEST(Docs, TheWindowsReadmeNamesTheDefaultsOfTheCode) {
     const std::string readme = ReadText(std::string(NITRATE_SOURCE_DIR) + "/packaging/README-windows.txt.in");
-    EXPECT_NE(readme.find(std::string("\n       ") + frontend::kDefaultSetCommand + "\n"), std::string::npos);
+    EXPECT_NE(readme.find(std::string("\n       ") + frontend::FormatSetCommand(frontend::kDefaultValues) + "\n"), std::string::npos);
     std::string sizes = readme.substr(readme.find("The screen size"));
     std::replace(sizes.begin(), sizes.end(), '\n', ' ');
     EXPECT_NE(sizes.find("from " + frontend::SupportedSizes() + "."), std::string::npos) << sizes;

@@ -140,9 +140,10 @@ Fresh FreshRender(int32_t width, int32_t height, const EffectSettings& settings,
 EffectSettings AnySettings(uint32_t& dice) {
     const auto roll = [&dice](uint32_t below) { return ((dice = dice * 1664525u + 1013904223u) >> 8) % below; };
     EffectSettings settings = SettingsForLook(Looks()[roll(5)]);
-    settings.setCommand = "s," + std::to_string(roll(11)) + "," + std::to_string(roll(17)) + "," +
-                          std::to_string(roll(9)) + "," + std::to_string(roll(801)) + "," + std::to_string(roll(801)) +
-                          "," + std::to_string(roll(3));
+    for (const auto& [value, below] : {std::pair{kWeave, 11u}, {kGrain, 17u}, {kFlicker, 9u}, {kScratches, 801u},
+                                      {kSpecks, 801u}, {kSprite, 3u}}) {
+        settings.values[value] = static_cast<int32_t>(roll(below));
+    }
     settings.seed = 1 + roll(100000);
     settings.vignette = roll(3) / 2.0;
     if (roll(3) == 0) settings.scale = Scale{false, 1.0 + roll(3)};
@@ -170,7 +171,7 @@ TEST(FilmTimeline, EveryFrameIsTheFrameOfAFreshRenderOfItsSettings) {
                 auto picture = testing::TestPicture(size.width, size.height, static_cast<uint32_t>(n));
                 timeline.Draw(n, picture.data());
                 ASSERT_EQ(picture, fresh.picture) << size.width << "x" << size.height << " frame " << n << ", round "
-                                                  << round << ", " << settings.setCommand;
+                                                  << round << ", " << FormatSetCommand(settings.values);
             }
         }
     }
@@ -179,7 +180,7 @@ TEST(FilmTimeline, EveryFrameIsTheFrameOfAFreshRenderOfItsSettings) {
 TEST(FilmTimeline, AFrameAtAChangeIsTheSameWhenScrubbedBackToIt) {
     const EffectSettings classic = SettingsForLook(*FindLook("classic"));
     EffectSettings busier = classic;
-    busier.setCommand = "s,5,3,2,400,600,0";
+    busier.values = {5, 3, 2, 400, 600, 0};
     EffectHost host(64, 48, classic);
     FilmTimeline timeline(host, 64, 48, classic);
     std::vector<std::vector<uint8_t>> shown;
@@ -212,7 +213,7 @@ TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
     // Lines of many settings, each played far: the oldest give way.
     EffectSettings settings = classic;
     for (int mean = 0; mean < 40; ++mean) {
-        settings.setCommand = "s,3,2,1," + std::to_string(100 + 10 * mean) + ",150,5";
+        settings.values[kScratches] = 100 + 10 * mean;
         timeline.Change(settings);
         timeline.Reach(3000);
         ASSERT_LE(timeline.CheckpointBytes(), size_t{64 * 1024});
@@ -220,7 +221,7 @@ TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
     EXPECT_LT(timeline.Lines(), size_t{40});
     // Still the frames of a fresh render, for a line kept and one let go.
     for (const int mean : {39, 0}) {
-        settings.setCommand = "s,3,2,1," + std::to_string(100 + 10 * mean) + ",150,5";
+        settings.values[kScratches] = 100 + 10 * mean;
         timeline.Change(settings);
         auto picture = testing::TestPicture(64, 48, 2999);
         timeline.Draw(2999, picture.data());

@@ -648,7 +648,7 @@ TEST(Frei0rModule, AChangeMidStreamGivesTheNewSettingsFramesAndKeepsTheLooksTone
     });
     frontend::EffectSettings before = frontend::SettingsForLook(*frontend::FindLook("classic"));
     frontend::EffectSettings after = before;
-    after.setCommand = "s,5,3,2,400,200,0";
+    after.values = {5, 3, 2, 400, 200, 0};
     for (int frame = 0; frame < 6; ++frame) {
         EXPECT_EQ(changed[frame], FreshFrame(64, 48, frame, frame < 3 ? before : after)) << "frame " << frame;
     }
@@ -976,7 +976,7 @@ TEST(KdenliveDescription, TakesItsListsAndTheSeedsRangeFromTheSettings) {
     std::string looks, commands;
     for (const frontend::Look& look : frontend::Looks()) {
         looks += (looks.empty() ? "" : ";") + std::string(look.name);
-        commands += (commands.empty() ? "" : ";") + std::string(look.setCommand);
+        commands += (commands.empty() ? "" : ";") + frontend::FormatSetCommand(look.values);
     }
     EXPECT_EQ(byName["look"]["paramlist"], looks);
     const frontend::Setting& seed = *frontend::FindSetting("seed");

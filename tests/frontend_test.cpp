@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "frontend/checks.h"
@@ -114,16 +115,19 @@ TEST(Scale, AutomaticFollowsTheShorterSideAndNeverShrinks) {
 
 TEST(Scale, MultipliesOnlyTheWeaveOfTheSetCommand) {
     const struct {
-        const char* command;
+        SetValues values;
         double factor;
-        const char* scaled;
-    } cases[] = {{"s,3,2,1,100,150,5", 1.0, "s,3,2,1,100,150,5"},
-                 {"s 3 2 1 100 150 5", 1.0, "s 3 2 1 100 150 5"},  // the text itself at 1
-                 {"s,3,2,1,100,150,5", 2.25, "s,7,2,1,100,150,5"},
-                 {"s,3,2,1,100,150,5", 0.5, "s,2,2,1,100,150,5"},
-                 {"s,-1,2,1,100,150,5", 4.0, "s,-1,2,1,100,150,5"},  // off stays off
-                 {"s,2000000000,0,0,0,0,0", 4.0, "s,2147483646,0,0,0,0,0"}};
-    for (auto c : cases) EXPECT_EQ(ScaledSetCommand(c.command, c.factor), c.scaled) << c.command << " x " << c.factor;
+        SetValues scaled;
+    } cases[] = {{{3, 2, 1, 100, 150, 5}, 1.0, {3, 2, 1, 100, 150, 5}},
+                 {{3, 2, 1, 100, 150, 5}, 2.25, {7, 2, 1, 100, 150, 5}},
+                 {{3, 2, 1, 100, 150, 5}, 0.5, {2, 2, 1, 100, 150, 5}},
+                 {{-1, 2, 1, 100, 150, 5}, 4.0, {-1, 2, 1, 100, 150, 5}},  // off stays off
+                 {{-2147483647 - 1, 2, 1, 100, 150, 5}, 0.25, {-2147483647 - 1, 2, 1, 100, 150, 5}},
+                 {{2147483647, 0, 0, 0, 0, 0}, 1.0, {2147483647, 0, 0, 0, 0, 0}},  // as given at 1
+                 {{2000000000, 0, 0, 0, 0, 0}, 4.0, {2147483646, 0, 0, 0, 0, 0}}};
+    for (auto c : cases) {
+        EXPECT_EQ(ScaledValues(c.values, c.factor), c.scaled) << FormatSetCommand(c.values) << " x " << c.factor;
+    }
     EXPECT_EQ(ScaledScratchWidth(1.0), 1);
     EXPECT_EQ(ScaledScratchWidth(0.25), 1);
     EXPECT_EQ(ScaledScratchWidth(2.25), 2);
@@ -184,11 +188,14 @@ TEST(MemoryCheck, CountsPictureBytesInSixtyFourBits) {
 
 TEST(Looks, EachNamesAValidSetCommandAndTone) {
     ASSERT_TRUE(FindLook(kDefaultLook));
-    EXPECT_EQ(std::string(FindLook(kDefaultLook)->setCommand), kDefaultSetCommand);
+    EXPECT_EQ(FindLook(kDefaultLook)->values, kDefaultValues);
     EXPECT_FALSE(FindLook("shiny"));
     for (const Look& look : Looks()) {
-        EXPECT_FALSE(SetCommandProblem(look.setCommand)) << look.name;
-        EXPECT_TRUE(ParseTone(look.tone)) << look.name;
+        // As the tool lists it and Kdenlive offers it, it reads back the same.
+        EXPECT_EQ(ParseSetCommand(FormatSetCommand(look.values)).value_or(SetValues{}), look.values) << look.name;
+        const auto tone = ParseTone(look.tone.name);
+        ASSERT_TRUE(tone) << look.name;
+        EXPECT_EQ(std::memcmp(&tone->curve, &look.tone.curve, sizeof tone->curve), 0) << look.name;
         EXPECT_GE(look.vignette, 0.0);
         EXPECT_LE(look.vignette, 1.0);
     }
@@ -330,7 +337,7 @@ TEST(EffectHost, SettingsPassedAgainUnchangedChangeNothing) {
 TEST(EffectHost, ANewSetCommandKeepsTheRunningStateAndANewSeedStartsAfresh) {
     const EffectSettings settings = SettingsForLook(*FindLook("old"));
     EffectSettings other = settings;
-    other.setCommand = "s,4,5,2,250,300,1";  // another sprite number only: the same look
+    other.values = {4, 5, 2, 250, 300, 1};  // another sprite number only: the same look
     const auto unchanged = Frames(settings, 8, 0, nullptr);
     const auto changed = Frames(settings, 8, 4, &other);
     // The new command redraws the grain table, so frames differ from there

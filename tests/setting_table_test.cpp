@@ -18,7 +18,7 @@ namespace nitrate::frontend {
 namespace {
 
 bool SameSettings(const EffectSettings& a, const EffectSettings& b) {
-    return a.setCommand == b.setCommand && a.everyDraw == b.everyDraw && a.seed == b.seed &&
+    return a.values == b.values && a.everyDraw == b.everyDraw && a.seed == b.seed &&
            a.scale.automatic == b.scale.automatic && a.scale.factor == b.scale.factor && a.tone.on == b.tone.on &&
            std::memcmp(&a.tone.curve, &b.tone.curve, sizeof a.tone.curve) == 0 && a.vignette == b.vignette;
 }
@@ -116,13 +116,13 @@ TEST(EditModel, AMadeChoiceStaysMadeAndForgettingItGivesThePickedLooksValue) {
     ASSERT_FALSE(Choose(choices, "specks", "150"));
     ASSERT_FALSE(Choose(choices, "vignette", "0.35"));
     ASSERT_FALSE(Choose(choices, "look", "old"));
-    EXPECT_EQ(Resolve(choices).setCommand, "s,3,5,2,250,150,0") << "made values stay made under another look";
+    EXPECT_EQ(Resolve(choices).values, (SetValues{3, 5, 2, 250, 150, 0})) << "made values stay made under another look";
     EXPECT_EQ(Resolve(choices).vignette, 0.35);
     // Forgotten, each comes from the look picked now, not the default one.
     Forget(choices, "weave");
     Forget(choices, "specks");
     Forget(choices, "vignette");
-    EXPECT_EQ(Resolve(choices).setCommand, FindLook("old")->setCommand);
+    EXPECT_EQ(Resolve(choices).values, FindLook("old")->values);
     EXPECT_EQ(Resolve(choices).vignette, FindLook("old")->vignette);
     for (const auto& [name, text] : std::initializer_list<std::pair<const char*, const char*>>{
              {"tone", "mono"}, {"scale", "3"}, {"seed", "7"}, {"every-draw", "1"}, {"set", "s,9,9,9,9,9,9"}}) {

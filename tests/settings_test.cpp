@@ -128,7 +128,7 @@ TEST_P(Resolving, ValuesWinOverTheSetCommandOverTheLook) {
     Choices choices;
     for (auto [name, text] : c.choices) ASSERT_FALSE(Choose(choices, name, text)) << name << "=" << text;
     const EffectSettings settings = Resolve(choices);
-    EXPECT_EQ(settings.setCommand, c.setCommand);
+    EXPECT_EQ(FormatSetCommand(settings.values), c.setCommand);
     EXPECT_EQ(settings.tone.name, c.tone);
     EXPECT_EQ(settings.vignette, c.vignette);
 }
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"Nothing", {}, "s,3,2,1,100,150,5", "sepia", 0.35},
         ResolveCase{"ALook", {{"look", "old"}}, "s,4,5,2,250,300,0", "sepia", 0.5},
         // Alone, a set command is the plug-in's own picture.
-        ResolveCase{"ASetCommand", {{"set", "s 1 2 3 4 5 6"}}, "s 1 2 3 4 5 6", "none", 0.0},
+        ResolveCase{"ASetCommand", {{"set", "s 1 2 3 4 5 6"}}, "s,1,2,3,4,5,6", "none", 0.0},
         ResolveCase{"ASetCommandAndALook", {{"set", "s,1,2,3,4,5,6"}, {"look", "ancient"}}, "s,1,2,3,4,5,6", "mono", 0.6},
         ResolveCase{"ALookAndAValue", {{"look", "old"}, {"weave", "3"}}, "s,3,5,2,250,300,0", "sepia", 0.5},
         ResolveCase{"AValueBeforeTheLook", {{"weave", "3"}, {"look", "old"}}, "s,3,5,2,250,300,0", "sepia", 0.5},

@@ -26,8 +26,8 @@ std::optional<frontend::SpeckSheet> ResolveSheet(const EffectArguments& argument
 int ListLooks() {
     std::printf("%-8s %-18s %-7s %-8s %s\n", "look", "set command", "tone", "vignette", "description");
     for (const frontend::Look& look : frontend::Looks()) {
-        std::printf("%-8s %-18s %-7s %-8.2f %s\n", look.name, look.setCommand, look.tone, look.vignette,
-                    look.description);
+        std::printf("%-8s %-18s %-7s %-8.2f %s\n", look.name, frontend::FormatSetCommand(look.values).c_str(),
+                    look.tone.name.c_str(), look.vignette, look.description);
     }
     return 0;
 }

@@ -250,10 +250,8 @@ TUNER_EXPORT(tuner_resolve) const char* TunerResolve() {
     static std::string resolved;
     const EffectSettings settings = Resolve(*choices);
     std::string values;
-    for (int32_t value : ValuesOf(*ReadSetCommand(settings.setCommand.c_str()))) {
-        values += (values.empty() ? "" : ",") + std::to_string(value);
-    }
-    resolved = "set=" + settings.setCommand + "\nvalues=" + values + "\ntone=" + settings.tone.name +
+    for (int32_t value : settings.values) values += (values.empty() ? "" : ",") + std::to_string(value);
+    resolved = "set=" + FormatSetCommand(settings.values) + "\nvalues=" + values + "\ntone=" + settings.tone.name +
                "\nvignette=" + PlainDecimal(settings.vignette);
     return resolved.c_str();
 }
