@@ -748,7 +748,9 @@ TEST(Frei0rModule, AnUpdateThatRunsOutOfMemoryCopiesTheFrameThrough) {
 
 #if defined(NITRATE_TOOL_PATH)
 // One case of choices made one after another next to a look, in every
-// front-end: the ones kept are what the shared edit model keeps.
+// front-end: the ones kept are what the shared edit model keeps. An empty
+// text resets a choice to the look's: the filter's empty set command or
+// tone, a page's field reset; the tool has no reset and refuses it.
 struct FrontEndCase {
     const char* look;
     std::vector<std::pair<std::string, std::string>> edits;
@@ -837,16 +839,20 @@ void WriteTunerText(const std::string& text) {
 }
 
 // The page's engine answers each field with the shared message; the page
-// starts the effect with the fields it took.
+// starts the effect with the fields it took, less those reset.
 Frames EngineFrames(const std::vector<uint32_t>& rgba, const FrontEndCase& c) {
-    std::string lines = std::string("look=") + c.look;
-    for (const auto& [name, text] : c.edits) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    for (const auto& edit : c.edits) {
+        const auto& [name, text] = edit;
         WriteTunerText(name + "=" + text);
         const std::string problem = TunerCheck();
         frontend::Choices scratch;
         EXPECT_EQ(problem, frontend::Choose(scratch, name, text).value_or("")) << name << "=" << text;
-        if (problem.empty()) lines += "\n" + name + "=" + text;
+        if (text.empty()) std::erase_if(fields, [&edit](const auto& field) { return field.first == edit.first; });
+        if (problem.empty()) fields.push_back(edit);
     }
+    std::string lines = std::string("look=") + c.look;
+    for (const auto& [name, text] : fields) lines += "\n" + name + "=" + text;
     std::memcpy(TunerInput(static_cast<uint32_t>(4 * rgba.size())), rgba.data(), 4 * rgba.size());
     EXPECT_EQ(TunerSetPicture(64, 48), 1);
     WriteTunerText(lines);
@@ -874,6 +880,17 @@ TEST(FrontEnds, EndWithTheSameSettingsWhateverIsRefusedBesideTheLook) {
          {{"vignette", "0.2"}, {"tone", "mono"}}},
         {"fresh", {{"set", "s,5,3,2,400,200,0"}, {"set", "s,5,3"}, {"scale", "2"}, {"seed", "0"}},
          {{"set", "s,5,3,2,400,200,0"}, {"scale", "2"}}},
+        // Out of range and not finite, in each kind of parameter.
+        {"old",
+         {{"set", "s,1,2,3,4,5,2147483648"}, {"set", "s,-2147483649,0,0,0,0,0"}, {"set", "s*1*2*3*4*5*99999999999"}},
+         {}},
+        {"ancient", {{"vignette", "inf"}, {"grain", "-inf"}, {"scale", "inf"}, {"scale", "nan"}, {"seed", "-1"}}, {}},
+        // Given stays given over a set command chosen later, and through a refusal.
+        {"worn", {{"weave", "2"}, {"set", "s*5*3*2*400*200*0"}, {"weave", "nan"}, {"set", "s,5,3,2,400,200"}},
+         {{"weave", "2"}, {"set", "s*5*3*2*400*200*0"}}},
+        // Reset goes back to the picked look's, after refusals too.
+        {"worn", {{"tone", "mono"}, {"set", "s,5,3,2,400,200,0"}, {"tone", "purple"}, {"tone", ""}, {"set", ""}}, {}},
+        {"ancient", {{"tone", "sepia"}, {"vignette", "0.1"}, {"tone", ""}, {"tone", "#12345G"}}, {{"vignette", "0.1"}}},
     };
     const auto rgba = RgbaFrame(64, 48, 4);
     const auto picture = RgbOf(rgba);
