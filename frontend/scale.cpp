@@ -30,9 +30,10 @@ double ResolveScale(const Scale& scale, int32_t pictureWidth, int32_t pictureHei
 
 SetValues ScaledValues(const SetValues& values, double factor) {
     const int32_t weave = values[kWeave];
-    // A negative amplitude switches the effect off whatever its size.
-    if (factor == 1.0 || weave < 0) return values;
-    // Kept below the largest int32, whose weave level would wrap and switch the effect off.
+    // An amplitude that switches the effect off (a negative one, or the
+    // largest, whose weave level wraps) does so whatever its size.
+    if (factor == 1.0 || weave < 0 || weave == INT32_MAX) return values;
+    // Kept below the largest, which would switch the effect off.
     SetValues scaled = values;
     scaled[kWeave] = static_cast<int32_t>(std::clamp(std::round(weave * factor), 0.0, 2147483646.0));
     return scaled;

@@ -34,7 +34,8 @@ std::string ScaleName(const Scale& scale);
 double ResolveScale(const Scale& scale, int32_t pictureWidth, int32_t pictureHeight);
 
 // The values of a set command with the weave amplitude scaled (rounded,
-// within int32); the values themselves at a factor of 1.
+// within int32), so that the effect stays on or off as the values have it;
+// the values themselves at a factor of 1.
 SetValues ScaledValues(const SetValues& values, double factor);
 
 // Scratch width in pixels at this factor, at least 1.

@@ -49,8 +49,19 @@ const char* const kTexts[] = {"classic", "old", "s,3,2,1,100,150,5", "s*1*2*3*4*
                               "1.0", ".5", "5.", "1e3", "nan", "inf", " 1", "+1", "00000000001"};
 
 std::string PickText(FuzzedDataProvider& input) {
-    if (input.ConsumeBool()) return input.PickValueInArray(kTexts);
-    return input.ConsumeRandomLengthString(48);
+    switch (input.ConsumeIntegralInRange<int>(0, 2)) {
+        case 0:
+            return input.PickValueInArray(kTexts);
+        case 1: {
+            // One of them with one byte of any value in place of another.
+            std::string text = input.PickValueInArray(kTexts);
+            const size_t at = input.ConsumeIntegralInRange<size_t>(0, text.size() - 1);
+            text[at] = static_cast<char>(input.ConsumeIntegral<uint8_t>());
+            return text;
+        }
+        default:
+            return input.ConsumeRandomLengthString(48);
+    }
 }
 
 bool SameSettings(const EffectSettings& a, const EffectSettings& b) {
@@ -187,9 +198,13 @@ void CheckAccepted(const Choices& choices, std::string_view name, std::string_vi
     const double factor = ResolveScale(settings.scale, width, height);
     if (!(factor >= kSmallestScale && factor <= kLargestScale)) Fail("a scale out of range");
     const SetValues scaled = ScaledValues(settings.values, factor);
-    const auto level = [](const SetValues& values) { return static_cast<int32_t>(static_cast<uint32_t>(values[kWeave]) + 1u); };
-    if ((level(scaled) > 0) != (level(settings.values) > 0)) Fail("scaling switched the effect", FormatSetCommand(scaled));
-    if (!std::equal(scaled.begin() + 1, scaled.end(), settings.values.begin() + 1)) Fail("scaling changed more than the weave");
+    const auto on = [](const SetValues& values) {
+        return static_cast<int32_t>(static_cast<uint32_t>(values[kWeave]) + 1u) > 0;
+    };
+    if (on(scaled) != on(settings.values)) Fail("scaling switched the effect", FormatSetCommand(scaled));
+    if (!std::equal(scaled.begin() + 1, scaled.end(), settings.values.begin() + 1)) {
+        Fail("scaling changed more than the weave", FormatSetCommand(scaled));
+    }
     if (ScaledScratchWidth(factor) < 1) Fail("scratches narrower than a pixel");
 }
 
