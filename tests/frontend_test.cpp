@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -70,6 +71,18 @@ TEST(Tone, ChannelsGrowWithBrightnessUnderEveryBend) {
                 previous[c] = pixel[c];
             }
         }
+    }
+}
+
+TEST(Tone, OfAColourIsTheToneItsRrggbbNames) {
+    for (const uint32_t colour : {0xA3865Fu, 0x000000u, 0xFFFFFFu, 0x0A0B0Cu, 0xFF00FFu}) {
+        const Tone tone = ToneOfColour(colour);
+        const Tone named = *ParseTone(tone.name);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%06X", colour);
+        EXPECT_EQ(tone.name, hex);
+        EXPECT_TRUE(tone.on);
+        EXPECT_EQ(std::memcmp(&tone.curve, &named.curve, sizeof tone.curve), 0) << hex;
     }
 }
 
