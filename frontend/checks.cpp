@@ -26,7 +26,7 @@ bool AllDigits(std::string_view text) {
 }  // namespace
 
 std::optional<double> ParsePlainDecimal(std::string_view text) {
-    if (text.empty() || text.size() > 32 || std::count(text.begin(), text.end(), '.') > 1 ||
+    if (text.empty() || text.size() > kLongestPlainDecimal || std::count(text.begin(), text.end(), '.') > 1 ||
         !std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '.'; }) ||
         std::none_of(text.begin(), text.end(), IsDigit)) {
         return std::nullopt;
@@ -35,12 +35,12 @@ std::optional<double> ParsePlainDecimal(std::string_view text) {
 }
 
 std::string PlainDecimal(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.6f", value);
-    std::string decimal = text;
-    decimal.erase(decimal.find_last_not_of('0') + 1);
-    if (decimal.back() == '.') decimal.pop_back();
-    return decimal;
+    // The fewest digits that read back as this very number: a command line
+    // written from the settings must make the same frames, and a scale or a
+    // vignette rounded to a few places can move a rounding in the effect.
+    char text[kLongestPlainDecimal + 2];
+    const auto [end, failure] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    return failure == std::errc{} ? std::string(text, end) : std::string("0");
 }
 
 Checked<uint32_t> ParseSeed(std::string_view text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,7 +65,9 @@ Checked<bool> ParseStartupText(std::string_view text);
 std::string HumanBytes(uint64_t bytes);
 
 // A plain decimal (digits and at most one point), or nothing; and a number
-// written as one, to six places: "0.35", "2".
+// written as one, in the fewest digits that read back as it: "0.35", "2".
+// Long enough for any double written so, which reads back whatever its size.
+inline constexpr size_t kLongestPlainDecimal = 400;
 std::optional<double> ParsePlainDecimal(std::string_view text);
 std::string PlainDecimal(double value);
 

@@ -173,11 +173,11 @@ void CheckAccepted(const Choices& choices, std::string_view name, std::string_vi
         }
     } else if (name == "vignette" && choices.vignette) {
         const auto again = ParseVignette(PlainDecimal(*choices.vignette));
-        if (!again || std::fabs(*again - *choices.vignette) > 5e-7) Fail("a vignette does not read back");
+        if (!again || *again != *choices.vignette) Fail("a vignette does not read back");
     } else if (name == "scale") {
         const auto again = ParseScale(ScaleName(choices.scale));
         if (!again || again->automatic != choices.scale.automatic ||
-            (!again->automatic && std::fabs(again->factor - choices.scale.factor) > 5e-7)) {
+            (!again->automatic && again->factor != choices.scale.factor)) {
             Fail("a scale does not read back from its name", ScaleName(choices.scale));
         }
     } else if (name == "seed") {
@@ -223,7 +223,7 @@ void CheckOnItsOwn(FuzzedDataProvider& input) {
         case 2:
             if (const auto number = ParsePlainDecimal(text)) {
                 const auto again = ParsePlainDecimal(PlainDecimal(*number));
-                if (!again || PlainDecimal(*again) != PlainDecimal(*number)) Fail("a decimal does not read back", text);
+                if (!again || *again != *number) Fail("a decimal does not read back as the same number", text);
             }
             break;
         case 3: {

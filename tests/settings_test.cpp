@@ -189,5 +189,37 @@ TEST(PreviewCommand, FileNamesStayFileNamesAndQuotedTextsStayWhole) {
               "nitrate preview 'my shot'\\''s.png' --look old --tone '#A0522D' --scale auto --seed 1");
 }
 
+// A command line's numbers read back as the very numbers chosen: at scale
+// 2.16666665 a weave of 3 scales to 6 (6.49999995), where the scale
+// written to six places (2.166667) would make 7.
+TEST(PreviewCommand, NumbersReadBackAsTheNumbersChosen) {
+    for (const char* scale : {"2.16666665", "21.74836512", "1.0000001", "0.25", "32"}) {
+        for (const char* vignette : {"0.12345678901", ".0000000000000000000000000000001", "1"}) {
+            Choices choices;
+            ASSERT_FALSE(Choose(choices, "set", "s,3,2,1,100,150,5"));
+            ASSERT_FALSE(Choose(choices, "scale", scale));
+            ASSERT_FALSE(Choose(choices, "vignette", vignette));
+            const std::string line = PreviewCommand(choices, "shot.png");
+            Choices again;
+            const auto option = [&](const std::string& name) {
+                const size_t at = line.find("--" + name + " ");
+                EXPECT_NE(at, std::string::npos) << line;
+                const size_t from = at + name.size() + 3;
+                return line.substr(from, line.find(' ', from) - from);
+            };
+            ASSERT_FALSE(Choose(again, "scale", option("scale"))) << line;
+            ASSERT_FALSE(Choose(again, "vignette", option("vignette"))) << line;
+            EXPECT_EQ(again.scale.factor, choices.scale.factor) << line;
+            EXPECT_EQ(again.vignette, choices.vignette) << line;
+        }
+    }
+    Choices choices;
+    ASSERT_FALSE(Choose(choices, "scale", "2.16666665"));
+    Choices written;
+    ASSERT_FALSE(Choose(written, "scale", ScaleName(choices.scale)));
+    const SetValues values{3, 2, 1, 100, 150, 5};
+    EXPECT_EQ(ScaledValues(values, written.scale.factor)[kWeave], 6);
+}
+
 }  // namespace
 }  // namespace nitrate::frontend
