@@ -29,10 +29,10 @@ TimedFilter MakeFilter(Screen screen, bool plain, int32_t threads) {
     FillPicture(reinterpret_cast<uint8_t*>(timed.in->data()), 4 * pixels);
     if (plain) {
         // The plug-in's settings at scale 1: no toning, no vignette.
-        timed.filter->SetString(frei0r::kSetCommand, kSettings);
+        timed.filter->SetString(frei0r::ParameterNumber("set"), kSettings);
         timed.filter->SetString(frei0r::kTone, "none");
-        timed.filter->SetDouble(frei0r::kVignette, 0.0);
-        timed.filter->SetString(frei0r::kScale, "1");
+        timed.filter->SetDouble(frei0r::ParameterNumber("vignette"), 0.0);
+        timed.filter->SetString(frei0r::ParameterNumber("scale"), "1");
     }  // else the classic look's defaults, as a fresh filter has them
     timed.filter->SetMostPaintThreads(threads);
     return timed;

@@ -40,7 +40,7 @@ EditorParameter Described(int index, const FilterInstance& fresh) {
                 parameter.help += " (one rate for the whole clip)";
             } else {
                 parameter.factor = setting.usefulMost;
-                parameter.decimals = setting.kind == SettingKind::Vignette ? 2 : 0;
+                parameter.decimals = setting.kind == SettingKind::Decimal ? 2 : 0;
                 parameter.help += " (at its default: the look's)";
             }
             parameter.filterDefault = fresh.GetNumber(index);
@@ -67,7 +67,7 @@ EditorParameter Described(int index, const FilterInstance& fresh) {
 std::vector<EditorParameter> EditorParameters() {
     const FilterInstance fresh(64, 48);
     std::vector<EditorParameter> parameters;
-    for (int p = 0; p < kParameterCount; ++p) parameters.push_back(Described(p, fresh));
+    for (int p = 0; p < ParameterCount(); ++p) parameters.push_back(Described(p, fresh));
     return parameters;
 }
 

@@ -20,7 +20,7 @@ namespace {
 
 FilterInstance* AsFilter(f0r_instance_t instance) { return static_cast<FilterInstance*>(instance); }
 
-bool Known(int index) { return index >= 0 && index < nitrate::frei0r::kParameterCount; }
+bool Known(int index) { return index >= 0 && index < nitrate::frei0r::ParameterCount(); }
 
 }  // namespace
 
@@ -36,7 +36,7 @@ NITRATE_FREI0R_EXPORT void f0r_get_plugin_info(f0r_plugin_info_t* info) {
     info->frei0r_version = FREI0R_MAJOR_VERSION;
     info->major_version = NITRATE_VERSION_MAJOR;
     info->minor_version = NITRATE_VERSION_MINOR;
-    info->num_params = nitrate::frei0r::kParameterCount;
+    info->num_params = nitrate::frei0r::ParameterCount();
     info->explanation = nitrate::frei0r::kFilterExplanation;
 }
 

@@ -17,101 +17,13 @@ namespace nitrate::frei0r {
 
 namespace {
 
-using frontend::SetValue;
-
-// The row of the setting table each parameter presents, by index.
-constexpr const char* kSettingOf[kParameterCount] = {
-    "look", "advance-on-every-update", "weave", "grain", "flicker", "scratches", "specks",
-    "set",  "seed",                    "scale", "tone",  "vignette", "film-rate", "tone-colour", "time-unit"};
-
-std::string Number(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-// Hosts show a number parameter as the fraction it is: its explanation says
-// what 0 and 1 stand for.
-std::string Explanation(int parameter, const frontend::Setting& setting) {
-    const bool hundredths = parameter == kScratches || parameter == kSpecks;
-    switch (parameter) {
-        case kWeave:
-        case kGrain:
-        case kFlicker:
-        case kScratches:
-        case kSpecks:
-            return setting.help + ": 0 off, 1 = " + Number(setting.usefulMost) +
-                   (hundredths ? " (" + Number(setting.usefulMost / 100) + " on average)" : "") +
-                   " (unset: the look's)";
-        case kFilmRate:
-            return setting.help + ": 1 = " + Number(setting.most) + ", " +
-                   Number(std::stod(setting.defaultText) / setting.most) + " = " + setting.defaultText +
-                   "; slowest " + Number(setting.least) + " a second; one rate for the whole clip";
-        case kLook:
-            return setting.help + "; gives the values left unset";
-        case kSetCommand:
-            return setting.help + "; empty: the look's";
-        case kTone:
-            return setting.help + ", or " + frontend::kToneFromColour + " for the tone colour's; empty: the look's";
-        case kVignette:
-            return setting.help + " (unset: the look's)";
-        default:
-            return setting.help;
-    }
-}
-
-struct ParameterTexts {
-    std::string name, explanation;
-};
-
-// How a host passes a setting of this kind: numbers as the fraction of
-// their range, a switch, a colour, the rest as text. Every kind is named,
-// so that a new one is given its place here.
-Kind KindOf(frontend::SettingKind kind) {
-    switch (kind) {
-        case frontend::SettingKind::SetValue:
-        case frontend::SettingKind::Vignette:
-        case frontend::SettingKind::FilmRate:
-            return Kind::Double;
-        case frontend::SettingKind::Advance:
-        case frontend::SettingKind::Flag:
-            return Kind::Bool;
-        case frontend::SettingKind::ToneColour:
-            return Kind::Colour;
-        case frontend::SettingKind::Look:
-        case frontend::SettingKind::SetCommand:
-        case frontend::SettingKind::Tone:
-        case frontend::SettingKind::Scale:
-        case frontend::SettingKind::Seed:
-        case frontend::SettingKind::SpeckSheet:
-        case frontend::SettingKind::Cells:
-        case frontend::SettingKind::Rate:
-        case frontend::SettingKind::TimeUnit:
-            return Kind::String;
-    }
-    return Kind::String;
-}
-
-const ParameterInfo* Table() {
-    static ParameterTexts texts[kParameterCount];
-    static ParameterInfo table[kParameterCount];
-    static const bool made = [] {
-        for (int p = 0; p < kParameterCount; ++p) {
-            const frontend::Setting& setting = *frontend::FindSetting(kSettingOf[p]);
-            texts[p] = {frontend::ParameterName(setting), Explanation(p, setting)};
-            table[p] = {texts[p].name.c_str(), KindOf(setting.kind), texts[p].explanation.c_str()};
-        }
-        return true;
-    }();
-    (void)made;
-    return table;
-}
-
 bool IsNumber(int parameter) {
-    return parameter >= 0 && parameter < kParameterCount && InfoOf(parameter).kind == Kind::Double;
+    return parameter >= 0 && parameter < ParameterCount() && InfoOf(parameter).kind == Kind::Double;
 }
 
-SetValue ValueOf(int parameter) { return static_cast<SetValue>(parameter - kWeave); }
+// A number parameter that makes one of the effect's choices: its value
+// given overrides the look's.
+bool IsNumberChoice(int parameter) { return IsNumber(parameter) && SettingOf(parameter).field; }
 
 // What a fresh instance reports: the default look's.
 const frontend::EffectSettings& DefaultSettings() {
@@ -120,24 +32,20 @@ const frontend::EffectSettings& DefaultSettings() {
 }
 
 double NumberIn(const frontend::EffectSettings& settings, int parameter) {
-    if (parameter == kVignette) return settings.vignette;
-    if (parameter == kFilmRate) return frontend::kDefaultFilmRate / frontend::kFastestFilmRate;
-    return frontend::FractionOfValue(ValueOf(parameter), settings.values[ValueOf(parameter)]);
+    const frontend::Setting& setting = SettingOf(parameter);
+    if (!setting.field) return FractionOf(setting, std::stod(setting.defaultText));
+    return FractionOf(setting, setting.field.get(settings));
 }
-
 
 }  // namespace
 
-const ParameterInfo& InfoOf(int parameter) { return Table()[parameter]; }
-
-const frontend::Setting& SettingOf(int parameter) { return *frontend::FindSetting(kSettingOf[parameter]); }
-
-FilterInstance::FilterInstance(uint32_t width, uint32_t height) : width_(width), height_(height) {
-    for (int p = 0; p < kParameterCount; ++p) {
+FilterInstance::FilterInstance(uint32_t width, uint32_t height)
+    : width_(width), height_(height), parameters_(static_cast<size_t>(ParameterCount())) {
+    for (int p = 0; p < ParameterCount(); ++p) {
         parameters_[p].text = SettingOf(p).defaultText;  // set and tone: empty, the look's
         if (IsNumber(p)) parameters_[p].number = NumberIn(DefaultSettings(), p);
     }
-    chosen_.look = frontend::kDefaultLook;
+    chosen_.Take(SettingOf(kLook), std::string(frontend::kDefaultLook));
     toneColour_ = static_cast<uint32_t>(std::strtoul(SettingOf(kToneColour).defaultText.c_str(), nullptr, 16));
     colourTone_ = frontend::ToneOfColour(toneColour_);
     if (width > INT32_MAX || height > INT32_MAX ||
@@ -151,11 +59,10 @@ frontend::Choices FilterInstance::Choices() const {
     // The look is a list in every host's panel: it always holds a look,
     // whose tone and vignette go with a set command too.
     frontend::Choices choices = chosen_;
-    for (int p = kWeave; p <= kSpecks; ++p) {
-        if (Given(p)) choices.values[ValueOf(p)] = frontend::ValueOfFraction(ValueOf(p), parameters_[p].number);
+    for (int p = 0; p < ParameterCount(); ++p) {
+        if (IsNumberChoice(p) && Given(p)) choices.Take(SettingOf(p), ValueOfFraction(SettingOf(p), parameters_[p].number));
     }
-    if (parameters_[kTone].text == frontend::kToneFromColour) choices.tone = colourTone_;
-    if (Given(kVignette)) choices.vignette = parameters_[kVignette].number;
+    if (parameters_[kTone].text == frontend::kToneFromColour) choices.Take(SettingOf(kTone), colourTone_);
     return choices;
 }
 
@@ -176,8 +83,7 @@ double FilterInstance::FilmRate() const {
 }
 
 double FilterInstance::FilmRateSet() const {
-    return std::clamp(parameters_[kFilmRate].number * frontend::kFastestFilmRate, frontend::kSlowestFilmRate,
-                      frontend::kFastestFilmRate);
+    return std::get<double>(ValueOfFraction(SettingOf(kFilmRate), parameters_[kFilmRate].number));
 }
 
 size_t FilterInstance::CheckpointBytes() const {
@@ -252,7 +158,7 @@ void FilterInstance::SetColour(int parameter, float red, float green, float blue
 
 void FilterInstance::SetString(int parameter, const char* value) {
     const std::lock_guard lock(mutex_);
-    if (value == nullptr || parameter < 0 || parameter >= kParameterCount || InfoOf(parameter).kind != Kind::String) {
+    if (value == nullptr || parameter < 0 || parameter >= ParameterCount() || InfoOf(parameter).kind != Kind::String) {
         return;
     }
     // Text that does not read as the parameter's kind is ignored: the
@@ -268,7 +174,7 @@ void FilterInstance::SetString(int parameter, const char* value) {
         unit.setBeforeStart = true;
         return;
     }
-    const bool followsLook = text.empty() && (parameter == kSetCommand || parameter == kTone);
+    const bool followsLook = text.empty() && SettingOf(parameter).fromLook;
     const bool fromColour = parameter == kTone && text == frontend::kToneFromColour;
     ParameterState& state = parameters_[parameter];
     state.touchedBeforeStart = state.touchedBeforeStart || !started_;
@@ -302,7 +208,7 @@ void FilterInstance::GetColour(int parameter, float& red, float& green, float& b
 
 const char* FilterInstance::GetString(int parameter) const {
     const std::lock_guard lock(mutex_);
-    if (parameter < 0 || parameter >= kParameterCount || InfoOf(parameter).kind != Kind::String) return "";
+    if (parameter < 0 || parameter >= ParameterCount() || InfoOf(parameter).kind != Kind::String) return "";
     return parameters_[parameter].text.c_str();
 }
 
@@ -315,11 +221,11 @@ void FilterInstance::Start() {
     // follow the look. The time unit does not count: projects saved before
     // there was one keep their meaning.
     bool setEvery = true;
-    for (int p = 0; p < kParameterCount; ++p) {
+    for (int p = 0; p < ParameterCount(); ++p) {
         setEvery = setEvery && (p == kTimeUnit || parameters_[p].touchedBeforeStart);
     }
-    for (int p : {int{kWeave}, int{kGrain}, int{kFlicker}, int{kScratches}, int{kSpecks}, int{kVignette}}) {
-        parameters_[p].given = parameters_[p].setBeforeStart && !(setEvery && AtDefault(p));
+    for (int p = 0; p < ParameterCount(); ++p) {
+        if (IsNumberChoice(p)) parameters_[p].given = parameters_[p].setBeforeStart && !(setEvery && AtDefault(p));
     }
     // Parameters set before the first frame are the start-up settings.
     try {

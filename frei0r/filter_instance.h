@@ -7,51 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "frei0r/parameters.h"
 #include "frontend/effect_host.h"
 #include "frontend/film_timeline.h"
 #include "frontend/setting_table.h"
 #include "frontend/settings.h"
 
 namespace nitrate::frei0r {
-
-// The filter's parameters, in the order hosts see them (ffmpeg's list goes
-// by it). The look comes first, the switch for hosts that pass no usable
-// time next, so that a short list reaches them; parameters added later go
-// at the end, so that earlier lists keep their meaning.
-enum Parameter : int {
-    kLook,
-    kEveryUpdate,
-    kWeave,
-    kGrain,
-    kFlicker,
-    kScratches,
-    kSpecks,
-    kSetCommand,
-    kSeed,
-    kScale,
-    kTone,
-    kVignette,
-    kFilmRate,
-    kToneColour,
-    kTimeUnit,
-    kParameterCount
-};
-
-// What the filter is, as hosts list it.
-inline constexpr const char* kFilterExplanation =
-    "old, worn motion-picture film: weave, grain, flicker, dust specks and scratches";
-
-enum class Kind { Bool, Double, String, Colour };
-
-struct ParameterInfo {
-    const char* name;
-    Kind kind;
-    const char* explanation;
-};
-
-const ParameterInfo& InfoOf(int parameter);
-// The row of the setting table a parameter presents.
-const frontend::Setting& SettingOf(int parameter);
 
 // One instance of the filter: all its state, so instances may run at once.
 // frei0r has one thread at a time use an instance, but some hosts' options
@@ -119,7 +81,7 @@ private:
 
     mutable std::mutex mutex_;
     uint32_t width_, height_;
-    ParameterState parameters_[kParameterCount];
+    std::vector<ParameterState> parameters_;  // by parameter number
     // What the text parameters chose, read once as they are set: the look,
     // the set command, a named tone, the scale and the seed.
     frontend::Choices chosen_;

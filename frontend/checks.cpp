@@ -58,30 +58,38 @@ Checked<uint32_t> ParseSeed(std::string_view text) {
     return seed;
 }
 
-Checked<double> ParseVignette(std::string_view text) {
-    const std::optional<double> strength = ParsePlainDecimal(text);
-    if (!strength || *strength > kStrongestVignette) {
-        return Checked<double>::Refused(Quoted(text) + " is not a vignette: a number from 0 to " +
-                                        PlainDecimal(kStrongestVignette));
+Checked<double> ParseDecimal(std::string_view what, std::string_view text, double least, double most) {
+    const std::optional<double> number = ParsePlainDecimal(text);
+    if (!number || *number < least || *number > most) {
+        return Checked<double>::Refused(Quoted(text) + " is not a " + std::string(what) + ": a number from " +
+                                        PlainDecimal(least) + " to " + PlainDecimal(most));
     }
-    return *strength;
+    return *number;
 }
 
-Checked<int32_t> ParseSetValue(SetValue value, std::string_view text) {
-    const std::string name = InfoOf(value).name;
+Checked<double> ParseVignette(std::string_view text) {
+    return ParseDecimal("vignette", text, 0.0, kStrongestVignette);
+}
+
+Checked<int32_t> ParseWholeValue(std::string_view what, std::string_view text, int64_t least, int64_t most) {
+    const std::string name(what);
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
     if (!AllDigits(digits)) {
         return Checked<int32_t>::Refused(Quoted(text) + " is not a " + name + " value: a whole number");
     }
-    int32_t number = 0;
+    int64_t number = 0;
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (failure != std::errc{} || end != text.data() + text.size()) {
-        return Checked<int32_t>::Refused(Quoted(text) + " is out of range for the " + name +
-                                         ": from " + std::to_string(kLeastSetValue) + " to " +
-                                         std::to_string(kMostSetValue));
+    if (failure != std::errc{} || end != text.data() + text.size() || number < least || number > most ||
+        number < INT32_MIN || number > INT32_MAX) {
+        return Checked<int32_t>::Refused(Quoted(text) + " is out of range for the " + name + ": from " +
+                                         std::to_string(least) + " to " + std::to_string(most));
     }
-    return number;
+    return static_cast<int32_t>(number);
+}
+
+Checked<int32_t> ParseSetValue(SetValue value, std::string_view text) {
+    return ParseWholeValue(InfoOf(value).name, text, kLeastSetValue, kMostSetValue);
 }
 
 Checked<int32_t> ParseCells(std::string_view text) {

@@ -25,10 +25,14 @@ inline constexpr const char* kDefaultSeed = "1";
 // A plain decimal from 0 to 1: digits and at most one point, so that no
 // sign, exponent, "nan" or "inf" gets through.
 Checked<double> ParseVignette(std::string_view text);
+// The same for a setting named `what` ("vignette") from `least` to `most`.
+Checked<double> ParseDecimal(std::string_view what, std::string_view text, double least, double most);
 inline constexpr double kStrongestVignette = 1.0;
 
 // One value of a set command on its own: a whole number within 32 bits.
 Checked<int32_t> ParseSetValue(SetValue value, std::string_view text);
+// The same for a value named `what` ("weave") from `least` to `most`.
+Checked<int32_t> ParseWholeValue(std::string_view what, std::string_view text, int64_t least, int64_t most);
 inline constexpr int32_t kLeastSetValue = INT32_MIN;
 inline constexpr int32_t kMostSetValue = INT32_MAX;
 

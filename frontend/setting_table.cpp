@@ -19,65 +19,92 @@ constexpr double kFastestPageRate = 240.0;
 std::string Whole(double value) { return std::to_string(static_cast<int64_t>(value)); }
 
 std::vector<Setting> MakeTable() {
+    // The filter's parameter numbers are a stable ABI: projects and ffmpeg's
+    // positional lists name parameters by number, so a new one takes the
+    // next free number.
     std::vector<Setting> table;
-    table.push_back({"look", SettingKind::Look, "NAME", kDefaultLook, 0, 0, 0, 0,
-                     "a named look: its set command, tone and vignette (" + LookNames() + ")",
-                     kEveryHost});
-    table.push_back({"set", SettingKind::SetCommand, "TEXT", "", 0, 0, 0, 0,
-                     "set command such as " + FormatSetCommand(kDefaultValues) +
-                         ": s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; alone, the plug-in's own picture, "
-                         "without toning or vignette; with a look, the look gives only those two",
-                     kEveryHost});
+    table.push_back({.name = kLookChoice, .kind = SettingKind::Look, .valueName = "NAME", .defaultText = kDefaultLook,
+                     .help = "a named look: its set command, tone and vignette (" + LookNames() + ")",
+                     .hosts = kEveryHost, .parameter = 0});
+    table.push_back({.name = kSetChoice, .kind = SettingKind::SetCommand, .valueName = "TEXT",
+                     .help = "set command such as " + FormatSetCommand(kDefaultValues) +
+                             ": s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; alone, the plug-in's own "
+                             "picture, without toning or vignette; with a look, the look gives only those two",
+                     .hosts = kEveryHost, .field = FieldOf<&EffectSettings::values>(), .fromLook = true,
+                     .parameter = 7});
     for (int i = 0; i < kSetValueCount; ++i) {
-        const SetValueInfo& value = InfoOf(static_cast<SetValue>(i));
+        const SetValue value = static_cast<SetValue>(i);
+        const SetValueInfo& info = InfoOf(value);
         // The sprite names a host's sprite sheet, which a video host has not.
-        const unsigned hosts = i == kSprite ? kToolHost | kPageHost : kEveryHost;
-        table.push_back({value.name, SettingKind::SetValue, "N", "", kLeastSetValue, kMostSetValue, 0,
-                         static_cast<double>(value.usefulMax),
-                         value.meaning,
-                         hosts});
+        const bool sprite = value == kSprite;
+        table.push_back({.name = info.name, .kind = SettingKind::SetValue, .valueName = "N",
+                         .least = kLeastSetValue, .most = kMostSetValue,
+                         .usefulMost = static_cast<double>(info.usefulMax), .help = info.meaning,
+                         .hosts = sprite ? kToolHost | kPageHost : kEveryHost, .field = FieldOf(value),
+                         .fromLook = true, .parameter = sprite ? -1 : 2 + i,
+                         .hundredths = value == kScratches || value == kSpecks});
     }
-    table.push_back({"tone", SettingKind::Tone, "TONE", "", 0, 0, 0, 0,
-                     "colour of the stock: " + ToneChoices(), kEveryHost});
-    table.push_back({"tone-colour", SettingKind::ToneColour, "RRGGBB", kSepiaColour, 0, 0, 0, 0,
-                     "the colour of the stock where the tone is the user's colour", kFilterHost | kPageHost});
-    table.push_back({"vignette", SettingKind::Vignette, "V", "", 0, kStrongestVignette, 0, kStrongestVignette,
-                     "darkened gate: 0 off, 1 the strongest", kEveryHost});
-    table.push_back({"scale", SettingKind::Scale, "SCALE", "auto", kSmallestScale, kLargestScale, 1, 4,
-                     "auto (the picture's shorter side over " + std::to_string(kScaleReferenceHeight) +
-                         " lines, at least 1) or a factor from " + ScaleName(Scale{false, kSmallestScale}) + " to " +
-                         ScaleName(Scale{false, kLargestScale}) +
-                         " for the weave, the built-in specks and the scratch width",
-                     kEveryHost});
-    table.push_back({"seed", SettingKind::Seed, "N", kDefaultSeed, kLeastSeed, kMostSeed, kLeastSeed, kMostSeed,
-                     "seed of the random source, " + std::to_string(kLeastSeed) + " to " + std::to_string(kMostSeed),
-                     kEveryHost});
-    table.push_back({kEveryDrawChoice, SettingKind::Flag, "", "0", 0, 1, 0, 1,
-                     "start-up flag: every Draw is a new frame, as with a non-zero start-up text",
-                     kToolHost | kPageHost});
-    table.push_back({"film-rate", SettingKind::FilmRate, "FPS", Whole(kDefaultFilmRate), kSlowestFilmRate,
-                     kFastestFilmRate, kSlowestFilmRate, kFastestFilmRate,
-                     "film frames a second, for frames addressed by time",
-                     kFilterHost});
-    table.push_back({"advance-on-every-update", SettingKind::Advance, "", "0", 0, 1, 0, 1,
-                     "a new frame on every update, whatever time the host passes", kFilterHost});
-    table.push_back({"time-unit", SettingKind::TimeUnit, "UNIT", kSeconds, 0, 0, 0, 0,
-                     "the unit of the host's times, for the whole clip: " + std::string(kSeconds) + ", or " +
-                         kMilliseconds + " as ffmpeg passes them",
-                     kFilterHost});
-    table.push_back({kSpeckSheetOption, SettingKind::SpeckSheet, "PNG", "", 0, 0, 0, 0,
-                     "speck sprite sheet PNG with alpha (default: built-in dust and hairs)", kToolHost | kPageHost});
-    table.push_back({kCellsOption, SettingKind::Cells, "N", "", 1, kMostSheetCells, 1, 64,
-                     "number of cells side by side in the speck sheet, 1 to " + std::to_string(kMostSheetCells),
-                     kToolHost | kPageHost});
-    table.push_back({"tick-rate", SettingKind::Rate, "N", "25", 0, kFastestPageRate, 0, 60,
-                     "the game's timer ticks a second, 0 to " + Whole(kFastestPageRate) +
-                         ": a draw after one or more makes a new frame",
-                     kToolHost | kPageHost});
-    table.push_back({"draw-rate", SettingKind::Rate, "N", "25", 1, kFastestPageRate, 1, 60,
-                     "the game's draws a second, 1 to " + Whole(kFastestPageRate) +
-                         ": a draw without a tick since the last repeats its random choices",
-                     kToolHost | kPageHost});
+    table.push_back({.name = "tone", .kind = SettingKind::Tone, .valueName = "TONE",
+                     .help = "colour of the stock: " + ToneChoices(), .hosts = kEveryHost,
+                     .field = FieldOf<&EffectSettings::tone>(), .fromLook = true, .parameter = 10});
+    table.push_back({.name = "tone-colour", .kind = SettingKind::ToneColour, .valueName = "RRGGBB",
+                     .defaultText = kSepiaColour,
+                     .help = "the colour of the stock where the tone is the user's colour",
+                     .hosts = kFilterHost | kPageHost, .parameter = 13});
+    table.push_back({.name = "vignette", .kind = SettingKind::Decimal, .valueName = "V",
+                     .most = kStrongestVignette, .usefulMost = kStrongestVignette,
+                     .help = "darkened gate: 0 off, 1 the strongest", .hosts = kEveryHost,
+                     .field = FieldOf<&EffectSettings::vignette>(), .fromLook = true, .parameter = 11});
+    table.push_back({.name = "scale", .kind = SettingKind::Scale, .valueName = "SCALE", .defaultText = "auto",
+                     .least = kSmallestScale, .most = kLargestScale, .usefulLeast = 1, .usefulMost = 4,
+                     .help = "auto (the picture's shorter side over " + std::to_string(kScaleReferenceHeight) +
+                             " lines, at least 1) or a factor from " + ScaleName(Scale{false, kSmallestScale}) +
+                             " to " + ScaleName(Scale{false, kLargestScale}) +
+                             " for the weave, the built-in specks and the scratch width",
+                     .hosts = kEveryHost, .field = FieldOf<&EffectSettings::scale>(), .writtenAlways = true,
+                     .parameter = 9});
+    table.push_back({.name = "seed", .kind = SettingKind::Seed, .valueName = "N", .defaultText = kDefaultSeed,
+                     .least = kLeastSeed, .most = kMostSeed, .usefulLeast = kLeastSeed, .usefulMost = kMostSeed,
+                     .help = "seed of the random source, " + std::to_string(kLeastSeed) + " to " +
+                             std::to_string(kMostSeed),
+                     .hosts = kEveryHost, .field = FieldOf<&EffectSettings::seed>(), .writtenAlways = true,
+                     .parameter = 8});
+    table.push_back({.name = kEveryDrawChoice, .kind = SettingKind::Flag, .defaultText = "0", .most = 1,
+                     .usefulMost = 1,
+                     .help = "start-up flag: every Draw is a new frame, as with a non-zero start-up text",
+                     .hosts = kToolHost | kPageHost, .field = FieldOf<&EffectSettings::everyDraw>()});
+    table.push_back({.name = "film-rate", .kind = SettingKind::FilmRate, .valueName = "FPS",
+                     .defaultText = Whole(kDefaultFilmRate), .least = kSlowestFilmRate, .most = kFastestFilmRate,
+                     .usefulLeast = kSlowestFilmRate, .usefulMost = kFastestFilmRate,
+                     .help = "film frames a second, for frames addressed by time", .hosts = kFilterHost,
+                     .parameter = 12});
+    table.push_back({.name = "advance-on-every-update", .kind = SettingKind::Advance, .defaultText = "0",
+                     .most = 1, .usefulMost = 1,
+                     .help = "a new frame on every update, whatever time the host passes", .hosts = kFilterHost,
+                     .parameter = 1});
+    table.push_back({.name = "time-unit", .kind = SettingKind::TimeUnit, .valueName = "UNIT",
+                     .defaultText = kSeconds,
+                     .help = "the unit of the host's times, for the whole clip: " + std::string(kSeconds) +
+                             ", or " + kMilliseconds + " as ffmpeg passes them",
+                     .hosts = kFilterHost, .parameter = 14});
+    table.push_back({.name = kSpeckSheetOption, .kind = SettingKind::SpeckSheet, .valueName = "PNG",
+                     .help = "speck sprite sheet PNG with alpha (default: built-in dust and hairs)",
+                     .hosts = kToolHost | kPageHost});
+    table.push_back({.name = kCellsOption, .kind = SettingKind::Cells, .valueName = "N", .least = 1,
+                     .most = kMostSheetCells, .usefulLeast = 1, .usefulMost = 64,
+                     .help = "number of cells side by side in the speck sheet, 1 to " +
+                             std::to_string(kMostSheetCells),
+                     .hosts = kToolHost | kPageHost});
+    table.push_back({.name = "tick-rate", .kind = SettingKind::Rate, .valueName = "N", .defaultText = "25",
+                     .most = kFastestPageRate, .usefulMost = 60,
+                     .help = "the game's timer ticks a second, 0 to " + Whole(kFastestPageRate) +
+                             ": a draw after one or more makes a new frame",
+                     .hosts = kToolHost | kPageHost});
+    table.push_back({.name = "draw-rate", .kind = SettingKind::Rate, .valueName = "N", .defaultText = "25",
+                     .least = 1, .most = kFastestPageRate, .usefulLeast = 1, .usefulMost = 60,
+                     .help = "the game's draws a second, 1 to " + Whole(kFastestPageRate) +
+                             ": a draw without a tick since the last repeats its random choices",
+                     .hosts = kToolHost | kPageHost});
     return table;
 }
 
@@ -87,6 +114,25 @@ const std::vector<Setting>& SettingTable() {
     static const std::vector<Setting> table = MakeTable();
     return table;
 }
+
+namespace {
+
+template <SetValue Value>
+constexpr SettingField ValueField() {
+    return {[](EffectSettings& settings, const SettingValue& value) { settings.values[Value] = std::get<int32_t>(value); },
+            [](const EffectSettings& settings) { return SettingValue(settings.values[Value]); }};
+}
+
+}  // namespace
+
+SettingField FieldOf(SetValue value) {
+    static constexpr SettingField kFields[kSetValueCount] = {ValueField<kWeave>(),     ValueField<kGrain>(),
+                                                             ValueField<kFlicker>(),   ValueField<kScratches>(),
+                                                             ValueField<kSpecks>(),    ValueField<kSprite>()};
+    return kFields[value];
+}
+
+size_t RowIndex(const Setting& setting) { return static_cast<size_t>(&setting - SettingTable().data()); }
 
 const Setting* FindSetting(std::string_view name) {
     for (const Setting& setting : SettingTable()) {

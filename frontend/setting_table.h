@@ -4,17 +4,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
+
+#include "frontend/effect_settings.h"
 
 namespace nitrate::frontend {
 
-// How a setting's text is read (see Choose) and how a host presents it.
+// How a setting's text is read and written (see setting_kinds.h), and how
+// a host presents it.
 enum class SettingKind {
     Look,        // a look's name
     SetCommand,  // "s,W,G,F,S,P,N"
     SetValue,    // one of the six values: a whole number within 32 bits
     Tone,        // none, sepia, mono or RRGGBB
-    Vignette,    // a plain decimal from 0 to 1
+    Decimal,     // a plain decimal within the row's limits
     Scale,       // auto or a plain decimal
     Seed,        // a whole number in decimal digits
     Flag,        // present or not: 0 or 1
@@ -27,6 +31,37 @@ enum class SettingKind {
     TimeUnit,    // the unit of a video host's times: seconds or milliseconds
 };
 
+// A setting's value as its kind reads it: a flag's bool, a value's or the
+// cells' int32_t, a seed's or a rate's uint32_t, a decimal's or film
+// rate's double, a look's, file's or time unit's name, a set command's
+// values, a tone (also a tone colour's), a scale.
+using SettingValue = std::variant<bool, int32_t, uint32_t, double, std::string, SetValues, Tone, Scale>;
+
+// Where a setting's value goes in the effect's settings, and how it reads
+// back from them.
+struct SettingField {
+    void (*put)(EffectSettings&, const SettingValue&) = nullptr;
+    SettingValue (*get)(const EffectSettings&) = nullptr;
+    explicit operator bool() const { return put != nullptr; }
+};
+
+template <typename Member>
+struct MemberOfSettings;
+template <typename T>
+struct MemberOfSettings<T EffectSettings::*> {
+    using Type = T;
+};
+
+// The field of a member of the settings: FieldOf<&EffectSettings::vignette>().
+template <auto Member>
+constexpr SettingField FieldOf() {
+    using T = typename MemberOfSettings<decltype(Member)>::Type;
+    return {[](EffectSettings& settings, const SettingValue& value) { settings.*Member = std::get<T>(value); },
+            [](const EffectSettings& settings) { return SettingValue(std::in_place_type<T>, settings.*Member); }};
+}
+// The field of one of the six values.
+SettingField FieldOf(SetValue value);
+
 // Which of our hosts take a setting.
 enum SettingHosts : unsigned {
     kToolHost = 1u << 0,
@@ -35,30 +70,41 @@ enum SettingHosts : unsigned {
 };
 
 // One setting our hosts take. Every host lists its options, parameters and
-// fields, their limits, defaults and help from these rows.
+// fields, their limits, defaults and help from these rows, and reads,
+// writes and applies their values through them.
 struct Setting {
-    std::string name;         // --name on a command line; the field's and parameter's name
-    SettingKind kind;
-    std::string valueName;    // the value in help texts: "N", "TONE"; empty for a flag
-    std::string defaultText;  // as a user writes it; empty: the look's, or none
+    std::string name{};  // --name on a command line; the field's and parameter's name
+    SettingKind kind{};
+    std::string valueName{};  // the value in help texts: "N", "TONE"; empty for a flag
+    std::string defaultText{};  // as a user writes it; empty: the look's, or none
     // What is taken, and where the setting does what its help says (the
     // sliders' range); both 0 to 0 where the kind has no numbers.
-    double least, most;
-    double usefulLeast, usefulMost;
-    std::string help;  // what it does, as every host says it
-    unsigned hosts;
+    double least = 0, most = 0;
+    double usefulLeast = 0, usefulMost = 0;
+    std::string help{};  // what it does, as every host says it
+    unsigned hosts = 0;
+    // Where one of the effect's choices puts its value; none for the look,
+    // which Resolve starts from, and for a host's own settings.
+    SettingField field{};
+    bool fromLook = false;       // unchosen, the look gives it
+    bool writtenAlways = false;  // on every command line made from choices: its default where unchosen
+    int parameter = -1;          // the filter's parameter number (a stable ABI); -1: none
+    bool hundredths = false;     // a value in hundredths of a mean, as hosts explain it
 };
 
-// Whether Choose takes a setting of this kind as one of the effect's
-// choices; the others belong to a host (its sheet, its rates).
-constexpr bool IsEffectChoice(SettingKind kind) {
-    return kind == SettingKind::Look || kind == SettingKind::SetCommand || kind == SettingKind::SetValue ||
-           kind == SettingKind::Tone || kind == SettingKind::Vignette || kind == SettingKind::Scale ||
-           kind == SettingKind::Seed || kind == SettingKind::Flag;
+inline constexpr const char* kLookChoice = "look";
+inline constexpr const char* kSetChoice = "set";
+
+// Whether a setting is one of the effect's choices (see Choose); the
+// others belong to a host (its sheet, its rates).
+inline bool IsEffectChoice(const Setting& setting) {
+    return setting.kind == SettingKind::Look || static_cast<bool>(setting.field);
 }
 
 const std::vector<Setting>& SettingTable();
 const Setting* FindSetting(std::string_view name);
+// A row's place in the table.
+size_t RowIndex(const Setting& setting);
 
 // The name as a video host shows a parameter: spaces for dashes, "film rate".
 std::string ParameterName(const Setting& setting);

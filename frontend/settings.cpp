@@ -1,34 +1,57 @@
 #include "frontend/settings.h"
 
 #include "frontend/checks.h"
+#include "frontend/setting_kinds.h"
 #include "frontend/setting_table.h"
 
 #include <algorithm>
 
 namespace nitrate::frontend {
 
-EffectSettings Resolve(const Choices& choices) {
-    const Look look = FindLook(choices.look.empty() ? kDefaultLook : choices.look).value_or(*FindLook(kDefaultLook));
-    const bool lookChosen = !choices.look.empty();
-    const bool commandChosen = choices.setCommand.has_value();
-    EffectSettings settings;
-    settings.values = commandChosen ? *choices.setCommand : look.values;
-    for (int i = 0; i < kSetValueCount; ++i) {
-        if (choices.values[i]) settings.values[i] = *choices.values[i];
-    }
+Choices::Choices() : chosen_(SettingTable().size()) {}
 
-    const bool fromLook = lookChosen || !commandChosen;
-    settings.tone = choices.tone ? *choices.tone : fromLook ? look.tone : Tone{};
-    settings.vignette = choices.vignette ? *choices.vignette : fromLook ? look.vignette : 0.0;
-    settings.scale = choices.scale;
-    settings.seed = choices.seed;
-    settings.everyDraw = choices.everyDraw;
+const SettingValue* Choices::Chosen(const Setting& setting) const {
+    const std::optional<SettingValue>& value = chosen_[RowIndex(setting)];
+    return value ? &*value : nullptr;
+}
+
+Choices& Choices::operator=(const Choices& other) {
+    Choices copy(other);
+    chosen_.swap(copy.chosen_);
+    return *this;
+}
+
+void Choices::Take(const Setting& setting, SettingValue value) { chosen_[RowIndex(setting)].emplace(std::move(value)); }
+
+void Choices::Forget(const Setting& setting) { chosen_[RowIndex(setting)].reset(); }
+
+std::string ChosenLook(const Choices& choices) {
+    const std::string* look = choices.Chosen<std::string>(kLookChoice);
+    return look == nullptr ? std::string() : *look;
+}
+
+EffectSettings Resolve(const Choices& choices) {
+    const std::string lookName = ChosenLook(choices);
+    const Look look = FindLook(lookName.empty() ? kDefaultLook : lookName).value_or(*FindLook(kDefaultLook));
+    EffectSettings settings;
+    // A set command alone is the plug-in's own picture: no tone, no vignette.
+    if (!lookName.empty() || choices.Chosen<SetValues>(kSetChoice) == nullptr) {
+        settings.values = look.values;
+        settings.tone = look.tone;
+        settings.vignette = look.vignette;
+    }
+    // In table order: the set command before the values chosen on their own.
+    for (const Setting& setting : SettingTable()) {
+        if (const SettingValue* value = choices.Chosen(setting); value != nullptr && setting.field) {
+            setting.field.put(settings, *value);
+        }
+    }
     return settings;
 }
 
 EffectSettings SettingsForLook(const Look& look) {
     Choices choices;
-    choices.look = look.name;
+    choices.Take(*FindSetting(kLookChoice), std::string(look.name));
     return Resolve(choices);
 }
 
@@ -60,16 +83,17 @@ std::string PreviewCommand(const Choices& choices, std::string_view picture, std
         line += " --" + std::string(name) + " " + ShellWord(value);
     };
     if (!picture.empty()) line += " " + PathWord(picture);
-    if (!choices.look.empty()) option("look", choices.look);
-    if (choices.setCommand) option("set", FormatSetCommand(*choices.setCommand));
-    for (int i = 0; i < kSetValueCount; ++i) {
-        if (choices.values[i]) option(InfoOf(static_cast<SetValue>(i)).name, std::to_string(*choices.values[i]));
+    for (const Setting& setting : SettingTable()) {
+        if (!IsEffectChoice(setting) || (setting.hosts & kToolHost) == 0) continue;
+        const SettingValue* value = choices.Chosen(setting);
+        if (setting.kind == SettingKind::Flag) {
+            if (value != nullptr && std::get<bool>(*value)) line += " --" + setting.name;
+        } else if (value != nullptr) {
+            option(setting.name, WriteSetting(setting, *value));
+        } else if (setting.writtenAlways) {
+            option(setting.name, setting.defaultText);
+        }
     }
-    if (choices.tone) option("tone", choices.tone->name);
-    if (choices.vignette) option("vignette", PlainDecimal(*choices.vignette));
-    option("scale", ScaleName(choices.scale));
-    option("seed", std::to_string(choices.seed));
-    if (choices.everyDraw) line += std::string(" --") + kEveryDrawChoice;
     if (!sheet.empty()) {
         line += std::string(" --") + kSpeckSheetOption + " " + PathWord(sheet);
         option(kCellsOption, std::to_string(cells));
@@ -77,77 +101,19 @@ std::string PreviewCommand(const Choices& choices, std::string_view picture, std
     return line;
 }
 
-namespace {
-
-template <typename T, typename Assign>
-std::optional<std::string> Take(const Checked<T>& checked, Assign assign) {
-    if (!checked) return checked.problem();
-    assign(*checked);
+std::optional<std::string> Choose(Choices& choices, std::string_view name, std::string_view text) {
+    const Setting* setting = FindSetting(name);
+    if (setting == nullptr || !IsEffectChoice(*setting)) {
+        return "no setting named \"" + std::string(name) + "\"";
+    }
+    const Checked<SettingValue> value = ReadSetting(*setting, text);
+    if (!value) return value.problem();
+    choices.Take(*setting, *value);
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<std::string> Choose(Choices& choices, std::string_view name, std::string_view text) {
-    const Setting* setting = FindSetting(name);
-    if (setting == nullptr || !IsEffectChoice(setting->kind)) {
-        return "no setting named \"" + std::string(name) + "\"";
-    }
-    switch (setting->kind) {
-        case SettingKind::Look:
-            return Take(ParseLook(text), [&](const Look& look) { choices.look = look.name; });
-        case SettingKind::SetCommand:
-            return Take(ParseSetCommand(text), [&](const SetValues& values) { choices.setCommand = values; });
-        case SettingKind::SetValue: {
-            const int i = *SetValueIndex(name);
-            return Take(ParseSetValue(static_cast<SetValue>(i), text), [&](int32_t v) { choices.values[i] = v; });
-        }
-        case SettingKind::Tone:
-            return Take(ParseTone(text), [&](const Tone& tone) { choices.tone = tone; });
-        case SettingKind::Vignette:
-            return Take(ParseVignette(text), [&](double v) { choices.vignette = v; });
-        case SettingKind::Scale:
-            return Take(ParseScale(text), [&](const Scale& scale) { choices.scale = scale; });
-        case SettingKind::Seed:
-            return Take(ParseSeed(text), [&](uint32_t seed) { choices.seed = seed; });
-        default:  // the start-up flag
-            if (text != "0" && text != "1") return "\"" + std::string(text) + "\" is not a start-up flag: 0 or 1";
-            choices.everyDraw = text == "1";
-            return std::nullopt;
-    }
-}
-
 void Forget(Choices& choices, std::string_view name) {
-    const Setting* setting = FindSetting(name);
-    if (setting == nullptr) return;
-    switch (setting->kind) {
-        case SettingKind::Look:
-            choices.look.clear();
-            break;
-        case SettingKind::SetCommand:
-            choices.setCommand.reset();
-            break;
-        case SettingKind::SetValue:
-            choices.values[*SetValueIndex(name)].reset();
-            break;
-        case SettingKind::Tone:
-            choices.tone.reset();
-            break;
-        case SettingKind::Vignette:
-            choices.vignette.reset();
-            break;
-        case SettingKind::Scale:
-            choices.scale = Scale{};
-            break;
-        case SettingKind::Seed:
-            choices.seed = Choices{}.seed;
-            break;
-        case SettingKind::Flag:
-            choices.everyDraw = false;
-            break;
-        default:
-            break;  // a host's own setting, not a choice
-    }
+    if (const Setting* setting = FindSetting(name); setting != nullptr) choices.Forget(*setting);
 }
 
 }  // namespace nitrate::frontend

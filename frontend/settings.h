@@ -1,43 +1,50 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "frontend/effect_settings.h"
 #include "frontend/looks.h"
-#include "frontend/scale.h"
-#include "frontend/set_values.h"
-#include "frontend/tone.h"
+#include "frontend/setting_table.h"
 
 namespace nitrate::frontend {
 
-// What one of our hosts runs: the six values of the plug-in's set command
-// and its start-up flag, the seed, and the scale, toning and vignette of our
-// own hosts. The set command's text is made from the values only where the
-// host hands it to the plug-in.
-struct EffectSettings {
-    SetValues values = kDefaultValues;
-    bool everyDraw = false;
-    uint32_t seed = 1;  // never one from which the generator stands still
-    Scale scale;
-    Tone tone;
-    double vignette = 0.0;
+// What a user or a host has chosen: for each row of the setting table,
+// nothing or a value of its kind. Whatever is left unchosen comes from the
+// look; see Resolve.
+class Choices {
+public:
+    Choices();
+    Choices(const Choices&) = default;
+    Choices(Choices&&) = default;
+    // A copy made whole, then swapped in: no value is assigned over one of
+    // another kind, which keeps the engines small.
+    Choices& operator=(const Choices& other);
+    Choices& operator=(Choices&&) = default;
+
+    // The value chosen for a row, or null.
+    const SettingValue* Chosen(const Setting& setting) const;
+    // The value chosen for the named row if it is one of type T, or null:
+    // Chosen<uint32_t>("seed").
+    template <typename T>
+    const T* Chosen(std::string_view name) const {
+        const Setting* setting = FindSetting(name);
+        const SettingValue* value = setting == nullptr ? nullptr : Chosen(*setting);
+        return value == nullptr ? nullptr : std::get_if<T>(value);
+    }
+    // Takes a value of the row's kind, as ReadSetting gives it.
+    void Take(const Setting& setting, SettingValue value);
+    void Forget(const Setting& setting);
+
+private:
+    std::vector<std::optional<SettingValue>> chosen_;  // by row
 };
 
-// What a user or a host has chosen. Whatever is left unchosen comes from
-// the look; see Resolve.
-struct Choices {
-    std::string look;                    // a look's name; empty: none chosen
-    std::optional<SetValues> setCommand;  // the values of a set command
-    std::array<std::optional<int32_t>, kSetValueCount> values;
-    std::optional<Tone> tone;
-    std::optional<double> vignette;
-    Scale scale;
-    uint32_t seed = 1;
-    bool everyDraw = false;
-};
+// The look chosen, or an empty text.
+std::string ChosenLook(const Choices& choices);
 
 // The settings the choices stand for. Each of the six values comes from,
 // in the order in which they win: the value chosen on its own, the set
@@ -56,16 +63,16 @@ inline constexpr const char* kSpeckSheetOption = "speck-sheet";
 inline constexpr const char* kCellsOption = "cells";
 
 // The "nitrate preview" command line that makes the frames of these choices
-// (each spelled as the option of its name, "--weave 3"), on `picture` (the
-// built-in one when empty) and with a speck sheet when `sheet` is named.
+// (each spelled as the option of its name, "--weave 3", in table order), on
+// `picture` (the built-in one when empty) and with a speck sheet when
+// `sheet` is named.
 std::string PreviewCommand(const Choices& choices, std::string_view picture, std::string_view sheet = {},
                            int32_t cells = 0);
 
 // Makes one choice from a user's text, by the name of its row in the
-// setting table: "look", "set", a value's name ("weave" ... "sprite"),
-// "tone", "vignette", "scale", "seed" or "every-draw" ("0" or "1"). A
-// choice made stays made until it is forgotten. Returns why the text was
-// refused, leaving the choices as they were.
+// setting table: one of the effect's choices (IsEffectChoice), read by its
+// kind. A choice made stays made until it is forgotten. Returns why the
+// text was refused, leaving the choices as they were.
 std::optional<std::string> Choose(Choices& choices, std::string_view name, std::string_view text);
 
 // Leaves the named choice unmade again: the picked look gives its value

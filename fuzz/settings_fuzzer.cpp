@@ -25,6 +25,7 @@
 #include "frontend/memory_check.h"
 #include "frontend/scale.h"
 #include "frontend/set_values.h"
+#include "frontend/setting_kinds.h"
 #include "frontend/settings.h"
 #include "frontend/tone.h"
 #include "shell/set_command.h"
@@ -62,6 +63,21 @@ std::string PickText(FuzzedDataProvider& input) {
         default:
             return input.ConsumeRandomLengthString(48);
     }
+}
+
+// Two values of a kind the same as the effect takes them: a tone by its
+// curve, a scale by its factor where it has one.
+bool SameValue(const SettingValue& a, const SettingValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const Tone* tone = std::get_if<Tone>(&a)) {
+        const Tone& other = std::get<Tone>(b);
+        return tone->on == other.on && std::memcmp(&tone->curve, &other.curve, sizeof tone->curve) == 0;
+    }
+    if (const Scale* scale = std::get_if<Scale>(&a)) {
+        const Scale& other = std::get<Scale>(b);
+        return scale->automatic == other.automatic && (scale->automatic || scale->factor == other.factor);
+    }
+    return a == b;
 }
 
 bool SameSettings(const EffectSettings& a, const EffectSettings& b) {
@@ -119,7 +135,7 @@ void CheckCommandLine(const Choices& choices, const std::string& picture) {
         if (!words[at].starts_with("--")) Fail("a word that is not an option", line);
         const std::string name = words[at].substr(2);
         if (name == kEveryDrawChoice) {
-            again.everyDraw = true;
+            again.Take(*FindSetting(kEveryDrawChoice), true);
             continue;
         }
         if (at + 1 >= words.size()) Fail("an option without its value", line);
@@ -156,33 +172,18 @@ std::optional<SetValues> ValuesByShape(std::string_view text) {
 
 void CheckAccepted(const Choices& choices, std::string_view name, std::string_view text, FuzzedDataProvider& input) {
     // Each choice reads back the same from the text our hosts write for it.
-    if (name == "set") {
-        if (!choices.setCommand) Fail("an accepted set command was not kept", text);
-        // Read as the plug-in reads the user's text, as its shape says, and
-        // from the text made of the values: the same values each time.
+    const Setting& setting = *FindSetting(name);
+    const SettingValue* chosen = choices.Chosen(setting);
+    if (chosen == nullptr) Fail("an accepted choice was not kept", text);
+    const std::string written = WriteSetting(setting, *chosen);
+    const auto again = ReadSetting(setting, written);
+    if (!again || !SameValue(*again, *chosen)) Fail("a choice does not read back from its text", written);
+    if (const SetValues* values = std::get_if<SetValues>(chosen)) {
+        // Read as the plug-in reads the user's text, and as its shape says:
+        // the same values each time.
         const auto read = nitrate::ReadSetCommand(std::string(text).c_str());
-        if (!read || ValuesOf(*read) != *choices.setCommand) Fail("the plug-in reads other values", text);
-        if (ValuesByShape(text) != choices.setCommand) Fail("the values are not the ones the text shows", text);
-        const auto again = ParseSetCommand(FormatSetCommand(*choices.setCommand));
-        if (!again || *again != *choices.setCommand) Fail("a set command does not read back", text);
-    } else if (name == "tone" && choices.tone) {
-        const auto again = ParseTone(choices.tone->name);
-        if (!again || again->on != choices.tone->on ||
-            std::memcmp(&again->curve, &choices.tone->curve, sizeof again->curve) != 0) {
-            Fail("a tone does not read back from its name", choices.tone->name);
-        }
-    } else if (name == "vignette" && choices.vignette) {
-        const auto again = ParseVignette(PlainDecimal(*choices.vignette));
-        if (!again || *again != *choices.vignette) Fail("a vignette does not read back");
-    } else if (name == "scale") {
-        const auto again = ParseScale(ScaleName(choices.scale));
-        if (!again || again->automatic != choices.scale.automatic ||
-            (!again->automatic && again->factor != choices.scale.factor)) {
-            Fail("a scale does not read back from its name", ScaleName(choices.scale));
-        }
-    } else if (name == "seed") {
-        const auto again = ParseSeed(std::to_string(choices.seed));
-        if (!again || *again != choices.seed) Fail("a seed does not read back");
+        if (!read || ValuesOf(*read) != *values) Fail("the plug-in reads other values", text);
+        if (ValuesByShape(text) != *values) Fail("the values are not the ones the text shows", text);
     }
 
     // The settings' values, as the text the plug-in is sent, read back the same.

@@ -183,6 +183,25 @@ const frontend::Setting* SettingOfParameter(const char* name) {
     return nullptr;
 }
 
+// Projects and ffmpeg's positional lists name parameters by number: the
+// numbers stay, and a new parameter takes the next one.
+TEST(Frei0rModule, KeepsEveryParametersNumber) {
+    Frei0rModule module;
+    const char* const kByNumber[] = {"look",  "advance on every update", "weave", "grain",    "flicker",
+                                     "scratches", "specks", "set",       "seed",  "scale",    "tone",
+                                     "vignette",  "film rate", "tone colour", "time unit"};
+    f0r_plugin_info_t info{};
+    module.pluginInfo(&info);
+    ASSERT_GE(info.num_params, static_cast<int>(std::size(kByNumber)));
+    for (int i = 0; i < info.num_params; ++i) {
+        f0r_param_info_t param{};
+        module.paramInfo(&param, i);
+        if (i < static_cast<int>(std::size(kByNumber))) {
+            EXPECT_STREQ(param.name, kByNumber[i]) << i;
+        }
+    }
+}
+
 TEST(Frei0rModule, NamesAndExplainsItsParametersFromTheSettingTable) {
     Frei0rModule module;
     f0r_plugin_info_t info{};
@@ -498,7 +517,7 @@ std::optional<std::string> AnotherText(frontend::SettingKind kind) {
         case frontend::SettingKind::Seed:
             return "7";
         case frontend::SettingKind::SetValue:
-        case frontend::SettingKind::Vignette:
+        case frontend::SettingKind::Decimal:
             return "0.9";  // of the filter's 0 to 1
         case frontend::SettingKind::Flag:
         case frontend::SettingKind::FilmRate:
@@ -590,7 +609,7 @@ void ExpectFrames(int frames, Configure configure, Expected expected) {
 
 frontend::EffectSettings LookWith(const char* look, std::map<std::string, std::string> chosen) {
     frontend::Choices choices;
-    choices.look = look;
+    EXPECT_FALSE(frontend::Choose(choices, "look", look)) << look;
     for (const auto& [name, text] : chosen) EXPECT_FALSE(frontend::Choose(choices, name, text)) << name;
     return frontend::Resolve(choices);
 }
@@ -780,7 +799,7 @@ Frames FilterFrames(const std::vector<uint32_t>& rgba, const FrontEndCase& c) {
     PushEveryParameter(module, instance, {{"look", c.look}});
     for (const auto& [name, text] : c.edits) {
         const frontend::Setting& setting = *frontend::FindSetting(name);
-        if (setting.kind == frontend::SettingKind::SetValue || setting.kind == frontend::SettingKind::Vignette) {
+        if (setting.kind == frontend::SettingKind::SetValue || setting.kind == frontend::SettingKind::Decimal) {
             module.Set(instance, name, text == "nan" ? std::nan("") : std::stod(text) / setting.usefulMost);
         } else {
             module.Set(instance, name, text.c_str());

@@ -10,6 +10,7 @@
 
 #include "frontend/checks.h"
 #include "frontend/looks.h"
+#include "frontend/setting_kinds.h"
 #include "frontend/setting_table.h"
 #include "frontend/settings.h"
 #include "shell/set_command.h"
@@ -38,7 +39,7 @@ TEST(SettingTable, EveryRowIsNamedOnceWithHelpAndADefaultItsOwnCheckTakes) {
         EXPECT_LE(setting.least, setting.usefulLeast) << setting.name;
         EXPECT_LE(setting.usefulLeast, setting.usefulMost) << setting.name;
         EXPECT_LE(setting.usefulMost, setting.most) << setting.name;
-        if (!IsEffectChoice(setting.kind)) continue;
+        if (!IsEffectChoice(setting)) continue;
         EXPECT_EQ(setting.kind == SettingKind::Flag, setting.valueName.empty()) << setting.name;
         if (!setting.defaultText.empty()) {
             Choices choices;
@@ -56,7 +57,7 @@ TEST(SettingTable, EveryRowIsNamedOnceWithHelpAndADefaultItsOwnCheckTakes) {
 TEST(SettingTable, TheLimitsAreTheChecksLimits) {
     // Each numeric choice takes its least and most and refuses just beyond.
     for (const Setting& setting : SettingTable()) {
-        if (!IsEffectChoice(setting.kind) || setting.least == setting.most) continue;
+        if (!IsEffectChoice(setting) || setting.least == setting.most) continue;
         if (setting.kind == SettingKind::Flag) continue;
         Choices choices;
         EXPECT_FALSE(Choose(choices, setting.name, Text(setting.least))) << setting.name << " " << setting.least;
@@ -73,6 +74,71 @@ TEST(SettingTable, TheLimitsAreTheChecksLimits) {
     }
     EXPECT_EQ(ParseCells(Text(FindSetting(kCellsOption)->most)).value_or(0), kMostSheetCells);
     EXPECT_FALSE(ParseCells(Text(FindSetting(kCellsOption)->most + 1)));
+}
+
+// Every text a row takes is written back as a text that reads as the same
+// value: the command lines and links made from choices make the same
+// frames.
+TEST(SettingKinds, EveryRowsWrittenValueReadsBackToItself) {
+    const std::vector<std::string> texts = {
+        "worn", "ancient", "s,1,2,3,4,5,6", "s*-7*2*3*4*5*2147483647", "-2147483648", "0", "1", "7", "65536",
+        "240", "sepia", "none", "#A0522D", "a0522d", "0.35", ".0000000000000000000000000000001", "2.16666665",
+        "auto", "32", "4294967295", "milliseconds", "seconds", "shot.png"};
+    for (const Setting& setting : SettingTable()) {
+        int taken = 0;
+        for (const std::string& text : texts) {
+            const auto value = ReadSetting(setting, text);
+            if (!value) continue;
+            ++taken;
+            const std::string written = WriteSetting(setting, *value);
+            const auto again = ReadSetting(setting, written);
+            ASSERT_TRUE(again) << setting.name << " " << text << " -> " << written << ": " << again.problem();
+            EXPECT_EQ(WriteSetting(setting, *again), written) << setting.name << " " << text;
+            if (!IsEffectChoice(setting)) continue;
+            Choices read, reread;
+            ASSERT_FALSE(Choose(read, setting.name, text));
+            ASSERT_FALSE(Choose(reread, setting.name, written));
+            EXPECT_TRUE(SameSettings(Resolve(read), Resolve(reread))) << setting.name << " " << text;
+        }
+        EXPECT_GT(taken, 0) << setting.name << " took none of the texts";
+    }
+}
+
+// The page and the tests compare the messages whole.
+TEST(SettingKinds, RefuseWithTheRowsLimitsInTheSharedWords) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* problem;
+    } cases[] = {
+        {"vignette", "nan", "\"nan\" is not a vignette: a number from 0 to 1"},
+        {"weave", "x", "\"x\" is not a weave value: a whole number"},
+        {"specks", "2147483648", "\"2147483648\" is out of range for the specks: from -2147483648 to 2147483647"},
+        {"film-rate", "121", "\"121\" is not a film rate: a number from 1 to 120"},
+        {"tick-rate", "241", "\"241\" is not a tick rate: a whole number from 0 to 240"},
+        {"cells", "0", "\"0\" is not a number of cells: a whole number from 1 to 65536"},
+        {"tone-colour", "sepia", "\"sepia\" is not a colour: RRGGBB"},
+        {"tone-colour", "purple", "\"purple\" is not a tone: none, sepia, mono or RRGGBB"},
+        {"every-draw", "yes", "\"yes\" is not a start-up flag: 0 or 1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadSetting(*FindSetting(c.name), c.text).problem(), c.problem) << c.name;
+}
+
+// A second setting of a kind that exists is data: its row reads, refuses
+// with its own name and limits, writes, and puts its value where its field
+// says, with no code of its own.
+TEST(SettingKinds, ARowOfAKindThatExistsNeedsNoCode) {
+    const Setting softness{.name = "softness", .kind = SettingKind::Decimal, .valueName = "S", .most = 0.5,
+                           .usefulMost = 0.5, .help = "how soft", .hosts = kToolHost,
+                           .field = FieldOf<&EffectSettings::vignette>()};
+    const auto value = ReadSetting(softness, "0.25");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(WriteSetting(softness, *value), "0.25");
+    EXPECT_EQ(ReadSetting(softness, "0.75").problem(), "\"0.75\" is not a softness: a number from 0 to 0.5");
+    EffectSettings settings;
+    softness.field.put(settings, *value);
+    EXPECT_EQ(settings.vignette, 0.25);
+    EXPECT_EQ(std::get<double>(softness.field.get(settings)), 0.25);
 }
 
 TEST(EditModel, ARefusalOfEveryKindChangesNothingElse) {
@@ -104,8 +170,8 @@ TEST(EditModel, ARefusalOfEveryKindChangesNothingElse) {
         ASSERT_TRUE(problem) << c.name << "=" << c.text;
         EXPECT_NE(problem->find(c.problem), std::string::npos) << *problem;
         EXPECT_TRUE(SameSettings(Resolve(choices), before)) << c.name << "=" << c.text;
-        EXPECT_EQ(choices.values[kWeave], 7);
-        EXPECT_EQ(choices.seed, 99u);
+        EXPECT_EQ(*choices.Chosen<int32_t>("weave"), 7);
+        EXPECT_EQ(*choices.Chosen<uint32_t>("seed"), 99u);
     }
 }
 

@@ -173,9 +173,9 @@ TEST(Choose, RefusesWithTheSharedMessageAndKeepsTheChoices) {
         ASSERT_TRUE(problem) << r.name;
         EXPECT_NE(problem->find(r.problem), std::string::npos) << *problem;
     }
-    EXPECT_EQ(choices.seed, 7u);
-    EXPECT_EQ(choices.values[kWeave], 5);
-    EXPECT_TRUE(choices.look.empty());
+    EXPECT_EQ(*choices.Chosen<uint32_t>("seed"), 7u);
+    EXPECT_EQ(*choices.Chosen<int32_t>("weave"), 5);
+    EXPECT_TRUE(ChosenLook(choices).empty());
 }
 
 TEST(PreviewCommand, FileNamesStayFileNamesAndQuotedTextsStayWhole) {
@@ -209,16 +209,16 @@ TEST(PreviewCommand, NumbersReadBackAsTheNumbersChosen) {
             };
             ASSERT_FALSE(Choose(again, "scale", option("scale"))) << line;
             ASSERT_FALSE(Choose(again, "vignette", option("vignette"))) << line;
-            EXPECT_EQ(again.scale.factor, choices.scale.factor) << line;
-            EXPECT_EQ(again.vignette, choices.vignette) << line;
+            EXPECT_EQ(again.Chosen<Scale>("scale")->factor, choices.Chosen<Scale>("scale")->factor) << line;
+            EXPECT_EQ(*again.Chosen<double>("vignette"), *choices.Chosen<double>("vignette")) << line;
         }
     }
     Choices choices;
     ASSERT_FALSE(Choose(choices, "scale", "2.16666665"));
     Choices written;
-    ASSERT_FALSE(Choose(written, "scale", ScaleName(choices.scale)));
+    ASSERT_FALSE(Choose(written, "scale", ScaleName(*choices.Chosen<Scale>("scale"))));
     const SetValues values{3, 2, 1, 100, 150, 5};
-    EXPECT_EQ(ScaledValues(values, written.scale.factor)[kWeave], 6);
+    EXPECT_EQ(ScaledValues(values, written.Chosen<Scale>("scale")->factor)[kWeave], 6);
 }
 
 }  // namespace

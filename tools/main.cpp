@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/checks.h"
+#include "frontend/setting_kinds.h"
 #include "frontend/setting_table.h"
 #include "frontend/settings.h"
 #include "tools/clean_stop.h"
@@ -62,24 +63,32 @@ CLI::Validator WholeNumber(const std::string& what, int64_t least, int64_t most)
 
 std::string Plain(double number) { return std::to_string(static_cast<int64_t>(number)); }
 
-// An option whose text the shared layer checks and takes as the choice of
-// the same name: --look for "look".
-CLI::Option* AddChoice(CLI::App& command, frontend::Choices& choices, const frontend::Setting& setting) {
-    const std::string name = setting.name;
-    // A value of the set command says which it is and where it is useful.
-    const bool fromLook = setting.kind == frontend::SettingKind::Tone || setting.kind == frontend::SettingKind::Vignette;
-    const std::string help = setting.kind != frontend::SettingKind::SetValue
-                                 ? setting.help + (fromLook ? " (default: the look's)" : "")
-                                 : "set-command value " + std::to_string(*frontend::SetValueIndex(name) + 1) + ": " +
-                                       setting.help + " (useful: " + Plain(setting.usefulLeast) + " to " +
-                                       Plain(setting.usefulMost) + "); over the look's or --set's";
-    const auto take = [&choices, name](const std::string& text) { frontend::Choose(choices, name, text); };
-    const auto problem = [name](const std::string& text) {
-        frontend::Choices scratch;
-        return frontend::Choose(scratch, name, text).value_or("");
+// A row's help as the tool says it: a value of the set command says which
+// it is and where it is useful; a setting the look gives says so.
+std::string ToolHelp(const frontend::Setting& setting) {
+    switch (setting.kind) {
+        case frontend::SettingKind::SetValue:
+            return "set-command value " + std::to_string(*frontend::SetValueIndex(setting.name) + 1) + ": " +
+                   setting.help + " (useful: " + Plain(setting.usefulLeast) + " to " + Plain(setting.usefulMost) +
+                   "); over the look's or --set's";
+        case frontend::SettingKind::SetCommand:
+            return setting.help;
+        default:
+            return setting.help + (setting.fromLook ? " (default: the look's)" : "");
+    }
+}
+
+// An option of a row of the setting table, --name: its text is read once,
+// by the row's kind, and either taken or refused with the shared message.
+CLI::Option* AddRow(CLI::App& command, const frontend::Setting& setting,
+                    std::function<void(const frontend::SettingValue&)> take, const std::string& help) {
+    const auto read = [&setting, take](std::string& text) -> std::string {
+        const frontend::Checked<frontend::SettingValue> value = frontend::ReadSetting(setting, text);
+        if (value) take(*value);
+        return value.problem();
     };
-    auto* option = command.add_option_function<std::string>("--" + name, take, help)
-                       ->check(Checked(problem, setting.valueName));
+    auto* option = command.add_option_function<std::string>("--" + setting.name, [](const std::string&) {}, help)
+                       ->check(CLI::Validator(read, setting.valueName));
     if (!setting.defaultText.empty()) option->default_str(setting.defaultText);
     return option;
 }
@@ -90,18 +99,19 @@ const frontend::Setting& SettingNamed(const char* name) { return *frontend::Find
 // table, and of a user's speck sheet.
 void AddEffectOptions(CLI::App& command, EffectArguments& effect) {
     for (const frontend::Setting& setting : frontend::SettingTable()) {
-        if ((setting.hosts & frontend::kToolHost) != 0 && frontend::IsEffectChoice(setting.kind) &&
+        if ((setting.hosts & frontend::kToolHost) != 0 && frontend::IsEffectChoice(setting) &&
             setting.kind != frontend::SettingKind::Flag) {
-            AddChoice(command, effect.choices, setting);
+            const auto take = [&effect, &setting](const frontend::SettingValue& value) {
+                effect.choices.Take(setting, value);
+            };
+            AddRow(command, setting, take, ToolHelp(setting));
         }
     }
     const frontend::Setting& sheetSetting = SettingNamed(frontend::kSpeckSheetOption);
     const frontend::Setting& cellsSetting = SettingNamed(frontend::kCellsOption);
     auto* sheet = command.add_option("--" + sheetSetting.name, effect.speckSheet, sheetSetting.help);
-    const auto cellsProblem = [](const std::string& text) { return frontend::ParseCells(text).problem(); };
-    command.add_option("--" + cellsSetting.name, effect.cells, cellsSetting.help)
-        ->check(Checked(cellsProblem, cellsSetting.valueName))
-        ->needs(sheet);
+    const auto takeCells = [&effect](const frontend::SettingValue& value) { effect.cells = std::get<int32_t>(value); };
+    AddRow(command, cellsSetting, takeCells, cellsSetting.help)->type_name("INT")->needs(sheet);
     sheet->needs(command.get_option("--" + cellsSetting.name));
 }
 
@@ -109,12 +119,9 @@ void AddEffectOptions(CLI::App& command, EffectArguments& effect) {
 // preview follow the game's ticks and draws.
 CLI::Option* AddRate(CLI::App& command, const char* name, std::optional<uint32_t>& rate) {
     const frontend::Setting& setting = SettingNamed(name);
-    const auto take = [&rate, name](const std::string& text) { rate = *frontend::ParseRate(name, text); };
-    const auto problem = [name](const std::string& text) { return frontend::ParseRate(name, text).problem(); };
-    return command.add_option_function<std::string>("--" + setting.name, take, setting.help + " (with the other rate, "
-                                                     "instead of --redraws; each draw a frame)")
-        ->check(Checked(problem, setting.valueName))
-        ->default_str(setting.defaultText);
+    const auto take = [&rate](const frontend::SettingValue& value) { rate = std::get<uint32_t>(value); };
+    return AddRow(command, setting, take,
+                  setting.help + " (with the other rate, instead of --redraws; each draw a frame)");
 }
 
 // The arguments as they were given, by spaces.
@@ -175,8 +182,9 @@ int main(int argc, char** argv) {
                                "PNG, JPEG or WebP picture (default: a built-in landscape); alpha is composited onto "
                                "black");
     AddEffectOptions(*previewCommand, preview.effect);
-    previewCommand->add_flag(std::string("--") + frontend::kEveryDrawChoice, preview.effect.choices.everyDraw,
-                             SettingNamed(frontend::kEveryDrawChoice).help);
+    const frontend::Setting& everyDraw = SettingNamed(frontend::kEveryDrawChoice);
+    previewCommand->add_flag_callback(
+        "--" + everyDraw.name, [&preview, &everyDraw] { preview.effect.choices.Take(everyDraw, true); }, everyDraw.help);
     previewCommand->add_option("--frames", preview.frames,
                                "frames to make, " + Range(1, kMostDraws) + " (with --redraws, each with its redraws)")
         ->check(WholeNumber("a number of frames", 1, kMostDraws))

@@ -22,6 +22,7 @@
 #include "frontend/memory_check.h"
 #include "frontend/picture.h"
 #include "frontend/plan_words.h"
+#include "frontend/setting_kinds.h"
 #include "frontend/setting_table.h"
 #include "frontend/settings.h"
 #include "frontend/tone.h"
@@ -121,22 +122,15 @@ TUNER_EXPORT(tuner_text) char* TunerText(uint32_t bytes) {
 }
 
 // Why the one "name=value" line the page wrote cannot be used, or an empty
-// text: a choice's name, "cells", a rate, the tone colour or "startup".
+// text: any row of the setting table, read by its kind, or "startup".
 TUNER_EXPORT(tuner_check) const char* TunerCheck() {
     const auto lines = Lines();
     if (lines.size() != 1) return Answer("one name=value line was expected");
     const auto [name, value] = lines.front();
-    if (name == kCellsOption) return Answer(ParseCells(value).problem());
-    if (const Setting* setting = FindSetting(name); setting && setting->kind == SettingKind::Rate) {
-        return Answer(ParseRate(name, value).problem());
-    } else if (setting && setting->kind == SettingKind::ToneColour) {
-        const auto tone = ParseTone(value);
-        const bool named = std::find(std::begin(kNamedTones), std::end(kNamedTones), value) != std::end(kNamedTones);
-        return Answer(!tone ? tone.problem() : named ? "\"" + std::string(value) + "\" is not a colour: RRGGBB" : "");
-    }
     if (name == "startup") return Answer(ParseStartupText(value).problem());
-    Choices scratch;
-    return Answer(Choose(scratch, name, value).value_or(""));
+    const Setting* setting = FindSetting(name);
+    if (setting == nullptr) return Answer("no setting named \"" + std::string(name) + "\"");
+    return Answer(ReadSetting(*setting, value).problem());
 }
 
 // Why the page cannot take a picture of this size, or an empty text: the
@@ -242,7 +236,8 @@ TUNER_EXPORT(tuner_change) int32_t TunerChange() {
 }
 
 // What the choices the page wrote stand for, for its controls: lines of
-// set=, values= (the six, by commas), tone= and vignette=; empty when
+// values= (the six, by commas) and of each of the effect's choices by its
+// name (set=, tone=, vignette=, ...) as its option is written; empty when
 // refused, with the reason as the answer of tuner_problem.
 TUNER_EXPORT(tuner_resolve) const char* TunerResolve() {
     const auto choices = ReadChoices();
@@ -251,8 +246,10 @@ TUNER_EXPORT(tuner_resolve) const char* TunerResolve() {
     const EffectSettings settings = Resolve(*choices);
     std::string values;
     for (int32_t value : settings.values) values += (values.empty() ? "" : ",") + std::to_string(value);
-    resolved = "set=" + FormatSetCommand(settings.values) + "\nvalues=" + values + "\ntone=" + settings.tone.name +
-               "\nvignette=" + PlainDecimal(settings.vignette);
+    resolved = "values=" + values;
+    for (const Setting& setting : SettingTable()) {
+        if (setting.field) resolved += "\n" + setting.name + "=" + WriteSetting(setting, setting.field.get(settings));
+    }
     return resolved.c_str();
 }
 

@@ -1,0 +1,117 @@
+#include "frontend/setting_kinds.h"
+
+#include "frontend/checks.h"
+#include "frontend/draw_schedule.h"
+#include "frontend/film_timeline.h"
+#include "frontend/looks.h"
+#include "frontend/scale.h"
+#include "frontend/tone.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace nitrate::frontend {
+
+namespace {
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// Keeps a checked value as the setting's, or says why there is none.
+template <typename T>
+std::string Keep(const Checked<T>& checked, SettingValue& value) {
+    if (checked) value.emplace<T>(*checked);
+    return checked.problem();
+}
+
+std::string ReadInto(const Setting& setting, std::string_view text, SettingValue& value) {
+    switch (setting.kind) {
+        case SettingKind::Look: {
+            const Checked<Look> look = ParseLook(text);
+            if (look) value.emplace<std::string>(look->name);
+            return look.problem();
+        }
+        case SettingKind::SetCommand:
+            return Keep(ParseSetCommand(text), value);
+        case SettingKind::SetValue:
+            return Keep(ParseWholeValue(setting.name, text, static_cast<int64_t>(setting.least),
+                                        static_cast<int64_t>(setting.most)),
+                        value);
+        case SettingKind::Tone:
+            return Keep(ParseTone(text), value);
+        case SettingKind::Decimal:
+        case SettingKind::FilmRate:
+            return Keep(ParseDecimal(ParameterName(setting), text, setting.least, setting.most), value);
+        case SettingKind::Scale:
+            return Keep(ParseScale(text), value);
+        case SettingKind::Seed:
+            return Keep(ParseSeed(text), value);
+        case SettingKind::Flag:
+        case SettingKind::Advance:
+            if (text != "0" && text != "1") {
+                return Quoted(text) + (setting.kind == SettingKind::Flag ? " is not a start-up flag" : " is not a switch") +
+                       ": 0 or 1";
+            }
+            value.emplace<bool>(text == "1");
+            return "";
+        case SettingKind::SpeckSheet:
+            if (text.empty()) return "a speck sheet must be named";
+            value.emplace<std::string>(text);
+            return "";
+        case SettingKind::Cells:
+            return Keep(ParseCells(text), value);
+        case SettingKind::Rate:
+            return Keep(ParseRate(setting.name, text), value);
+        case SettingKind::ToneColour: {
+            const bool named = std::find(std::begin(kNamedTones), std::end(kNamedTones), text) != std::end(kNamedTones);
+            if (named) return Quoted(text) + " is not a colour: RRGGBB";
+            return Keep(ParseTone(text), value);
+        }
+        case SettingKind::TimeUnit:
+            if (text != kSeconds && text != kMilliseconds) {
+                return Quoted(text) + " is not a time unit: " + kSeconds + " or " + kMilliseconds;
+            }
+            value.emplace<std::string>(text);
+            return "";
+    }
+    return "no setting named " + Quoted(setting.name);
+}
+
+}  // namespace
+
+Checked<SettingValue> ReadSetting(const Setting& setting, std::string_view text) {
+    SettingValue value;
+    std::string problem = ReadInto(setting, text, value);
+    if (!problem.empty()) return Checked<SettingValue>::Refused(std::move(problem));
+    return value;
+}
+
+std::string WriteSetting(const Setting& setting, const SettingValue& value) {
+    switch (setting.kind) {
+        case SettingKind::Look:
+        case SettingKind::SpeckSheet:
+        case SettingKind::TimeUnit:
+            return std::get<std::string>(value);
+        case SettingKind::SetCommand:
+            return FormatSetCommand(std::get<SetValues>(value));
+        case SettingKind::SetValue:
+        case SettingKind::Cells:
+            return std::to_string(std::get<int32_t>(value));
+        case SettingKind::Tone:
+        case SettingKind::ToneColour:
+            return std::get<Tone>(value).name;
+        case SettingKind::Decimal:
+        case SettingKind::FilmRate:
+            return PlainDecimal(std::get<double>(value));
+        case SettingKind::Scale:
+            return ScaleName(std::get<Scale>(value));
+        case SettingKind::Seed:
+        case SettingKind::Rate:
+            return std::to_string(std::get<uint32_t>(value));
+        case SettingKind::Flag:
+        case SettingKind::Advance:
+            return std::get<bool>(value) ? "1" : "0";
+    }
+    return "";
+}
+
+}  // namespace nitrate::frontend

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "frontend/checked.h"
+#include "frontend/setting_table.h"
+
+namespace nitrate::frontend {
+
+// What each kind of setting does with a text, in one place: a new row of a
+// kind that exists needs no code, a new kind its reader and writer here.
+
+// A user's text as the row's typed value, checked against the row's
+// limits, or the message every host shows.
+Checked<SettingValue> ReadSetting(const Setting& setting, std::string_view text);
+
+// A value of the row's kind as the text that reads back to it exactly.
+std::string WriteSetting(const Setting& setting, const SettingValue& value);
+
+}  // namespace nitrate::frontend
