@@ -10,6 +10,7 @@
 
 #include "frontend/checks.h"
 #include "frontend/picture.h"
+#include "frontend/setting_kinds.h"
 #include "frontend/setting_table.h"
 #include "frontend/tone.h"
 
@@ -33,8 +34,8 @@ const frontend::EffectSettings& DefaultSettings() {
 
 double NumberIn(const frontend::EffectSettings& settings, int parameter) {
     const frontend::Setting& setting = SettingOf(parameter);
-    if (!setting.field) return FractionOf(setting, std::stod(setting.defaultText));
-    return FractionOf(setting, setting.field.get(settings));
+    if (!setting.field) return frontend::FractionOf(setting, std::stod(setting.defaultText));
+    return frontend::FractionOf(setting, setting.field.get(settings));
 }
 
 }  // namespace
@@ -60,7 +61,9 @@ frontend::Choices FilterInstance::Choices() const {
     // whose tone and vignette go with a set command too.
     frontend::Choices choices = chosen_;
     for (int p = 0; p < ParameterCount(); ++p) {
-        if (IsNumberChoice(p) && Given(p)) choices.Take(SettingOf(p), ValueOfFraction(SettingOf(p), parameters_[p].number));
+        if (IsNumberChoice(p) && Given(p)) {
+            choices.Take(SettingOf(p), *frontend::ValueOfFraction(SettingOf(p), parameters_[p].number));
+        }
     }
     if (parameters_[kTone].text == frontend::kToneFromColour) choices.Take(SettingOf(kTone), colourTone_);
     return choices;
@@ -83,7 +86,8 @@ double FilterInstance::FilmRate() const {
 }
 
 double FilterInstance::FilmRateSet() const {
-    return std::get<double>(ValueOfFraction(SettingOf(kFilmRate), parameters_[kFilmRate].number));
+    // Set only to finite numbers.
+    return std::get<double>(*frontend::ValueOfFraction(SettingOf(kFilmRate), parameters_[kFilmRate].number));
 }
 
 size_t FilterInstance::CheckpointBytes() const {

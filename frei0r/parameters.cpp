@@ -1,7 +1,5 @@
 #include "frei0r/parameters.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -107,24 +105,5 @@ int ParameterCount() { return static_cast<int>(TheParameters().rows.size()); }
 const ParameterInfo& InfoOf(int parameter) { return TheParameters().infos[static_cast<size_t>(parameter)]; }
 
 const Setting& SettingOf(int parameter) { return *TheParameters().rows[static_cast<size_t>(parameter)]; }
-
-frontend::SettingValue ValueOfFraction(const Setting& setting, double fraction) {
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    switch (setting.kind) {
-        case SettingKind::FilmRate:
-            return std::clamp(fraction * setting.most, setting.least, setting.most);
-        case SettingKind::SetValue:
-            return static_cast<int32_t>(
-                std::lround(fraction * (setting.usefulMost - setting.usefulLeast) + setting.usefulLeast));
-        default:
-            return fraction * (setting.usefulMost - setting.usefulLeast) + setting.usefulLeast;
-    }
-}
-
-double FractionOf(const Setting& setting, const frontend::SettingValue& value) {
-    const double number = std::holds_alternative<int32_t>(value) ? std::get<int32_t>(value) : std::get<double>(value);
-    if (setting.kind == SettingKind::FilmRate) return number / setting.most;
-    return std::clamp((number - setting.usefulLeast) / (setting.usefulMost - setting.usefulLeast), 0.0, 1.0);
-}
 
 }  // namespace nitrate::frei0r

@@ -44,10 +44,4 @@ const frontend::Setting& SettingOf(int parameter);
 // The number of the parameter that presents the named row.
 inline int ParameterNumber(std::string_view name) { return frontend::FindSetting(name)->parameter; }
 
-// A number parameter is the fraction 0 to 1 of its row's range; these go
-// from a fraction (finite, taken within 0 to 1) to a value of the row's
-// kind and back.
-frontend::SettingValue ValueOfFraction(const frontend::Setting& setting, double fraction);
-double FractionOf(const frontend::Setting& setting, const frontend::SettingValue& value);
-
 }  // namespace nitrate::frei0r

@@ -35,13 +35,4 @@ std::string FormatSetCommand(const SetValues& values) {
     return text;
 }
 
-std::optional<int32_t> ValueOfFraction(SetValue value, double fraction) {
-    if (std::isnan(fraction)) return std::nullopt;
-    return static_cast<int32_t>(std::lround(std::clamp(fraction, 0.0, 1.0) * InfoOf(value).usefulMax));
-}
-
-double FractionOfValue(SetValue value, int32_t setValue) {
-    return std::clamp(static_cast<double>(setValue) / InfoOf(value).usefulMax, 0.0, 1.0);
-}
-
 }  // namespace nitrate::frontend

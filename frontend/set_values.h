@@ -30,10 +30,5 @@ SetValues ValuesOf(const SetCommand& command);
 // The set command as the plug-in reads it: "s,W,G,F,S,P,N".
 std::string FormatSetCommand(const SetValues& values);
 
-// A fraction from 0 to 1 (a video host's slider) for the useful range of a
-// value, rounded to the nearest whole value, and back. Fractions outside 0
-// to 1 are taken at the nearer end; one that is not a number is none.
-std::optional<int32_t> ValueOfFraction(SetValue value, double fraction);
-double FractionOfValue(SetValue value, int32_t setValue);
 
 }  // namespace nitrate::frontend

@@ -8,6 +8,7 @@
 #include "frontend/tone.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace nitrate::frontend {
@@ -112,6 +113,26 @@ std::string WriteSetting(const Setting& setting, const SettingValue& value) {
             return std::get<bool>(value) ? "1" : "0";
     }
     return "";
+}
+
+std::optional<SettingValue> ValueOfFraction(const Setting& setting, double fraction) {
+    if (std::isnan(fraction)) return std::nullopt;
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    const double value = fraction * (setting.usefulMost - setting.usefulLeast) + setting.usefulLeast;
+    switch (setting.kind) {
+        case SettingKind::FilmRate:
+            return std::clamp(fraction * setting.most, setting.least, setting.most);
+        case SettingKind::SetValue:
+            return static_cast<int32_t>(std::lround(value));
+        default:
+            return value;
+    }
+}
+
+double FractionOf(const Setting& setting, const SettingValue& value) {
+    const double number = std::holds_alternative<int32_t>(value) ? std::get<int32_t>(value) : std::get<double>(value);
+    if (setting.kind == SettingKind::FilmRate) return number / setting.most;
+    return std::clamp((number - setting.usefulLeast) / (setting.usefulMost - setting.usefulLeast), 0.0, 1.0);
 }
 
 }  // namespace nitrate::frontend

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,13 @@ Checked<SettingValue> ReadSetting(const Setting& setting, std::string_view text)
 
 // A value of the row's kind as the text that reads back to it exactly.
 std::string WriteSetting(const Setting& setting, const SettingValue& value);
+
+// A video host's slider: the fraction 0 to 1 of a number row's useful
+// range (of its most, for a film rate) as a value of the row's kind,
+// rounded to a whole value where the kind has whole ones, and back.
+// Fractions outside 0 to 1 are taken at the nearer end; one that is not a
+// number is none.
+std::optional<SettingValue> ValueOfFraction(const Setting& setting, double fraction);
+double FractionOf(const Setting& setting, const SettingValue& value);
 
 }  // namespace nitrate::frontend

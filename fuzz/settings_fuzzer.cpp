@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "frontend/checks.h"
@@ -69,15 +71,19 @@ std::string PickText(FuzzedDataProvider& input) {
 // curve, a scale by its factor where it has one.
 bool SameValue(const SettingValue& a, const SettingValue& b) {
     if (a.index() != b.index()) return false;
-    if (const Tone* tone = std::get_if<Tone>(&a)) {
-        const Tone& other = std::get<Tone>(b);
-        return tone->on == other.on && std::memcmp(&tone->curve, &other.curve, sizeof tone->curve) == 0;
-    }
-    if (const Scale* scale = std::get_if<Scale>(&a)) {
-        const Scale& other = std::get<Scale>(b);
-        return scale->automatic == other.automatic && (scale->automatic || scale->factor == other.factor);
-    }
-    return a == b;
+    return std::visit(
+        [&b](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            const T& other = std::get<T>(b);
+            if constexpr (std::is_same_v<T, Tone>) {
+                return value.on == other.on && std::memcmp(&value.curve, &other.curve, sizeof value.curve) == 0;
+            } else if constexpr (std::is_same_v<T, Scale>) {
+                return value.automatic == other.automatic && (value.automatic || value.factor == other.factor);
+            } else {
+                return value == other;
+            }
+        },
+        a);
 }
 
 bool SameSettings(const EffectSettings& a, const EffectSettings& b) {
@@ -228,11 +234,15 @@ void CheckOnItsOwn(FuzzedDataProvider& input) {
             }
             break;
         case 3: {
-            const auto value = static_cast<SetValue>(input.ConsumeIntegralInRange<int>(0, kSetValueCount - 1));
+            // A slider's value of a row the filter passes as a fraction
+            // reads back from its own fraction.
+            const auto& table = SettingTable();
+            const Setting& setting = table[input.ConsumeIntegralInRange<size_t>(0, table.size() - 1)];
+            if (setting.kind != SettingKind::SetValue && setting.kind != SettingKind::Decimal) break;
             const double fraction = input.ConsumeFloatingPoint<double>();
-            if (const auto v = ValueOfFraction(value, fraction)) {
-                const auto again = ValueOfFraction(value, FractionOfValue(value, *v));
-                if (!again || *again != *v) Fail("a slider's value does not read back");
+            if (const auto v = ValueOfFraction(setting, fraction)) {
+                const auto again = ValueOfFraction(setting, FractionOf(setting, *v));
+                if (!again || !SameValue(*again, *v)) Fail("a slider's value does not read back", setting.name);
             }
             break;
         }

@@ -8,6 +8,7 @@
 
 #include "effect/specks.h"
 #include "frontend/checks.h"
+#include "frontend/setting_kinds.h"
 #include "frontend/settings.h"
 #include "shell/plugin.h"
 
@@ -66,11 +67,18 @@ TEST(SetValues, OneValueIsAWholeNumberWithinThirtyTwoBits) {
     EXPECT_NE(ParseSetValue(kSprite, "99999999999").problem().find("out of range for the sprite"), std::string::npos);
     EXPECT_NE(ParseSetValue(kGrain, "2.7").problem().find("\"2.7\" is not a grain value"), std::string::npos);
     // A video host's slider: its fraction of the useful range, rounded.
-    EXPECT_EQ(ValueOfFraction(kGrain, 0.5), 8);
-    EXPECT_EQ(ValueOfFraction(kScratches, 2.0), 800);
-    EXPECT_EQ(ValueOfFraction(kWeave, -1.0), 0);
-    EXPECT_FALSE(ValueOfFraction(kWeave, std::nan("")));
-    EXPECT_DOUBLE_EQ(FractionOfValue(kSpecks, 150), 0.1875);
+    const auto slider = [](const char* name, double fraction) {
+        const auto value = ValueOfFraction(*FindSetting(name), fraction);
+        return value ? std::optional<int32_t>(std::get<int32_t>(*value)) : std::nullopt;
+    };
+    EXPECT_EQ(slider("grain", 0.5), 8);
+    EXPECT_EQ(slider("scratches", 2.0), 800);
+    EXPECT_EQ(slider("weave", -1.0), 0);
+    EXPECT_FALSE(slider("weave", std::nan("")));
+    EXPECT_DOUBLE_EQ(FractionOf(*FindSetting("specks"), int32_t{150}), 0.1875);
+    EXPECT_EQ(std::get<double>(*ValueOfFraction(*FindSetting("film-rate"), 0.2)), 24.0);
+    EXPECT_EQ(std::get<double>(*ValueOfFraction(*FindSetting("film-rate"), 0.0)), 1.0);
+    EXPECT_EQ(std::get<double>(*ValueOfFraction(*FindSetting("vignette"), 0.35)), 0.35);
 }
 
 TEST(PictureSize, TheLimitsAreTheEffectsOwn) {
