@@ -19,6 +19,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// "a vignette", "an edge": the article before a setting's name.
+std::string WithArticle(std::string_view name) {
+    const bool vowel = !name.empty() && std::string_view("aeiou").find(name.front()) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + std::string(name);
+}
+
 bool AllDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), IsDigit);
 }
@@ -61,7 +67,7 @@ Checked<uint32_t> ParseSeed(std::string_view text) {
 Checked<double> ParseDecimal(std::string_view what, std::string_view text, double least, double most) {
     const std::optional<double> number = ParsePlainDecimal(text);
     if (!number || *number < least || *number > most) {
-        return Checked<double>::Refused(Quoted(text) + " is not a " + std::string(what) + ": a number from " +
+        return Checked<double>::Refused(Quoted(text) + " is not " + WithArticle(what) + ": a number from " +
                                         PlainDecimal(least) + " to " + PlainDecimal(most));
     }
     return *number;
@@ -76,7 +82,7 @@ Checked<int32_t> ParseWholeValue(std::string_view what, std::string_view text, i
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
     if (!AllDigits(digits)) {
-        return Checked<int32_t>::Refused(Quoted(text) + " is not a " + name + " value: a whole number");
+        return Checked<int32_t>::Refused(Quoted(text) + " is not " + WithArticle(name) + " value: a whole number");
     }
     int64_t number = 0;
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);

@@ -55,7 +55,7 @@ TEST(Docs, TheWindowsReadmeNamesTheDefaultsOfTheCode) {
 #ifdef NITRATE_HAVE_FREI0R
 TEST(Docs, TheFilterParametersAreTheModulesOwn) {
     const std::string doc = ReadText(std::string(NITRATE_SOURCE_DIR) + "/docs/frei0r.md");
-    EXPECT_EQ(Between(doc, "<!-- parameters table: made from frei0r/filter_instance.cpp -->", "<!-- end of parameters table -->"),
+    EXPECT_EQ(Between(doc, "<!-- parameters table: made from frontend/setting_table.cpp and frei0r/parameters.cpp -->", "<!-- end of parameters table -->"),
               frei0r::ParameterTableMarkdown());
 }
 #endif

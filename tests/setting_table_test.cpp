@@ -128,13 +128,13 @@ TEST(SettingKinds, RefuseWithTheRowsLimitsInTheSharedWords) {
 // with its own name and limits, writes, and puts its value where its field
 // says, with no code of its own.
 TEST(SettingKinds, ARowOfAKindThatExistsNeedsNoCode) {
-    const Setting softness{.name = "softness", .kind = SettingKind::Decimal, .valueName = "S", .most = 0.5,
+    const Setting softness{.name = "edge-softness", .kind = SettingKind::Decimal, .valueName = "S", .most = 0.5,
                            .usefulMost = 0.5, .help = "how soft", .hosts = kToolHost,
                            .field = FieldOf<&EffectSettings::vignette>()};
     const auto value = ReadSetting(softness, "0.25");
     ASSERT_TRUE(value);
     EXPECT_EQ(WriteSetting(softness, *value), "0.25");
-    EXPECT_EQ(ReadSetting(softness, "0.75").problem(), "\"0.75\" is not a softness: a number from 0 to 0.5");
+    EXPECT_EQ(ReadSetting(softness, "0.75").problem(), "\"0.75\" is not an edge softness: a number from 0 to 0.5");
     EffectSettings settings;
     softness.field.put(settings, *value);
     EXPECT_EQ(settings.vignette, 0.25);
