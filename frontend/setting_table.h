@@ -73,9 +73,9 @@ enum SettingHosts : unsigned {
 // fields, their limits, defaults and help from these rows, and reads,
 // writes and applies their values through them.
 struct Setting {
-    std::string name{};  // --name on a command line; the field's and parameter's name
+    std::string name{};         // --name on a command line; the field's and parameter's name
     SettingKind kind{};
-    std::string valueName{};  // the value in help texts: "N", "TONE"; empty for a flag
+    std::string valueName{};    // the value in help texts: "N", "TONE"; empty for a flag
     std::string defaultText{};  // as a user writes it; empty: the look's, or none
     // What is taken, and where the setting does what its help says (the
     // sliders' range); both 0 to 0 where the kind has no numbers.

@@ -27,6 +27,7 @@ extern "C" {
 }
 
 #include "frontend/effect_host.h"
+#include "frontend/checks.h"
 #include "frontend/looks.h"
 #include "frontend/setting_table.h"
 #include "frontend/settings.h"
@@ -884,6 +885,26 @@ Frames EngineFrames(const std::vector<uint32_t>& rgba, const FrontEndCase& c) {
         frames.emplace_back(TunerFrame(), TunerFrame() + 3 * rgba.size());
     }
     return frames;
+}
+
+// The page reads back what its choices resolve to by the rows' names, each
+// value as the tool's option writes it: chosen, from the look, or the
+// default.
+TEST(FrontEnds, ThePagesEngineAnswersEachResolvedChoiceByItsName) {
+    WriteTunerText("look=old\nweave=7\nscale=2.5\nseed=99");
+    std::string answer = TunerResolve();
+    const frontend::Look old = *frontend::FindLook("old");
+    for (const std::string& line :
+         {std::string("weave=7"), "grain=" + std::to_string(old.values[frontend::kGrain]),
+          "set=" + frontend::FormatSetCommand({7, old.values[1], old.values[2], old.values[3], old.values[4],
+                                                old.values[5]}),
+          "tone=" + old.tone.name, "vignette=" + frontend::PlainDecimal(old.vignette), std::string("scale=2.5"),
+          std::string("seed=99"), std::string("every-draw=0")}) {
+        EXPECT_NE(("\n" + answer + "\n").find("\n" + line + "\n"), std::string::npos) << line << " in " << answer;
+    }
+    WriteTunerText("look=old\nseed=0");
+    EXPECT_STREQ(TunerResolve(), "");
+    EXPECT_NE(std::string(TunerProblem()).find("stand still"), std::string::npos) << TunerProblem();
 }
 
 TEST(FrontEnds, EndWithTheSameSettingsWhateverIsRefusedBesideTheLook) {
