@@ -24,7 +24,7 @@ bool IsNumber(int parameter) {
 
 // A number parameter that makes one of the effect's choices: its value
 // given overrides the look's.
-bool IsNumberChoice(int parameter) { return IsNumber(parameter) && SettingOf(parameter).field; }
+bool IsNumberChoice(int parameter) { return IsNumber(parameter) && frontend::IsEffectChoice(SettingOf(parameter)); }
 
 // What a fresh instance reports: the default look's.
 const frontend::EffectSettings& DefaultSettings() {
@@ -34,8 +34,8 @@ const frontend::EffectSettings& DefaultSettings() {
 
 double NumberIn(const frontend::EffectSettings& settings, int parameter) {
     const frontend::Setting& setting = SettingOf(parameter);
-    if (!setting.field) return frontend::FractionOf(setting, std::stod(setting.defaultText));
-    return frontend::FractionOf(setting, setting.field.get(settings));
+    if (!frontend::IsEffectChoice(setting)) return frontend::FractionOf(setting, std::stod(setting.defaultText));
+    return frontend::FractionOf(setting, frontend::GetSetting(setting.field, settings));
 }
 
 }  // namespace

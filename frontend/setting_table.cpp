@@ -1,5 +1,7 @@
 #include "frontend/setting_table.h"
 
+#include <type_traits>
+
 #include "frontend/checks.h"
 #include "frontend/film_timeline.h"
 #include "frontend/looks.h"
@@ -30,7 +32,7 @@ std::vector<Setting> MakeTable() {
                      .help = "set command such as " + FormatSetCommand(kDefaultValues) +
                              ": s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; alone, the plug-in's own "
                              "picture, without toning or vignette; with a look, the look gives only those two",
-                     .hosts = kEveryHost, .field = FieldOf<&EffectSettings::values>(), .fromLook = true,
+                     .hosts = kEveryHost, .field = &EffectSettings::values, .fromLook = true,
                      .parameter = 7});
     for (int i = 0; i < kSetValueCount; ++i) {
         const SetValue value = static_cast<SetValue>(i);
@@ -40,13 +42,13 @@ std::vector<Setting> MakeTable() {
         table.push_back({.name = info.name, .kind = SettingKind::SetValue, .valueName = "N",
                          .least = kLeastSetValue, .most = kMostSetValue,
                          .usefulMost = static_cast<double>(info.usefulMax), .help = info.meaning,
-                         .hosts = sprite ? kToolHost | kPageHost : kEveryHost, .field = FieldOf(value),
+                         .hosts = sprite ? kToolHost | kPageHost : kEveryHost, .field = value,
                          .fromLook = true, .parameter = sprite ? -1 : 2 + i,
                          .hundredths = value == kScratches || value == kSpecks});
     }
     table.push_back({.name = "tone", .kind = SettingKind::Tone, .valueName = "TONE",
                      .help = "colour of the stock: " + ToneChoices(), .hosts = kEveryHost,
-                     .field = FieldOf<&EffectSettings::tone>(), .fromLook = true, .parameter = 10});
+                     .field = &EffectSettings::tone, .fromLook = true, .parameter = 10});
     table.push_back({.name = "tone-colour", .kind = SettingKind::ToneColour, .valueName = "RRGGBB",
                      .defaultText = kSepiaColour,
                      .help = "the colour of the stock where the tone is the user's colour",
@@ -54,25 +56,25 @@ std::vector<Setting> MakeTable() {
     table.push_back({.name = "vignette", .kind = SettingKind::Decimal, .valueName = "V",
                      .most = kStrongestVignette, .usefulMost = kStrongestVignette,
                      .help = "darkened gate: 0 off, 1 the strongest", .hosts = kEveryHost,
-                     .field = FieldOf<&EffectSettings::vignette>(), .fromLook = true, .parameter = 11});
+                     .field = &EffectSettings::vignette, .fromLook = true, .parameter = 11});
     table.push_back({.name = "scale", .kind = SettingKind::Scale, .valueName = "SCALE", .defaultText = "auto",
                      .least = kSmallestScale, .most = kLargestScale, .usefulLeast = 1, .usefulMost = 4,
                      .help = "auto (the picture's shorter side over " + std::to_string(kScaleReferenceHeight) +
                              " lines, at least 1) or a factor from " + ScaleName(Scale{false, kSmallestScale}) +
                              " to " + ScaleName(Scale{false, kLargestScale}) +
                              " for the weave, the built-in specks and the scratch width",
-                     .hosts = kEveryHost, .field = FieldOf<&EffectSettings::scale>(), .writtenAlways = true,
+                     .hosts = kEveryHost, .field = &EffectSettings::scale, .writtenAlways = true,
                      .parameter = 9});
     table.push_back({.name = "seed", .kind = SettingKind::Seed, .valueName = "N", .defaultText = kDefaultSeed,
                      .least = kLeastSeed, .most = kMostSeed, .usefulLeast = kLeastSeed, .usefulMost = kMostSeed,
                      .help = "seed of the random source, " + std::to_string(kLeastSeed) + " to " +
                              std::to_string(kMostSeed),
-                     .hosts = kEveryHost, .field = FieldOf<&EffectSettings::seed>(), .writtenAlways = true,
+                     .hosts = kEveryHost, .field = &EffectSettings::seed, .writtenAlways = true,
                      .parameter = 8});
     table.push_back({.name = kEveryDrawChoice, .kind = SettingKind::Flag, .defaultText = "0", .most = 1,
                      .usefulMost = 1,
                      .help = "start-up flag: every Draw is a new frame, as with a non-zero start-up text",
-                     .hosts = kToolHost | kPageHost, .field = FieldOf<&EffectSettings::everyDraw>()});
+                     .hosts = kToolHost | kPageHost, .field = &EffectSettings::everyDraw});
     table.push_back({.name = "film-rate", .kind = SettingKind::FilmRate, .valueName = "FPS",
                      .defaultText = Whole(kDefaultFilmRate), .least = kSlowestFilmRate, .most = kFastestFilmRate,
                      .usefulLeast = kSlowestFilmRate, .usefulMost = kFastestFilmRate,
@@ -115,21 +117,32 @@ const std::vector<Setting>& SettingTable() {
     return table;
 }
 
-namespace {
-
-template <SetValue Value>
-constexpr SettingField ValueField() {
-    return {[](EffectSettings& settings, const SettingValue& value) { settings.values[Value] = std::get<int32_t>(value); },
-            [](const EffectSettings& settings) { return SettingValue(settings.values[Value]); }};
+void PutSetting(const SettingField& field, EffectSettings& settings, const SettingValue& value) {
+    std::visit(
+        [&](auto place) {
+            using Place = decltype(place);
+            if constexpr (std::is_same_v<Place, SetValue>) {
+                settings.values[place] = std::get<int32_t>(value);
+            } else if constexpr (!std::is_same_v<Place, std::monostate>) {
+                settings.*place = std::get<std::remove_reference_t<decltype(settings.*place)>>(value);
+            }
+        },
+        field);
 }
 
-}  // namespace
-
-SettingField FieldOf(SetValue value) {
-    static constexpr SettingField kFields[kSetValueCount] = {ValueField<kWeave>(),     ValueField<kGrain>(),
-                                                             ValueField<kFlicker>(),   ValueField<kScratches>(),
-                                                             ValueField<kSpecks>(),    ValueField<kSprite>()};
-    return kFields[value];
+SettingValue GetSetting(const SettingField& field, const EffectSettings& settings) {
+    return std::visit(
+        [&](auto place) -> SettingValue {
+            using Place = decltype(place);
+            if constexpr (std::is_same_v<Place, SetValue>) {
+                return settings.values[place];
+            } else if constexpr (std::is_same_v<Place, std::monostate>) {
+                return false;
+            } else {
+                return settings.*place;
+            }
+        },
+        field);
 }
 
 size_t RowIndex(const Setting& setting) { return static_cast<size_t>(&setting - SettingTable().data()); }

@@ -37,30 +37,17 @@ enum class SettingKind {
 // values, a tone (also a tone colour's), a scale.
 using SettingValue = std::variant<bool, int32_t, uint32_t, double, std::string, SetValues, Tone, Scale>;
 
-// Where a setting's value goes in the effect's settings, and how it reads
-// back from them.
-struct SettingField {
-    void (*put)(EffectSettings&, const SettingValue&) = nullptr;
-    SettingValue (*get)(const EffectSettings&) = nullptr;
-    explicit operator bool() const { return put != nullptr; }
-};
+// Where a setting's value goes in the effect's settings: a member of the
+// type its kind reads, or one of the six values; nothing for a setting
+// the effect does not take.
+using SettingField = std::variant<std::monostate, SetValue, SetValues EffectSettings::*, Tone EffectSettings::*,
+                                  double EffectSettings::*, Scale EffectSettings::*, uint32_t EffectSettings::*,
+                                  bool EffectSettings::*>;
 
-template <typename Member>
-struct MemberOfSettings;
-template <typename T>
-struct MemberOfSettings<T EffectSettings::*> {
-    using Type = T;
-};
-
-// The field of a member of the settings: FieldOf<&EffectSettings::vignette>().
-template <auto Member>
-constexpr SettingField FieldOf() {
-    using T = typename MemberOfSettings<decltype(Member)>::Type;
-    return {[](EffectSettings& settings, const SettingValue& value) { settings.*Member = std::get<T>(value); },
-            [](const EffectSettings& settings) { return SettingValue(std::in_place_type<T>, settings.*Member); }};
-}
-// The field of one of the six values.
-SettingField FieldOf(SetValue value);
+// Puts a value of the field's type into its place in the settings, and
+// reads it back from there.
+void PutSetting(const SettingField& field, EffectSettings& settings, const SettingValue& value);
+SettingValue GetSetting(const SettingField& field, const EffectSettings& settings);
 
 // Which of our hosts take a setting.
 enum SettingHosts : unsigned {
@@ -98,7 +85,7 @@ inline constexpr const char* kSetChoice = "set";
 // Whether a setting is one of the effect's choices (see Choose); the
 // others belong to a host (its sheet, its rates).
 inline bool IsEffectChoice(const Setting& setting) {
-    return setting.kind == SettingKind::Look || static_cast<bool>(setting.field);
+    return setting.kind == SettingKind::Look || !std::holds_alternative<std::monostate>(setting.field);
 }
 
 const std::vector<Setting>& SettingTable();

@@ -42,8 +42,8 @@ EffectSettings Resolve(const Choices& choices) {
     }
     // In table order: the set command before the values chosen on their own.
     for (const Setting& setting : SettingTable()) {
-        if (const SettingValue* value = choices.Chosen(setting); value != nullptr && setting.field) {
-            setting.field.put(settings, *value);
+        if (const SettingValue* value = choices.Chosen(setting); value != nullptr) {
+            PutSetting(setting.field, settings, *value);
         }
     }
     return settings;

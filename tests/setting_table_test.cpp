@@ -130,15 +130,15 @@ TEST(SettingKinds, RefuseWithTheRowsLimitsInTheSharedWords) {
 TEST(SettingKinds, ARowOfAKindThatExistsNeedsNoCode) {
     const Setting softness{.name = "edge-softness", .kind = SettingKind::Decimal, .valueName = "S", .most = 0.5,
                            .usefulMost = 0.5, .help = "how soft", .hosts = kToolHost,
-                           .field = FieldOf<&EffectSettings::vignette>()};
+                           .field = &EffectSettings::vignette};
     const auto value = ReadSetting(softness, "0.25");
     ASSERT_TRUE(value);
     EXPECT_EQ(WriteSetting(softness, *value), "0.25");
     EXPECT_EQ(ReadSetting(softness, "0.75").problem(), "\"0.75\" is not an edge softness: a number from 0 to 0.5");
     EffectSettings settings;
-    softness.field.put(settings, *value);
+    PutSetting(softness.field, settings, *value);
     EXPECT_EQ(settings.vignette, 0.25);
-    EXPECT_EQ(std::get<double>(softness.field.get(settings)), 0.25);
+    EXPECT_EQ(std::get<double>(GetSetting(softness.field, settings)), 0.25);
 }
 
 TEST(EditModel, ARefusalOfEveryKindChangesNothingElse) {

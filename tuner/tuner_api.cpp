@@ -248,7 +248,9 @@ TUNER_EXPORT(tuner_resolve) const char* TunerResolve() {
     for (int32_t value : settings.values) values += (values.empty() ? "" : ",") + std::to_string(value);
     resolved = "values=" + values;
     for (const Setting& setting : SettingTable()) {
-        if (setting.field) resolved += "\n" + setting.name + "=" + WriteSetting(setting, setting.field.get(settings));
+        if (!std::holds_alternative<std::monostate>(setting.field)) {
+            resolved += "\n" + setting.name + "=" + WriteSetting(setting, GetSetting(setting.field, settings));
+        }
     }
     return resolved.c_str();
 }
