@@ -49,8 +49,8 @@ std::string ReadInto(const Setting& setting, std::string_view text, SettingValue
         case SettingKind::Flag:
         case SettingKind::Advance:
             if (text != "0" && text != "1") {
-                return Quoted(text) + (setting.kind == SettingKind::Flag ? " is not a start-up flag" : " is not a switch") +
-                       ": 0 or 1";
+                const char* what = setting.kind == SettingKind::Flag ? " is not a start-up flag" : " is not a switch";
+                return Quoted(text) + what + ": 0 or 1";
             }
             value.emplace<bool>(text == "1");
             return "";

@@ -54,6 +54,21 @@ TEST(SettingTable, EveryRowIsNamedOnceWithHelpAndADefaultItsOwnCheckTakes) {
     }
 }
 
+// The filter's parameters are numbered 0 up without a gap, each a row the
+// filter hosts, and every row it hosts has its number.
+TEST(SettingTable, FilterRowsHaveEachTheirOwnParameterNumber) {
+    std::set<int> numbers;
+    for (const Setting& setting : SettingTable()) {
+        EXPECT_EQ(setting.parameter >= 0, (setting.hosts & kFilterHost) != 0) << setting.name;
+        if (setting.parameter >= 0) {
+            EXPECT_TRUE(numbers.insert(setting.parameter).second) << setting.name;
+        }
+    }
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(*numbers.begin(), 0);
+    EXPECT_EQ(*numbers.rbegin(), static_cast<int>(numbers.size()) - 1);
+}
+
 TEST(SettingTable, TheLimitsAreTheChecksLimits) {
     // Each numeric choice takes its least and most and refuses just beyond.
     for (const Setting& setting : SettingTable()) {
