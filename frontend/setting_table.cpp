@@ -27,7 +27,7 @@ std::vector<Setting> MakeTable() {
     std::vector<Setting> table;
     table.push_back({.name = kLookChoice, .kind = SettingKind::Look, .valueName = "NAME", .defaultText = kDefaultLook,
                      .help = "a named look: its set command, tone and vignette (" + LookNames() + ")",
-                     .hosts = kEveryHost, .parameter = 0});
+                     .hosts = kEveryHost, .parameter = 0, .pageLabel = "Named look"});
     table.push_back({.name = kSetChoice, .kind = SettingKind::SetCommand, .valueName = "TEXT",
                      .help = "set command such as " + FormatSetCommand(kDefaultValues) +
                              ": s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; alone, the plug-in's own "
@@ -64,7 +64,9 @@ std::vector<Setting> MakeTable() {
                              " to " + ScaleName(Scale{false, kLargestScale}) +
                              " for the weave, the built-in specks and the scratch width",
                      .hosts = kEveryHost, .field = &EffectSettings::scale, .writtenAlways = true,
-                     .parameter = 9});
+                     .parameter = 9,
+                     // The page starts at 1, as the plug-in draws, since game makers tune for it.
+                     .suggested = "1\tauto\t1.5\t2\t3\t4", .pageDefault = "1", .pageDefaultWhy = "as the plug-in"});
     table.push_back({.name = "seed", .kind = SettingKind::Seed, .valueName = "N", .defaultText = kDefaultSeed,
                      .least = kLeastSeed, .most = kMostSeed, .usefulLeast = kLeastSeed, .usefulMost = kMostSeed,
                      .help = "seed of the random source, " + std::to_string(kLeastSeed) + " to " +
@@ -74,7 +76,8 @@ std::vector<Setting> MakeTable() {
     table.push_back({.name = kEveryDrawChoice, .kind = SettingKind::Flag, .defaultText = "0", .most = 1,
                      .usefulMost = 1,
                      .help = "start-up flag: every Draw is a new frame, as with a non-zero start-up text",
-                     .hosts = kToolHost | kPageHost, .field = &EffectSettings::everyDraw});
+                     .hosts = kToolHost | kPageHost, .field = &EffectSettings::everyDraw,
+                     .pageLabel = "Every draw is a new frame (start-up text 1)"});
     table.push_back({.name = "film-rate", .kind = SettingKind::FilmRate, .valueName = "FPS",
                      .defaultText = Whole(kDefaultFilmRate), .least = kSlowestFilmRate, .most = kFastestFilmRate,
                      .usefulLeast = kSlowestFilmRate, .usefulMost = kFastestFilmRate,
@@ -91,22 +94,24 @@ std::vector<Setting> MakeTable() {
                      .hosts = kFilterHost, .parameter = 14});
     table.push_back({.name = kSpeckSheetOption, .kind = SettingKind::SpeckSheet, .valueName = "PNG",
                      .help = "speck sprite sheet PNG with alpha (default: built-in dust and hairs)",
-                     .hosts = kToolHost | kPageHost});
+                     .hosts = kToolHost | kPageHost, .pageLabel = "Speck sprite sheet (PNG with alpha)"});
     table.push_back({.name = kCellsOption, .kind = SettingKind::Cells, .valueName = "N", .least = 1,
                      .most = kMostSheetCells, .usefulLeast = 1, .usefulMost = 64,
                      .help = "number of cells side by side in the speck sheet, 1 to " +
                              std::to_string(kMostSheetCells),
-                     .hosts = kToolHost | kPageHost});
+                     .hosts = kToolHost | kPageHost, .pageLabel = "Cells side by side",
+                     // The tool asks for the count with a sheet; the page starts at the built-in sheet's.
+                     .pageDefault = "8"});
     table.push_back({.name = "tick-rate", .kind = SettingKind::Rate, .valueName = "N", .defaultText = "25",
                      .most = kFastestPageRate, .usefulMost = 60,
                      .help = "the game's timer ticks a second, 0 to " + Whole(kFastestPageRate) +
                              ": a draw after one or more makes a new frame",
-                     .hosts = kToolHost | kPageHost});
+                     .hosts = kToolHost | kPageHost, .pageLabel = "Timer ticks per second"});
     table.push_back({.name = "draw-rate", .kind = SettingKind::Rate, .valueName = "N", .defaultText = "25",
                      .least = 1, .most = kFastestPageRate, .usefulLeast = 1, .usefulMost = 60,
                      .help = "the game's draws a second, 1 to " + Whole(kFastestPageRate) +
                              ": a draw without a tick since the last repeats its random choices",
-                     .hosts = kToolHost | kPageHost});
+                     .hosts = kToolHost | kPageHost, .pageLabel = "Draws per second"});
     return table;
 }
 

@@ -77,6 +77,16 @@ struct Setting {
     bool writtenAlways = false;  // on every command line made from choices: its default where unchosen
     int parameter = -1;          // the filter's parameter number (a stable ABI); -1: none
     bool hundredths = false;     // a value in hundredths of a mean, as hosts explain it
+    // How the tuner page shows it, where the kind's way does not say all:
+    // its label (empty: the name, as a video host shows it), the page's
+    // group of controls (empty: the kind's), the values its list offers (by
+    // tabs), and where the page starts other than the tool, with why (as the
+    // page says it). Literals, as they are the page's alone.
+    const char* pageLabel = "";
+    const char* pageGroup = "";
+    const char* suggested = "";
+    const char* pageDefault = "";
+    const char* pageDefaultWhy = "";
 };
 
 inline constexpr const char* kLookChoice = "look";

@@ -3,10 +3,13 @@
 // stays made, and forgetting it gives the picked look's value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "frontend/checks.h"
 #include "frontend/looks.h"
@@ -67,6 +70,26 @@ TEST(SettingTable, FilterRowsHaveEachTheirOwnParameterNumber) {
     ASSERT_FALSE(numbers.empty());
     EXPECT_EQ(*numbers.begin(), 0);
     EXPECT_EQ(*numbers.rbegin(), static_cast<int>(numbers.size()) - 1);
+}
+
+// Where the page starts other than the tool, and the values its lists
+// offer, are ones the row's own check takes; a list offers where it starts.
+TEST(SettingTable, ThePagesStartsAndSuggestedValuesAreTaken) {
+    for (const Setting& setting : SettingTable()) {
+        std::vector<std::string> texts;
+        for (std::string_view rest = setting.suggested; !rest.empty();) {
+            const size_t tab = std::min(rest.find('\t'), rest.size());
+            texts.emplace_back(rest.substr(0, tab));
+            rest.remove_prefix(std::min(tab + 1, rest.size()));
+        }
+        if (*setting.pageDefault && !texts.empty()) {
+            EXPECT_NE(std::find(texts.begin(), texts.end(), setting.pageDefault), texts.end()) << setting.name;
+        }
+        if (*setting.pageDefault) texts.emplace_back(setting.pageDefault);
+        for (const std::string& text : texts) EXPECT_TRUE(ReadSetting(setting, text)) << setting.name << " " << text;
+    }
+    EXPECT_STREQ(FindSetting("scale")->pageDefault, "1");
+    EXPECT_STREQ(FindSetting("cells")->pageDefault, "8");
 }
 
 TEST(SettingTable, TheLimitsAreTheChecksLimits) {

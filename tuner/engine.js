@@ -70,18 +70,18 @@ class Engine {
     const names = this.text(this.calls.tuner_tones()).trim().split('\n');
     return { named: names.slice(0, -1), colour: names.at(-1) };
   }
-  // The page's settings as the shared table describes them, by name.
+  // The page's settings as the shared table describes them, by name, in
+  // the table's order: `start` is the page's starting value, `why` says why
+  // it differs from the tool's, `choice` whether it is one of the effect's
+  // choices (the others are the page's own: its sheet, its rates).
   settings() {
     return Object.fromEntries(this.text(this.calls.tuner_settings()).trim().split('\n').map((line) => {
-      const [name, kind, fallback, least, most, usefulLeast, usefulMost, ...help] = line.split('|');
-      return [name, { name, kind, fallback, least: Number(least), most: Number(most),
-                      usefulLeast: Number(usefulLeast), usefulMost: Number(usefulMost), help: help.join('|') }];
+      const [name, kind, choice, start, least, most, usefulLeast, usefulMost, label, group, suggested, why, ...help] =
+        line.split('|');
+      return [name, { name, kind, choice: choice === '1', start, least: Number(least), most: Number(most),
+                      usefulLeast: Number(usefulLeast), usefulMost: Number(usefulMost), label, group,
+                      suggested: suggested ? suggested.split('\t') : [], why, help: help.join('|') }];
     }));
-  }
-  // The six values of a set command, in their order.
-  values() {
-    return Object.values(this.settings()).filter((s) => s.kind === 'value')
-      .map((s) => ({ name: s.name, meaning: s.help, usefulMax: s.usefulMost }));
   }
   // What choices stand for: the set command, its six values, tone, vignette.
   resolve(choices) {

@@ -8,6 +8,9 @@ import { gzipSync } from 'node:zlib';
 
 const [folder, simd, scalar, out, version] = process.argv.slice(2);
 const read = (name) => readFileSync(join(folder, name), 'utf8');
+// A script without its lines that are only a comment, which stay in the
+// sources: the page's bytes go to what runs.
+const script = (name) => read(name).split('\n').filter((line) => !/^\s*\/\//.test(line)).join('\n');
 // Gzipped, as the page unpacks them with the browser's DecompressionStream:
 // WebAssembly halves that way. No time or name goes into the gzip header, so
 // the page is the same for the same engines.
@@ -18,8 +21,8 @@ const page = read('page.html')
   .replace('/*STYLE*/', () => read('tuner.css'))
   .replace('/*ENGINES*/', () => `const NITRATE_ENGINES = ${JSON.stringify(engines)};\n` +
                                 `const NITRATE_VERSION = ${JSON.stringify(version ?? '')};`)
-  .replace('/*SCRIPT*/', () => ['wasi.js', 'engine.js', '../webgl/nitrate-webgl.js', 'painters.js', 'tuner.js']
-    .map(read).join('\n'));
+  .replace('/*SCRIPT*/', () => ['wasi.js', 'engine.js', '../webgl/nitrate-webgl.js', 'painters.js', 'controls.js', 'tuner.js']
+    .map(script).join('\n'));
 writeFileSync(out, page);
 const budget = 400 * 1024;
 const size = Buffer.byteLength(page);

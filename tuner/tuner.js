@@ -8,16 +8,16 @@
 const $ = (id) => document.getElementById(id);
 
 // What the controls hold: only what the engine took. A control shows this;
-// what it refused is marked on the control and never copied. The look, the
-// seed, the tone colour and the rates start as the engine's table gives them.
-const settings = {
-  look: '', picked: '', values: [], on: true, seed: '', everyDraw: false, scale: '1', tone: '',
-  toneColour: '', vignette: '0', tickRate: 0, drawRate: 0, cells: '8', engine: 'auto',
-};
+// what it refused is marked on the control and never copied. `held` has the
+// text of each setting the page hosts under its row's name, starting as the
+// engine's table says: the look picked, the tone (or the tone of the
+// colour), the seed, the rates and so on. The set command's six values are
+// held as numbers, with the switch that turns the effect off.
+const settings = { held: {}, look: '', values: [], on: true, engine: 'auto' };
 const state = {
   engine: null, screen: false, playing: true, frames: 0, effectTimes: [], frameTimes: [], looks: [], values: [],
-  started: null, comparing: false, picture: { name: '' }, sheet: null, tones: { named: [], colour: '' },
-  painters: null, painter: null,
+  rows: [], controls: {}, kept: [], started: null, comparing: false, picture: { name: '' }, sheet: null,
+  tones: { named: [], colour: '' }, painters: null, painter: null,
 };
 
 // The draws since the last start, which the tool's command line makes
@@ -30,23 +30,30 @@ function newStory() { Object.assign(story, { made: '', draws: 0, ticks: 0, resen
 
 function say(message) { $('status').textContent = message; }
 
-// The rate fields: the field, the settings' key and the setting's row.
-// `earlier`: the name links made by earlier versions of the page gave it.
-const RATES = [{ id: 'tickrate', key: 'tickRate', name: 'tick-rate', earlier: 'tickrate' },
-               { id: 'drawrate', key: 'drawRate', name: 'draw-rate', earlier: 'drawrate' }];
+const held = (name) => settings.held[name];
+const rate = (name) => Number(held(name));
+const everyDraw = () => held('every-draw') === '1';
 
-// The choices the engine takes for the settings.
-function choicesOf(s = settings) {
-  const values = [...s.values];
-  if (!s.on) values[0] = -1;
-  return {
-    set: `s,${values.join(',')}`,
-    tone: s.tone === state.tones.colour ? s.toneColour.slice(1).toUpperCase() : s.tone,
-    vignette: s.vignette,
-    scale: s.scale,
-    seed: s.seed,
-    'every-draw': s.everyDraw ? 1 : 0,
-  };
+// The set command of the values, -1 for the weave when the effect is off.
+function setCommandText() {
+  const values = [...settings.values];
+  if (!settings.on) values[0] = -1;
+  return `s,${values.join(',')}`;
+}
+
+// The tone as the engine takes it: a named one, or the colour's RRGGBB.
+const toneText = () => (held('tone') === state.tones.colour ? held('tone-colour') : held('tone'));
+
+// The choices the engine takes for the settings: every one of the effect's
+// choices the page hosts, but the look, whose values, tone and vignette the
+// controls hold, and the six values, which the set command carries.
+function choicesOf() {
+  const choices = {};
+  for (const row of state.rows) {
+    if (!row.choice || row.kind === 'look' || row.kind === 'value') continue;
+    choices[row.name] = row.kind === 'set' ? setCommandText() : row.kind === 'tone' ? toneText() : held(row.name);
+  }
+  return choices;
 }
 
 // Runs `work` on the engine; if the engine itself fails, a fresh one takes
@@ -71,16 +78,20 @@ async function recover(error) {
   say(`The engine stopped (${error.message}); it was started again with the built-in picture.`);
 }
 
-// Applies the settings: a new seed or start-up flag starts afresh, as the
-// game's start-up does. While playing anything else acts as a set command;
-// while paused the draws since the start are made again with the new
-// settings, so that the picture shows the frame they make at this point.
+// What the game gives at its start-up only, so that a change starts the
+// effect afresh, as the game's start-up does: the seed and the start-up flag.
+const atStartUp = (row) => row.kind === 'seed' || row.name === 'every-draw';
+
+// Applies the settings: a new seed or start-up flag starts afresh. While
+// playing anything else acts as a set command; while paused the draws since
+// the start are made again with the new settings, so that the picture shows
+// the frame they make at this point.
 function apply({ restart = false } = {}) {
   const choices = choicesOf();
   persist();
   if (!state.engine || !state.screen) return updateOutputs(choices);
-  const fresh = restart || !state.started || choices.seed !== state.started.seed ||
-                choices['every-draw'] !== state.started['every-draw'];
+  const fresh = restart || !state.started ||
+    state.rows.some((row) => atStartUp(row) && choices[row.name] !== state.started[row.name]);
   const again = !fresh && !state.playing && story.draws > 0 && story.made.length >= story.draws;
   if (!state.engine.apply(choices, fresh || again)) {
     say(state.engine.problem);
@@ -119,13 +130,13 @@ function drawStoryAgain() {
 
 function updateOutputs(choices) {
   $('command').value = choices.set;
-  $('startup').value = String(choices['every-draw']);
+  $('startup').value = held('every-draw');
   if (!state.engine) return;
   const tool = $('toolcommand');
   const { line, note } = state.engine.previewCommand({
     ...choices, picture: state.picture.name || undefined,
-    sheet: state.sheet ? state.sheet.name : undefined, cells: state.sheet ? settings.cells : undefined,
-    made: story.made, draws: story.draws, 'tick-rate': settings.tickRate, 'draw-rate': settings.drawRate,
+    sheet: state.sheet ? state.sheet.name : undefined, cells: state.sheet ? held('cells') : undefined,
+    made: story.made, draws: story.draws, 'tick-rate': held('tick-rate'), 'draw-rate': held('draw-rate'),
     resent: story.resent ? 1 : 0,
   });
   tool.value = line;
@@ -136,31 +147,38 @@ function updateOutputs(choices) {
   $('toolnote').textContent = state.playing ? '' : note;
 }
 
+// The names links made by earlier versions of the page gave some settings.
+const EARLIER_NAMES = { 'every-draw': 'startup', 'tick-rate': 'tickrate', 'draw-rate': 'drawrate' };
+
 // The settings are kept across a reload, and in the address's fragment for
 // a link: nothing is sent anywhere. Each under the name of its row in the
 // engine's setting table, which checks it when it is read back: what the
-// settings hold as that text, and how the text is taken. Tone colour before
-// tone, so that a tone of a colour is that colour.
-const KEPT = [
-  { name: 'set', text: () => choicesOf().set, take: (text) => loadSetCommand(text) },
-  { name: 'look', text: () => settings.picked, take: (text) => { settings.picked = text; } },
-  { name: 'tone-colour', text: () => settings.toneColour.slice(1).toUpperCase(),
-    take: (text) => { settings.toneColour = `#${text.toLowerCase()}`; } },
-  { name: 'tone', text: () => choicesOf().tone, take: (text) => setTone(text) },
-  { name: 'vignette', text: () => settings.vignette, take: (text) => { settings.vignette = text; } },
-  { name: 'scale', text: () => settings.scale, take: (text) => { settings.scale = text; } },
-  { name: 'seed', text: () => settings.seed, take: (text) => { settings.seed = text; } },
-  { name: 'every-draw', earlier: 'startup', text: () => (settings.everyDraw ? '1' : '0'),
-    take: (text) => { settings.everyDraw = text === '1'; } },
-  ...RATES.map(({ key, name, earlier }) => ({ name, earlier, text: () => String(settings[key]),
-                                              take: (text) => { settings[key] = Number(text); } })),
-  { name: 'cells', text: () => settings.cells, take: (text) => { settings.cells = text; } },
+// settings hold as that text, and how the text is taken. Every row the page
+// hosts but the six values (in the set command) and the sheet (a file),
+// in the table's order, but the set command first, as a link is one by it,
+// and the tone colour right before the tone, so that a tone of a colour is
+// that colour.
+function keptSettings(rows) {
+  const kept = rows.filter((row) => row.kind !== 'value' && row.kind !== 'speck-sheet').map((row) => ({
+    name: row.name, earlier: EARLIER_NAMES[row.name],
+    text: row.kind === 'set' ? setCommandText : row.kind === 'tone' ? toneText : () => held(row.name),
+    take: row.kind === 'set' ? loadSetCommand : row.kind === 'tone' ? setTone : (text) => hold(row, text),
+  }));
+  const moved = (name, to) => {
+    const at = kept.findIndex((k) => k.name === name);
+    if (at < 0) return;
+    const [entry] = kept.splice(at, 1);
+    kept.splice(Math.max(kept.findIndex((k) => k.name === to), 0), 0, entry);
+  };
+  moved('set', kept[0].name);
+  moved('tone-colour', 'tone');
   // The page's own choice, which paints the same bytes either way: kept,
   // and left out of links, as it is the user's browser's to make.
-  { name: 'engine', text: () => settings.engine, take: (text) => { settings.engine = text; }, unlinked: true },
-];
+  kept.push({ name: 'engine', text: () => settings.engine, take: (text) => { settings.engine = text; }, unlinked: true });
+  return kept;
+}
 const keptTexts = ({ link = false } = {}) =>
-  Object.fromEntries(KEPT.filter((kept) => !(link && kept.unlinked)).map(({ name, text }) => [name, text()]));
+  Object.fromEntries(state.kept.filter((kept) => !(link && kept.unlinked)).map(({ name, text }) => [name, text()]));
 
 // Why a kept text cannot be the setting `name`: the engine's table says,
 // and the page itself for its own choices.
@@ -198,9 +216,8 @@ function restore() {
     try { source = new Map(Object.entries(JSON.parse(localStorage.getItem('nitrate-tuner') || '{}') || {})); } catch {}
   }
   const refused = [];
-  // Links made by earlier versions of the page name some settings as they did.
   const given = ({ name, earlier }) => [name, earlier].find((key) => key && source.has(key));
-  for (const kept of KEPT) {
+  for (const kept of state.kept) {
     const { name, take } = kept;
     if (!given(kept)) continue;
     const text = String(source.get(given(kept)));
@@ -209,53 +226,28 @@ function restore() {
   }
   // A name the page does not keep, as the engine names it.
   for (const [name, text] of source) {
-    if (!KEPT.some((kept) => given(kept) === name)) refused.push(state.engine.check(name, text) || `no setting named "${name}"`);
+    if (!state.kept.some((kept) => given(kept) === name)) refused.push(state.engine.check(name, text) || `no setting named "${name}"`);
   }
   return linked ? refused : [];
 }
 
 // The controls show the settings.
 function showSettings() {
-  state.values.forEach((value, i) => showValue(i));
   $('on').checked = settings.on;
-  $('seed').value = settings.seed;
-  $('everydraw').checked = settings.everyDraw;
-  for (const { id, key } of RATES) $(id).value = settings[key];
-  $('cells').value = settings.cells;
   $('engine').value = settings.engine;
-  $('scale').value = settings.scale;
-  $('tone').value = settings.tone;
-  $('tonecolour').value = settings.toneColour;
-  $('vignette').value = settings.vignette;
-  $('vignettevalue').textContent = settings.vignette;
-  for (const id of ['seed', 'tickrate', 'drawrate', 'cells']) $(id).removeAttribute('aria-invalid');
   matchLook();
+  for (const control of Object.values(state.controls)) control.show();
 }
 
-function showValue(i) {
-  const { name, usefulMax } = state.values[i];
-  const value = settings.values[i];
-  const number = $(`${name}-number`);
-  number.value = String(value);
-  number.removeAttribute('aria-invalid');
-  showSlider(i);
-}
-
-// The slider covers the useful range; the number may go beyond it.
-function showSlider(i) {
-  const { name, usefulMax } = state.values[i];
-  const value = settings.values[i];
-  $(`${name}-slider`).value = String(Math.min(Math.max(value, 0), usefulMax));
-  $(`${name}-useful`).textContent = value < 0 || value > usefulMax
-    ? `beyond the useful 0 to ${usefulMax}: the effect takes it as it is` : `useful: 0 to ${usefulMax}`;
-}
+// A setting's text as the settings hold it: a rate as its number.
+function hold(row, text) { settings.held[row.name] = row.kind === 'rate' ? String(Number(text)) : text; }
 
 function setTone(tone) {
   if (state.tones.named.includes(tone)) {
-    settings.tone = tone;
+    settings.held.tone = tone;
   } else {
-    settings.tone = state.tones.colour;
-    settings.toneColour = `#${tone.replace('#', '').toLowerCase()}`;
+    settings.held.tone = state.tones.colour;
+    settings.held['tone-colour'] = tone.replace('#', '').toUpperCase();
   }
 }
 
@@ -266,7 +258,7 @@ function takeLook(name) {
   settings.values = resolved.values.map((v, i) => (i === 0 ? Math.max(v, 0) : v));
   settings.on = resolved.values[0] >= 0;
   setTone(resolved.tone);
-  settings.vignette = resolved.vignette;
+  settings.held.vignette = resolved.vignette;
 }
 
 function loadSetCommand(text) {
@@ -282,81 +274,78 @@ function matchLook() {
     const resolved = state.engine.resolve({ look: l.name });
     return resolved.set === current.set && resolved.tone === current.tone && resolved.vignette === current.vignette;
   });
-  $('look').value = look ? look.name : '';
-  settings.look = $('look').value;
+  settings.look = look ? look.name : '';
+  state.controls.look?.show();
 }
 
-// A text field checked as it is typed: what `problemOf` refuses is marked
-// and named, and the settings go back to what they held before the edit
-// began, so that no prefix of a refused text stays taken. When the field is
-// left, it shows what the settings hold again.
-function markedField(input, problemOf, commit, shown) {
-  let before = null;  // what the settings held when this edit began
-  const begin = () => { if (before === null) before = shown(); };
-  input.addEventListener('focus', begin);
-  input.addEventListener('input', () => {
-    begin();
-    const problem = problemOf(input.value.trim());
-    if (problem) {
-      input.setAttribute('aria-invalid', 'true');
-      say(problem);
-      if (shown() !== before) commit(before);
+// What the controls do with the settings (see controls.js), and what the
+// page does with particular ones, found by their names.
+const page = {
+  shown(row) {
+    if (row.kind === 'value') return String(settings.values[state.values.indexOf(row)]);
+    return row.kind === 'look' ? settings.look : held(row.name) ?? '';
+  },
+  // A cell count the user's sheet cannot be cut into is refused as any other.
+  problem(row, text) {
+    const problem = state.engine.check(row.name, text);
+    if (problem || row.name !== 'cells' || !state.sheet) return problem;
+    const { rgba, width, height, name } = state.sheet;
+    return state.engine.setSheet(rgba, width, height, Number(text)) ? '' : `${name}: ${state.engine.problem}`;
+  },
+  take(row, text) {
+    if (row.kind === 'look') {
+      pickLook(text);
       return;
     }
-    input.removeAttribute('aria-invalid');
-    say('');
-    commit(input.value.trim());
-  });
-  const end = () => {
-    before = null;
-    input.value = shown();
-    input.removeAttribute('aria-invalid');
-  };
-  input.addEventListener('change', end);
-  input.addEventListener('blur', () => { if (input.getAttribute('aria-invalid') === 'true') end(); });
-}
-
-// A text field the engine checks as the setting `name`.
-function checkedField(input, name, commit, shown) {
-  markedField(input, (text) => state.engine.check(name, text), commit, shown);
-}
-
-function buildValueControls() {
-  const fieldset = $('values');
-  state.values = state.engine.values();
-  settings.values = state.values.map(() => 0);
-  state.values.forEach((value, i) => {
-    const label = document.createElement('label');
-    label.htmlFor = `${value.name}-number`;
-    label.textContent = `${value.name}: ${value.meaning}`;
-    const row = document.createElement('div');
-    row.className = 'value';
-    const slider = Object.assign(document.createElement('input'), {
-      type: 'range', id: `${value.name}-slider`, min: 0, max: value.usefulMax, step: 1, value: 0,
-    });
-    slider.setAttribute('aria-label', `${value.name} (slider)`);
-    const number = Object.assign(document.createElement('input'), {
-      type: 'text', id: `${value.name}-number`, inputMode: 'numeric', value: '0',
-    });
-    const reset = Object.assign(document.createElement('button'), { type: 'button', id: `${value.name}-reset`, textContent: 'Reset' });
-    reset.setAttribute('aria-label', `Reset ${value.name} to the look's`);
-    const useful = Object.assign(document.createElement('span'), { id: `${value.name}-useful`, className: 'useful' });
-    // From the number as typed, or from the slider or a reset, shown in the number.
-    const commit = (text, typed = false) => {
-      settings.values[i] = Number(text);
-      if (typed) showSlider(i); else showValue(i);
+    if (row.kind === 'value') settings.values[state.values.indexOf(row)] = Number(text); else hold(row, text);
+    // Picking a colour picks the tone of that colour.
+    if (row.name === 'tone-colour') {
+      settings.held.tone = state.tones.colour;
+      state.controls.tone?.show();
+    }
+    if (row.choice || row.name === 'tone-colour') {
       matchLook();
       apply();
-    };
-    slider.addEventListener('input', () => commit(slider.value));
-    checkedField(number, value.name, (text) => commit(text, true), () => String(settings.values[i]));
-    reset.addEventListener('click', () => {
-      const resolved = state.engine.resolve({ look: settings.picked });
-      commit(String(i === 0 ? Math.max(resolved.values[0], 0) : resolved.values[i]));
-    });
-    row.append(slider, number, reset);
-    fieldset.append(label, row, useful);
-  });
+      return;
+    }
+    // The page's own settings: the sheet's cells and the clock's rates.
+    if (row.name === 'cells') takeSheet();
+    if (row.kind === 'rate') syncClock();
+    updateOutputs(choicesOf());
+    persist();
+  },
+  options(row) {
+    if (row.kind === 'look') return [['', 'your own'], ...state.looks.map((look) => [look.name, look.name, look.description])];
+    // The named tones, then the tone of a colour the user picks.
+    if (row.kind === 'tone') return [...state.tones.named.map((tone) => [tone, tone]), [state.tones.colour, `a ${state.tones.colour}`]];
+    return row.suggested.map((value) => [value, value === row.start && row.why ? `${value} (${row.why})` : value]);
+  },
+  // Reset goes to the picked look's value.
+  reset(row) {
+    const i = state.values.indexOf(row);
+    const resolved = state.engine.resolve({ look: held('look') });
+    return String(i === 0 ? Math.max(resolved.values[0], 0) : resolved.values[i]);
+  },
+  open(row, file) { if (row.kind === 'speck-sheet') useSheet(file); },
+};
+
+function pickLook(name) {
+  if (!name) return;
+  takeLook(name);
+  settings.held.look = name;
+  showSettings();
+  apply();
+}
+
+// The controls of the settings the page hosts, and the page's own beside them.
+function buildControls() {
+  state.controls = makeControls(state.rows, page);
+  // A random seed, one the engine takes.
+  if ($('seed')) {
+    const random = Object.assign(document.createElement('button'), { type: 'button', id: 'randomseed', textContent: 'Random' });
+    $('seed').after(random);
+    random.addEventListener('click', randomSeed);
+  }
 }
 
 // The screen: the painter's canvas takes the picture's size, one pixel for
@@ -435,7 +424,7 @@ function median(times, milliseconds) {
 // counted in the story unless it is one of the story's, made again.
 function drawOnce(show = true, counted = true) {
   if (counted) {
-    if (story.made.length <= state.engine.mostPreviewDraws) story.made += story.ticks > 0 || settings.everyDraw ? '1' : '0';
+    if (story.made.length <= state.engine.mostPreviewDraws) story.made += story.ticks > 0 || everyDraw() ? '1' : '0';
     story.draws += 1;
     story.ticks = 0;
   }
@@ -472,7 +461,7 @@ function setPlaying(playing) {
 const clock = { origin: 0 };  // when draw 0 since the start would have been due
 const MOST_DRAWS_PER_ANIMATION_FRAME = 16;
 
-function syncClock(now = performance.now()) { clock.origin = now - story.draws * 1000 / settings.drawRate; }
+function syncClock(now = performance.now()) { clock.origin = now - story.draws * 1000 / rate('draw-rate'); }
 
 function run(now) {
   try {
@@ -486,7 +475,7 @@ function run(now) {
 }
 
 function advance(now) {
-  const drawEvery = 1000 / settings.drawRate;
+  const drawEvery = 1000 / rate('draw-rate');
   let drew = false, draws = 0;
   const began = performance.now();
   while (clock.origin + story.draws * drawEvery <= now) {
@@ -494,7 +483,7 @@ function advance(now) {
       syncClock(now);
       break;
     }
-    const ticks = state.engine.ticksBeforeDraw(settings.tickRate, settings.drawRate, story.draws);
+    const ticks = state.engine.ticksBeforeDraw(rate('tick-rate'), rate('draw-rate'), story.draws);
     for (let tick = 0; tick < ticks; ++tick) tickOnce();
     drawOnce(false);
     drew = true;
@@ -594,13 +583,13 @@ async function useSheet(file) {
 // refuses changes nothing: the sheet drawn from stays the one named.
 function takeSheet(sheet = state.sheet) {
   if (!sheet) return;
-  if (!state.engine.setSheet(sheet.rgba, sheet.width, sheet.height, Number(settings.cells))) {
+  if (!state.engine.setSheet(sheet.rgba, sheet.width, sheet.height, Number(held('cells')))) {
     say(`${sheet.name}: ${state.engine.problem}.`);
     return;
   }
   state.sheet = sheet;
   apply({ restart: true });
-  say(`Specks from ${sheet.name}, ${settings.cells} cells.`);
+  say(`Specks from ${sheet.name}, ${held('cells')} cells.`);
 }
 
 // The sheet the effect draws from, with lines between its cells.
@@ -645,7 +634,7 @@ function record() {
     say('This browser cannot record the canvas.');
     return;
   }
-  const recorder = new MediaRecorder(state.painter.canvas.captureStream(settings.drawRate), { mimeType: type });
+  const recorder = new MediaRecorder(state.painter.canvas.captureStream(rate('draw-rate')), { mimeType: type });
   const parts = [];
   recorder.ondataavailable = (event) => parts.push(event.data);
   recorder.onstop = () => {
@@ -704,7 +693,7 @@ function loadPaste() {
     return;
   }
   $('paste').removeAttribute('aria-invalid');
-  if (name === 'set') loadSetCommand(text); else settings.everyDraw = Number(text) !== 0;
+  if (name === 'set') loadSetCommand(text); else settings.held['every-draw'] = Number(text) !== 0 ? '1' : '0';
   showSettings();
   apply();
   say(name === 'set' ? `Loaded ${text}` : `Loaded the start-up text ${text}`);
@@ -713,67 +702,20 @@ function loadPaste() {
 function randomSeed() {
   const words = new Uint32Array(1);
   do crypto.getRandomValues(words); while (state.engine.check('seed', String(words[0])) !== '');
-  settings.seed = String(words[0]);
-  $('seed').value = settings.seed;
-  $('seed').removeAttribute('aria-invalid');
+  settings.held.seed = String(words[0]);
+  state.controls.seed.show();
   apply();
 }
 
 function wireControls() {
   $('controls').addEventListener('submit', (event) => event.preventDefault());
   $('on').addEventListener('input', () => { settings.on = $('on').checked; matchLook(); apply(); });
-  $('everydraw').addEventListener('input', () => { settings.everyDraw = $('everydraw').checked; apply(); });
-  $('scale').addEventListener('input', () => { settings.scale = $('scale').value; apply(); });
-  $('tone').addEventListener('input', () => { settings.tone = $('tone').value; matchLook(); apply(); });
-  // Picking a colour picks the tone of that colour.
-  $('tonecolour').addEventListener('input', () => {
-    settings.toneColour = $('tonecolour').value;
-    settings.tone = state.tones.colour;
-    $('tone').value = state.tones.colour;
-    matchLook();
-    apply();
-  });
-  $('vignette').addEventListener('input', () => {
-    settings.vignette = $('vignette').value;
-    $('vignettevalue').textContent = settings.vignette;
-    matchLook();
-    apply();
-  });
-  checkedField($('seed'), 'seed', (text) => { settings.seed = text; apply(); }, () => settings.seed);
-  // A cell count the user's sheet cannot be cut into is refused as any other.
-  const cellsProblem = (text) => state.engine.check('cells', text) ||
-    (state.sheet && !state.engine.setSheet(state.sheet.rgba, state.sheet.width, state.sheet.height, Number(text))
-      ? `${state.sheet.name}: ${state.engine.problem}` : '');
-  markedField($('cells'), cellsProblem, (text) => { settings.cells = text; takeSheet(); updateOutputs(choicesOf()); persist(); },
-              () => settings.cells);
-  for (const { id, key, name } of RATES) {
-    const field = $(id);
-    markedField(field, (text) => state.engine.check(name, text), (text) => {
-      settings[key] = Number(text);
-      syncClock();
-      updateOutputs(choicesOf());
-      persist();
-    }, () => String(settings[key]));
-  }
-  $('look').addEventListener('change', () => {
-    if (!$('look').value) return;
-    takeLook($('look').value);
-    settings.picked = $('look').value;
-    showSettings();
-    apply();
-  });
   $('loadpaste').addEventListener('click', loadPaste);
   $('paste').addEventListener('keydown', (event) => { if (event.key === 'Enter') loadPaste(); });
-  $('randomseed').addEventListener('click', randomSeed);
   $('picture').addEventListener('change', async () => {
     const file = $('picture').files[0];
     $('picture').value = '';  // so that choosing the same file again reads it again
     if (file) await usePicture(file);
-  });
-  $('sheet').addEventListener('change', async () => {
-    const file = $('sheet').files[0];
-    $('sheet').value = '';
-    if (file) await useSheet(file);
   });
   $('builtinsheet').addEventListener('click', () => {
     state.engine.setSheet(null, 0, 0, 0);
@@ -848,24 +790,16 @@ async function start() {
   state.engine = await Engine.load();
   state.looks = state.engine.looks();
   state.tones = state.engine.tones();
-  // The named tones, then the tone of a colour the user picks.
-  const option = (value, text) => Object.assign(document.createElement('option'), { value, textContent: text });
-  $('tone').append(...state.tones.named.map((tone) => option(tone, tone)),
-                   option(state.tones.colour, `a ${state.tones.colour}`));
-  $('tone').value = settings.tone;
-  // The rates' limits and the defaults come from the shared table.
-  const table = state.engine.settings();
-  for (const { key, name } of RATES) settings[key] = Number(table[name].fallback);
-  settings.toneColour = `#${table['tone-colour'].fallback.toLowerCase()}`;
-  settings.seed = table.seed.fallback;
-  settings.picked = table.look.fallback;
-  for (const look of state.looks) {
-    $('look').append(Object.assign(document.createElement('option'), { value: look.name, textContent: look.name,
-                                                                        title: look.description }));
-  }
-  buildValueControls();
+  // The settings the page hosts, in the table's order, starting as it says;
+  // the look gives the values, the tone and the vignette.
+  state.rows = Object.values(state.engine.settings());
+  state.values = state.rows.filter((row) => row.kind === 'value');
+  settings.values = state.values.map(() => 0);
+  for (const row of state.rows) if (row.kind !== 'value') settings.held[row.name] = row.start;
+  state.kept = keptSettings(state.rows);
+  buildControls();
   wireControls();
-  takeLook(settings.picked);
+  takeLook(held('look'));
   const refused = restore();
   $('leavelink').hidden = !new URLSearchParams(location.hash.slice(1)).has('set');
   showSettings();

@@ -357,18 +357,58 @@ TUNER_EXPORT(tuner_tones) const char* TunerTones() {
     return listing.c_str();
 }
 
-// The page's rows of the setting table, one a line, for its fields:
-// name|kind|default|least|most|useful least|useful most|help, the kind
-// "value" for the six values of a set command.
+namespace {
+
+// A kind of setting as the page makes its control.
+const char* PageKind(SettingKind kind) {
+    switch (kind) {
+        case SettingKind::Look: return "look";
+        case SettingKind::SetCommand: return "set";
+        case SettingKind::SetValue: return "value";
+        case SettingKind::Tone: return "tone";
+        case SettingKind::Decimal: return "decimal";
+        case SettingKind::Scale: return "scale";
+        case SettingKind::Seed: return "seed";
+        case SettingKind::Flag: return "flag";
+        case SettingKind::SpeckSheet: return "speck-sheet";
+        case SettingKind::Cells: return "cells";
+        case SettingKind::Rate: return "rate";
+        case SettingKind::ToneColour: return "tone-colour";
+        default: return "other";  // a video host's own
+    }
+}
+
+// "Tone colour" for tone-colour.
+std::string PageLabel(const Setting& setting) {
+    std::string label = *setting.pageLabel ? setting.pageLabel : ParameterName(setting);
+    if (!label.empty() && label[0] >= 'a' && label[0] <= 'z') label[0] = static_cast<char>(label[0] - 'a' + 'A');
+    return label;
+}
+
+}  // namespace
+
+// The page's rows of the setting table, one a line, for its controls:
+// name|kind|choice|default|least|most|useful least|useful most|label|group|
+// suggested values (by tabs)|why|help, choice 1 where the engine takes it
+// among the effect's choices, the default the page's own where it has one,
+// with why it differs from the tool's.
 TUNER_EXPORT(tuner_settings) const char* TunerSettings() {
     static std::string listing;
     listing.clear();
+    const auto field = [](const std::string& text) { listing += text + "|"; };
+    const auto number = [&](double value) { field(PlainDecimal(value < 0 ? -value : value).insert(0, value < 0 ? "-" : "")); };
     for (const Setting& setting : SettingTable()) {
         if ((setting.hosts & kPageHost) == 0) continue;
-        const auto number = [](double value) { return PlainDecimal(value < 0 ? -value : value).insert(0, value < 0 ? "-" : ""); };
-        listing += setting.name + "|" + (setting.kind == SettingKind::SetValue ? "value" : "other") + "|" +
-                   setting.defaultText + "|" + number(setting.least) + "|" + number(setting.most) + "|" +
-                   number(setting.usefulLeast) + "|" + number(setting.usefulMost) + "|" + setting.help + "\n";
+        field(setting.name);
+        field(PageKind(setting.kind));
+        field(IsEffectChoice(setting) ? "1" : "0");
+        field(*setting.pageDefault ? setting.pageDefault : setting.defaultText);
+        for (double value : {setting.least, setting.most, setting.usefulLeast, setting.usefulMost}) number(value);
+        field(PageLabel(setting));
+        field(setting.pageGroup);
+        field(setting.suggested);
+        field(setting.pageDefaultWhy);
+        listing += setting.help + "\n";
     }
     return listing.c_str();
 }

@@ -238,7 +238,7 @@ test('pictures with colour chunks and a speck sheet of the user\'s give the tool
     pixel: (y, i) => (i % 4 === 3 ? (y * 16 + (i >> 2) * 5) & 255 : 0),
   });
   await tab.fill('#cells', '4');
-  await tab.setInputFiles('#sheet', sheet);
+  await tab.setInputFiles('#speck-sheet', sheet);
   await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Specks from sheet.png, 4 cells.');
   for (const [name, extra] of [['gamma-linear.png', [gAMA(1.0)]], ['gamma-chrm.png', [gAMA(0.45455), cHRM()]]]) {
     const picture = writePng(join(out, name), { width: 160, height: 96, pixel: busy, extra });
@@ -284,8 +284,8 @@ test('every state the page reaches makes its frame with its own command line', a
   for (const [ticks, draws, options] of [['25', '25', / --frames \d+$/], ['25', '50', / --redraws 1$/],
                                          ['25', '60', / --tick-rate 25 --draw-rate 60 --frames \d+$/],
                                          ['0', '30', / --tick-rate 0 --draw-rate 30 --frames \d+$/]]) {
-    await typeInto('#tickrate', ticks);
-    await typeInto('#drawrate', draws);
+    await typeInto('#tick-rate', ticks);
+    await typeInto('#draw-rate', draws);
     await tab.click('#restart');
     await play(350);
     assert.match(await tab.inputValue('#toolcommand'), options, `${ticks} ticks, ${draws} draws`);
@@ -306,31 +306,31 @@ test('every state the page reaches makes its frame with its own command line', a
   await tab.selectOption('#tone', 'mono');
   states.push(await pageState('after a change while playing, a tone picked while paused'));
   // Every draw a new frame, toning and vignette of the user's.
-  await tab.check('#everydraw');
+  await tab.check('#every-draw');
   await clicks('#step', '#redraw', '#redraw');
-  await tab.locator('#tonecolour').fill('#336699');
+  await tab.locator('#tone-colour').fill('#336699');
   await tab.locator('#vignette').evaluate((slider) => {
     slider.value = '0.6';
     slider.dispatchEvent(new Event('input'));
   });
   states.push(await pageState('every draw, a tone colour and a vignette'));
-  await tab.uncheck('#everydraw');
+  await tab.uncheck('#every-draw');
   // A sheet of the user's, and edits refused on the way: all as they were.
   const sheet = writePng(join(out, 'states-sheet.png'), {
     width: 48, height: 12, channels: 4, pixel: (y, i) => (i % 4 === 3 ? (y * 20 + (i >> 2) * 9) & 255 : 0),
   });
   await typeInto('#cells', '3');
-  await tab.setInputFiles('#sheet', sheet);
+  await tab.setInputFiles('#speck-sheet', sheet);
   await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Specks from states-sheet.png, 3 cells.');
   await tab.selectOption('#look', 'ancient');
   // A cell count or a seed typed starts afresh with each digit taken, as a
   // new sheet or seed does; the others draw the same draws again.
   for (const [field, text] of [['#cells', '5'], ['#cells', '100000'], ['#seed', '1630217319']]) await typeInto(field, text);
   await clicks('#restart', '#step', '#step', '#step');
-  for (const [field, text] of [['#weave-number', '2147483648'], ['#tickrate', '241']]) await typeInto(field, text);
+  for (const [field, text] of [['#weave-number', '2147483648'], ['#tick-rate', '241']]) await typeInto(field, text);
   // A sheet the cell count does not cut evenly is refused, and the sheet drawn from stays the one named.
   const uneven = writePng(join(out, 'states-uneven.png'), { width: 50, height: 12, channels: 4, pixel: () => 255 });
-  await tab.setInputFiles('#sheet', uneven);
+  await tab.setInputFiles('#speck-sheet', uneven);
   await tab.waitForFunction(() => document.querySelector('#status').textContent.startsWith('states-uneven.png: '));
   await tab.click('#step');
   assert.match(await tab.inputValue('#toolcommand'), /--speck-sheet states-sheet.png --cells 3/);
@@ -341,8 +341,8 @@ test('every state the page reaches makes its frame with its own command line', a
     states.push(await pageState(look));
   }
   await checkWithTool(states);
-  await typeInto('#drawrate', '25');
-  await typeInto('#tickrate', '25');
+  await typeInto('#draw-rate', '25');
+  await typeInto('#tick-rate', '25');
   await tab.click('#builtinsheet');
   await tab.click('#builtin');
 });
@@ -378,8 +378,8 @@ test('what cannot be used is refused visibly and never copied', async () => {
     ['#seed', '4294967296', /"4294967296" is not a seed/],
     ['#cells', '0', /"0" is not a number of cells/],
     ['#cells', '', /is not a number of cells/],
-    ['#tickrate', '1e9', /from 0 to 240/],
-    ['#drawrate', '100000', /from 1 to 240/],
+    ['#tick-rate', '1e9', /from 0 to 240/],
+    ['#draw-rate', '100000', /from 1 to 240/],
     ['#paste', 'S,1,2,3,4,5,6', /"S,1,2,3,4,5,6" is not a set command/],
     ['#paste', '1.5', /is not a start-up text/],
     ['#paste', 's,1,2', /is not a set command/],
@@ -406,13 +406,13 @@ test('what cannot be used is refused visibly and never copied', async () => {
   await tab.click('#weave-reset');
   assert.equal(await tab.inputValue('#command'), valid);
   // The page still runs at once after a refused rate.
-  await tab.fill('#tickrate', '1e9');
+  await tab.fill('#tick-rate', '1e9');
   const started = Date.now();
   await tab.click('#play');
   await tab.waitForTimeout(300);
   await tab.click('#play');
   assert.ok(Date.now() - started < 3000);
-  await tab.locator('#tickrate').blur();
+  await tab.locator('#tick-rate').blur();
 });
 
 // Types `text` into `field` key by key, as a user does, and leaves it with Tab.
@@ -439,11 +439,11 @@ test('a refused text typed key by key leaves every setting as it was before the 
     ['#seed', '1630217319', /must not be 1630217319/],
     ['#seed', '42949672950', /is not a seed/],
     ['#cells', '100000', /is not a number of cells/],
-    ['#tickrate', '241', /from 0 to 240/],
-    ['#tickrate', '12.5', /"12.5" is not a tick rate/],
-    ['#tickrate', '1e2', /"1e2" is not a tick rate/],
-    ['#tickrate', '-0', /"-0" is not a tick rate/],
-    ['#drawrate', 'abc', /"abc" is not a draw rate: a whole number from 1 to 240/],
+    ['#tick-rate', '241', /from 0 to 240/],
+    ['#tick-rate', '12.5', /"12.5" is not a tick rate/],
+    ['#tick-rate', '1e2', /"1e2" is not a tick rate/],
+    ['#tick-rate', '-0', /"-0" is not a tick rate/],
+    ['#draw-rate', 'abc', /"abc" is not a draw rate: a whole number from 1 to 240/],
   ];
   for (const [field, text, message] of refusals) {
     const before = await tab.inputValue(field);
@@ -480,12 +480,12 @@ test('a refused text typed key by key leaves every setting as it was before the 
   await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
   assert.equal(await linked.inputValue('#command'), 's,2,1,0,25,25,0');
   assert.equal(await linked.inputValue('#startup'), '1');
-  assert.deepEqual([await linked.inputValue('#tickrate'), await linked.inputValue('#drawrate')], ['12', '36']);
+  assert.deepEqual([await linked.inputValue('#tick-rate'), await linked.inputValue('#draw-rate')], ['12', '36']);
   assert.doesNotMatch(await linked.textContent('#status'), /Not taken/);
   await linked.close();
   // Picking a tone colour picks the tone of that colour.
   await tab.selectOption('#tone', 'sepia');
-  await tab.locator('#tonecolour').fill('#336699');
+  await tab.locator('#tone-colour').fill('#336699');
   assert.equal(await tab.inputValue('#tone'), 'colour');
   assert.match(await tab.inputValue('#toolcommand'), /--tone 336699/);
   await tab.selectOption('#look', 'classic');
@@ -527,15 +527,15 @@ test('a picture too large for the page is refused for its memory, and the next o
 test('a speck sheet takes a new cell count, and the same file again', async () => {
   const sheet = writePng(join(out, 'cells.png'), { width: 48, height: 12, channels: 4, pixel: (y, i) => (i % 4 === 3 ? 200 : 0) });
   await tab.fill('#cells', '5');
-  await tab.setInputFiles('#sheet', sheet);
+  await tab.setInputFiles('#speck-sheet', sheet);
   await tab.waitForFunction(() => document.querySelector('#status').textContent.includes('cannot hold 5 cells'));
   await tab.fill('#cells', '3');
-  await tab.setInputFiles('#sheet', sheet);
+  await tab.setInputFiles('#speck-sheet', sheet);
   await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Specks from cells.png, 3 cells.');
   await tab.fill('#cells', '6');
   assert.equal(await status(), 'Specks from cells.png, 6 cells.');
   assert.match(await tab.getAttribute('#sheetpreview', 'aria-label'), /6 cells of 8 x 12/);
-  await tab.setInputFiles('#sheet', sheet);
+  await tab.setInputFiles('#speck-sheet', sheet);
   await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Specks from cells.png, 6 cells.');
   await tab.click('#builtinsheet');
   assert.match(await tab.getAttribute('#sheetpreview', 'aria-label'), /8 cells of/);
@@ -566,8 +566,8 @@ test('keys, compare, paste, and settings kept in a link and across a reload', as
   await tab.click('#loadpaste');
   assert.equal(await tab.inputValue('#startup'), '1');
   await tab.fill('#seed', '4242');
-  await tab.locator('#tonecolour').fill('#336699');
-  await typeInto('#drawrate', '50');
+  await tab.locator('#tone-colour').fill('#336699');
+  await typeInto('#draw-rate', '50');
   await tab.click('#copylink');
   const link = await lastCopied();
   assert.match(link, /#set=s%2C5%2C4%2C3%2C200%2C100%2C2&.*tone-colour=336699&tone=336699&.*draw-rate=50/);
@@ -585,14 +585,76 @@ test('keys, compare, paste, and settings kept in a link and across a reload', as
       assert.equal(await tab.inputValue('#command'), 's,5,4,3,200,100,2', 'kept across a reload');
     }
     assert.equal(await on.inputValue('#tone'), 'colour');
-    assert.equal(await on.inputValue('#drawrate'), '50');
+    assert.equal(await on.inputValue('#draw-rate'), '50');
     assert.match(await on.inputValue('#toolcommand'), /--tone 336699 .*--seed 4242 --every-draw/);
   }
   await linked.close();
-  await typeInto('#drawrate', '25');
+  await typeInto('#draw-rate', '25');
   await tab.selectOption('#look', 'classic');
-  await tab.uncheck('#everydraw');
+  await tab.uncheck('#every-draw');
   await tab.fill('#seed', '1');
+});
+
+// The page with the engine's setting table changed as a new row of the
+// table would change it: the vignette in another group, with its own label,
+// help and useful range; the scale with other suggested values and another
+// start; the seed after the rates.
+function changedTable() {
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = async (...args) => {
+    const made = await instantiate(...args);
+    const exports = made.instance.exports;
+    const calls = { ...exports };
+    calls.tuner_settings = () => {
+      const bytes = new Uint8Array(exports.memory.buffer, exports.tuner_settings());
+      const rows = new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0))).trim().split('\n')
+        .map((line) => line.split('|'));
+      // name|kind|choice|start|least|most|useful least|useful most|label|group|suggested|why|help
+      const row = (name) => rows.find((fields) => fields[0] === name);
+      Object.assign(row('vignette'), { 7: '0.5', 8: 'Gate shadow', 9: 'timing', 12: 'how dark the gate is' });
+      Object.assign(row('scale'), { 3: '2', 10: '1\t2', 11: '' });
+      rows.push(...rows.splice(rows.indexOf(row('seed')), 1));
+      const text = new TextEncoder().encode(`${rows.map((fields) => fields.join('|')).join('\n')}\n`);
+      const at = exports.tuner_text(text.length);
+      new Uint8Array(exports.memory.buffer, at, text.length).set(text);
+      return at;
+    };
+    return { module: made.module, instance: { exports: calls } };
+  };
+}
+
+test('the controls are the engine table\'s: a row\'s group, label, help, range, list and start drive the engine', async () => {
+  const changed = await browser.newContext();
+  await changed.addInitScript(changedTable);
+  const other = await changed.newPage();
+  other.on('pageerror', (error) => problems.push(error.message));
+  await other.goto(pathToFileURL(page).href);
+  await other.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  const vignette = await other.locator('#vignette').evaluate((slider) => ({
+    group: slider.closest('fieldset').querySelector('legend').textContent, label: slider.labels[0].firstChild.textContent,
+    title: slider.title, min: slider.min, max: slider.max, step: slider.step,
+  }));
+  assert.deepEqual(vignette, { group: 'Start-up and timing', label: 'Gate shadow ', title: 'how dark the gate is',
+                               min: '0', max: '0.5', step: '0.025' });
+  const timing = await other.evaluate(() => [...document.querySelector('[data-group=timing]').querySelectorAll('input')]
+    .map((control) => control.id));
+  assert.deepEqual(timing, ['vignette', 'every-draw', 'tick-rate', 'draw-rate', 'seed'], "in the table's order");
+  assert.deepEqual(await other.evaluate(() => [...document.querySelector('#scale').options].map((o) => o.value)), ['1', '2']);
+  assert.equal(await other.inputValue('#scale'), '2');
+  assert.match(await other.inputValue('#toolcommand'), / --scale 2 /);
+  // The moved and relabelled controls drive the engine as before, and are kept in the link.
+  await pause(other);
+  await other.click('#step');
+  const before = await canvasDigest(other);
+  await other.focus('#vignette');
+  for (let step = 0; step < 20; ++step) await other.keyboard.press('ArrowRight');
+  assert.match(await other.inputValue('#toolcommand'), / --vignette 0.5 /);
+  assert.notEqual(await canvasDigest(other), before, 'the vignette darkens the frame');
+  await other.selectOption('#scale', '1');
+  await other.click('#copylink');
+  assert.match(await other.evaluate(() => window.copied?.at(-1) ?? location.href), /vignette=0.5&scale=1&/);
+  await changed.close();
+  assert.deepEqual(problems, []);
 });
 
 test('a focused control takes its own keys: sliders the arrows, buttons and boxes space; R and C in either case', async () => {
@@ -614,7 +676,7 @@ test('a focused control takes its own keys: sliders the arrows, buttons and boxe
   assert.equal(await tab.textContent('#play'), 'Play', 'and does not play');
   await tab.keyboard.press(' ');
   assert.equal(await tab.isChecked('#on'), true);
-  await tab.focus('#everydraw');
+  await tab.focus('#every-draw');
   await tab.keyboard.press(' ');
   assert.equal(await tab.inputValue('#startup'), '1', 'space checks "every draw"');
   await tab.keyboard.press(' ');
@@ -703,14 +765,14 @@ test('the Engine control: the GPU and the CPU give the same bytes, compare and s
     }],
     ['a sheet of the user\'s', async () => {
       await tab.fill('#cells', '4');
-      await tab.setInputFiles('#sheet', sheet);
+      await tab.setInputFiles('#speck-sheet', sheet);
       await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Specks from engine-sheet.png, 4 cells.');
       await tab.fill('#specks-number', '700');
     }],
     ['scale 1.5, tone mono', async () => { await tab.selectOption('#scale', '1.5'); await tab.selectOption('#tone', 'mono'); }],
     ['scale auto, a tone colour', async () => {
       await tab.selectOption('#scale', 'auto');
-      await tab.locator('#tonecolour').fill('#3366cc');
+      await tab.locator('#tone-colour').fill('#3366cc');
     }],
     ['scale 4, no tone, vignette 1', async () => {
       await tab.selectOption('#scale', '4');
@@ -894,8 +956,8 @@ test('the effect\'s time and the whole frame\'s, classic look: the CPU at three 
     await tab.setInputFiles('#picture', picture);
     await tab.waitForFunction((n) => document.querySelector('#status').textContent.startsWith(n), `shot-${width}.png`);
     await tab.selectOption('#look', 'classic');
-    await tab.fill('#drawrate', '60');
-    await tab.fill('#tickrate', '60');
+    await tab.fill('#draw-rate', '60');
+    await tab.fill('#tick-rate', '60');
     for (const engine of engines) {
       await tab.selectOption('#engine', engine);
       if ((await tab.textContent('#play')) === 'Play') await tab.click('#play');
