@@ -598,7 +598,7 @@ test('keys, compare, paste, and settings kept in a link and across a reload', as
 // The page with the engine's setting table changed as a new row of the
 // table would change it: the vignette in another group, with its own label,
 // help and useful range; the scale with other suggested values and another
-// start; the seed after the rates.
+// start; the draw rate with another start and label; the seed after the rates.
 function changedTable() {
   const instantiate = WebAssembly.instantiate;
   WebAssembly.instantiate = async (...args) => {
@@ -613,6 +613,7 @@ function changedTable() {
       const row = (name) => rows.find((fields) => fields[0] === name);
       Object.assign(row('vignette'), { 7: '0.5', 8: 'Gate shadow', 9: 'timing', 12: 'how dark the gate is' });
       Object.assign(row('scale'), { 3: '2', 10: '1\t2', 11: '' });
+      Object.assign(row('draw-rate'), { 3: '30', 8: 'Frames a second' });
       rows.push(...rows.splice(rows.indexOf(row('seed')), 1));
       const text = new TextEncoder().encode(`${rows.map((fields) => fields.join('|')).join('\n')}\n`);
       const at = exports.tuner_text(text.length);
@@ -642,8 +643,12 @@ test('the controls are the engine table\'s: a row\'s group, label, help, range, 
   assert.deepEqual(await other.evaluate(() => [...document.querySelector('#scale').options].map((o) => o.value)), ['1', '2']);
   assert.equal(await other.inputValue('#scale'), '2');
   assert.match(await other.inputValue('#toolcommand'), / --scale 2 /);
-  // The moved and relabelled controls drive the engine as before, and are kept in the link.
+  assert.deepEqual([await other.inputValue('#draw-rate'), await other.textContent('label[for=draw-rate]')], ['30', 'Frames a second']);
+  // The rate the table starts at drives the clock; the moved and relabelled
+  // controls drive the engine as before, and are kept in the link.
+  await other.waitForTimeout(300);
   await pause(other);
+  assert.match(await other.inputValue('#toolcommand'), / --tick-rate 25 --draw-rate 30 /);
   await other.click('#step');
   const before = await canvasDigest(other);
   await other.focus('#vignette');
