@@ -22,6 +22,7 @@
 #include "frontend/memory_check.h"
 #include "frontend/picture.h"
 #include "frontend/plan_words.h"
+#include "frontend/script_buffers.h"
 #include "frontend/setting_kinds.h"
 #include "frontend/setting_table.h"
 #include "frontend/settings.h"
@@ -29,11 +30,7 @@
 
 #include "tuner/tuner_api.h"
 
-#if defined(__wasm__)
-#define TUNER_EXPORT(name) extern "C" __attribute__((export_name(#name)))
-#else
-#define TUNER_EXPORT(name) extern "C"
-#endif
+#define TUNER_EXPORT(name) NITRATE_SCRIPT_EXPORT(name)
 
 namespace {
 
@@ -47,16 +44,14 @@ constexpr uint64_t kPictureMemory = uint64_t{NITRATE_TUNER_MEMORY} - (uint64_t{9
 // frame in the works and the frame as RGBA for the canvas.
 constexpr uint64_t kPageBytesPerPixel = 4 + 3 + 3 + 4;
 
-// The page's one tuner, as the plug-in's one state: a module instance per page.
-struct Tuner {
-    RgbImage source;             // the screen as the game builds it
-    std::vector<uint8_t> input;  // RGBA of a picture or a sheet, written by the page
-    std::string text;            // a text written by the page
+// The page's one tuner, as the plug-in's one state: a module instance per
+// page. Its input is a picture's or a sheet's RGBA.
+struct Tuner : ScriptBuffers {
+    RgbImage source;  // the screen as the game builds it
     std::optional<SpeckSheet> sheet;
     std::unique_ptr<EffectHost> host;
     std::vector<uint8_t> frame;  // RGB of the frame in the works
     std::vector<uint8_t> shown;  // a frame as RGBA for the canvas
-    std::string answer;          // the last text handed back
 };
 
 Tuner& TheTuner() {
@@ -64,10 +59,7 @@ Tuner& TheTuner() {
     return tuner;
 }
 
-const char* Answer(std::string text) {
-    TheTuner().answer = std::move(text);
-    return TheTuner().answer.c_str();
-}
+const char* Answer(std::string text) { return TheTuner().Answer(std::move(text)); }
 
 // The "name=value" lines of the text the page wrote.
 std::vector<std::pair<std::string_view, std::string_view>> Lines() {
@@ -111,15 +103,8 @@ uint64_t RgbaBytes(int32_t width, int32_t height) {
 
 }  // namespace
 
-TUNER_EXPORT(tuner_input) uint8_t* TunerInput(uint32_t bytes) {
-    TheTuner().input.resize(bytes);
-    return TheTuner().input.data();
-}
-
-TUNER_EXPORT(tuner_text) char* TunerText(uint32_t bytes) {
-    TheTuner().text.assign(bytes, '\0');
-    return TheTuner().text.data();
-}
+TUNER_EXPORT(tuner_input) uint8_t* TunerInput(uint32_t bytes) { return TheTuner().Input(bytes); }
+TUNER_EXPORT(tuner_text) char* TunerText(uint32_t bytes) { return TheTuner().Text(bytes); }
 
 // Why the one "name=value" line the page wrote cannot be used, or an empty
 // text: any row of the setting table, read by its kind, or "startup".

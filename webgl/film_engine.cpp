@@ -18,19 +18,20 @@
 #include "frontend/checks.h"
 #include "frontend/effect_host.h"
 #include "frontend/plan_words.h"
+#include "frontend/script_buffers.h"
 #include "frontend/settings.h"
 #include "frontend/speck_sheet.h"
 
-#define FILM_EXPORT(name) extern "C" __attribute__((export_name(#name)))
+#define FILM_EXPORT(name) NITRATE_SCRIPT_EXPORT(name)
 
 namespace {
 
 using namespace nitrate;
 using namespace nitrate::frontend;
 
-struct Film {
-    std::vector<uint8_t> input;  // a sheet's RGBA, written by the script
-    std::string text;            // a setting's name and text, written by the script
+// The film's one state. Its input is a sheet's RGBA, its text a setting's
+// name and text; its answer the last refusal.
+struct Film : ScriptBuffers {
     Choices choices;             // the film's
     Choices draft;               // the choices being made for the next start or change
     std::optional<SpeckSheet> sheet;
@@ -39,7 +40,6 @@ struct Film {
     std::unique_ptr<EffectHost> host;
     FramePlan plan;  // too large for the engine's stack
     std::vector<int32_t> words;
-    std::string answer;  // the last refusal
 };
 
 Film& TheFilm() {
@@ -47,22 +47,12 @@ Film& TheFilm() {
     return film;
 }
 
-const char* Answer(std::string text) {
-    TheFilm().answer = std::move(text);
-    return TheFilm().answer.c_str();
-}
+const char* Answer(std::string text) { return TheFilm().Answer(std::move(text)); }
 
 }  // namespace
 
-FILM_EXPORT(film_input) uint8_t* FilmInput(uint32_t bytes) {
-    TheFilm().input.resize(bytes);
-    return TheFilm().input.data();
-}
-
-FILM_EXPORT(film_text) char* FilmText(uint32_t bytes) {
-    TheFilm().text.assign(bytes, '\0');
-    return TheFilm().text.data();
-}
+FILM_EXPORT(film_input) uint8_t* FilmInput(uint32_t bytes) { return TheFilm().Input(bytes); }
+FILM_EXPORT(film_text) char* FilmText(uint32_t bytes) { return TheFilm().Text(bytes); }
 
 // The draft starts from the film's choices, or from none.
 FILM_EXPORT(film_draft) void FilmDraft(int32_t fromTheFilms) {
