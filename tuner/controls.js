@@ -169,7 +169,8 @@ function valueControl(row, page, place) {
 
 // Each kind's control, and the group it goes in unless its row names one.
 // The set command has none of its own: its values and the paste field are
-// its controls.
+// its controls. The scale has a group of its own, ahead of the extras, since
+// it sizes the picture every other extra is drawn on.
 const CONTROL_KINDS = {
   value: { group: 'values', make: valueControl },
   seed: { group: 'timing', make: textField },
@@ -181,7 +182,7 @@ const CONTROL_KINDS = {
   tone: { group: 'extras', make: list },
   'tone-colour': { group: 'extras', make: colourField },
   decimal: { group: 'extras', make: slider },
-  scale: { group: 'extras', make: list },
+  scale: { group: 'size', make: list },
 };
 
 // The controls of the rows, in the table's order within each group, by

@@ -662,6 +662,22 @@ test('the controls are the engine table\'s: a row\'s group, label, help, range, 
   assert.deepEqual(problems, []);
 });
 
+test('Tab goes through the controls in the order game makers know: the look, the values, timing, picture, specks, then scale before tone', async () => {
+  const values = ['weave', 'grain', 'flicker', 'scratches', 'specks', 'sprite']
+    .flatMap((name) => [`${name}-slider`, `${name}-number`, `${name}-reset`]);
+  const expected = ['look', 'paste', 'loadpaste', 'on', ...values, 'seed', 'randomseed', 'every-draw', 'tick-rate',
+                    'draw-rate', 'picture', 'builtin', 'speck-sheet', 'cells', 'builtinsheet', 'scale', 'tone',
+                    'tone-colour', 'vignette', 'toolcommand', 'copytool'];
+  await tab.focus('#look');
+  const reached = ['look'];
+  while (reached.length < expected.length) {
+    await tab.keyboard.press('Tab');
+    reached.push(await tab.evaluate(() => document.activeElement.id));
+  }
+  assert.deepEqual(reached, expected);
+  await tab.locator(SCREEN).click();
+});
+
 test('a focused control takes its own keys: sliders the arrows, buttons and boxes space; R and C in either case', async () => {
   await tab.selectOption('#look', 'classic');
   await stepFrames(1);
