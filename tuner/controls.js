@@ -38,7 +38,9 @@ function markedField(input, problemOf, commit, shown) {
     input.removeAttribute('aria-invalid');
   };
   input.addEventListener('change', end);
-  input.addEventListener('blur', () => { if (input.getAttribute('aria-invalid') === 'true') end(); });
+  // Left without a refusal, the edit ends too: the next one begins from
+  // what the settings hold then, which a slider or a reset may have moved.
+  input.addEventListener('blur', () => { if (input.getAttribute('aria-invalid') === 'true') end(); else before = null; });
 }
 
 function element(tag, properties = {}, attributes = {}) {

@@ -491,6 +491,26 @@ test('a refused text typed key by key leaves every setting as it was before the 
   await tab.selectOption('#look', 'classic');
 });
 
+test('a refused text goes back to the value held when it was typed, after the field was passed by Tab and the value moved', async () => {
+  await tab.selectOption('#look', 'classic');
+  await pause();
+  await tab.focus('#weave-slider');
+  await tab.keyboard.press('ArrowRight');
+  await tab.keyboard.press('Tab');  // through the number without an edit
+  await tab.keyboard.press('Tab');
+  await tab.keyboard.press('Enter');  // Reset: back to the look's 3
+  assert.match(await tab.inputValue('#command'), /^s,3,/);
+  await tab.keyboard.press('Shift+Tab');
+  await tab.keyboard.press('End');
+  await tab.keyboard.type('x');
+  assert.equal(await tab.getAttribute('#weave-number', 'aria-invalid'), 'true');
+  assert.match(await tab.inputValue('#command'), /^s,3,/, 'the weave held when the edit began');
+  await tab.keyboard.press('Tab');
+  assert.equal(await tab.inputValue('#weave-number'), '3');
+  assert.equal(await tab.getAttribute('#weave-number', 'aria-invalid'), null);
+  await tab.locator(SCREEN).click();
+});
+
 test('a picture too large for the page is refused for its memory, and the next one is taken', async () => {
   const big = writePng(join(out, 'huge.png'), { width: 20000, height: 20000, bitDepth: 1, pixel: () => 0x55 });
   await tab.evaluate(() => {
