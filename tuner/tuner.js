@@ -135,7 +135,7 @@ function updateOutputs(choices) {
   const tool = $('toolcommand');
   const { line, note } = state.engine.previewCommand({
     ...choices, picture: state.picture.name || undefined,
-    sheet: state.sheet ? state.sheet.name : undefined, cells: state.sheet ? held('cells') : undefined,
+    'speck-sheet': state.sheet ? state.sheet.name : undefined, cells: state.sheet ? held('cells') : undefined,
     made: story.made, draws: story.draws, 'tick-rate': held('tick-rate'), 'draw-rate': held('draw-rate'),
     resent: story.resent ? 1 : 0,
   });

@@ -241,14 +241,14 @@ TUNER_EXPORT(tuner_resolve) const char* TunerResolve() {
 }
 
 // The "nitrate preview" command line for the choices the page wrote, with
-// lines picture=, sheet= and cells= for the files the user gave, and for
-// the draws since the start: made= (1 for each new frame, 0 for each
-// repeated one), draws=, the rates, and resent=1 where the settings changed
-// after the first draw. The answer says which of its frames is the last
+// lines picture=, and speck-sheet= and cells= under their rows' names, for
+// the files the user gave, and for the draws since the start: made= (1 for
+// each new frame, 0 for each repeated one), draws=, the rates under their
+// rows' names, and resent=1 where the settings changed after the first draw. The answer says which of its frames is the last
 // draw's, or why none is.
 TUNER_EXPORT(tuner_preview_command) const char* TunerPreviewCommand() {
     const auto choices =
-        ReadChoices({"picture", "sheet", kCellsOption, "made", "draws", "tick-rate", "draw-rate", "resent"});
+        ReadChoices({"picture", kSpeckSheetOption, kCellsOption, "made", "draws", "tick-rate", "draw-rate", "resent"});
     if (!choices) return "";
     static std::string line;
     std::string_view picture, sheet, made;
@@ -258,7 +258,7 @@ TUNER_EXPORT(tuner_preview_command) const char* TunerPreviewCommand() {
     bool resent = false;
     for (const auto& [name, value] : Lines()) {
         if (name == "picture") picture = value;
-        if (name == "sheet") sheet = value;
+        if (name == kSpeckSheetOption) sheet = value;
         if (name == kCellsOption) cells = ParseCells(value).value_or(0);
         if (name == "made") made = value;
         if (name == "draws") std::from_chars(value.data(), value.data() + value.size(), draws);
