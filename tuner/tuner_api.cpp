@@ -77,6 +77,12 @@ std::vector<std::pair<std::string_view, std::string_view>> Lines() {
     return lines;
 }
 
+// The names of the lines the page writes beside its settings' rows: its
+// picture's file, and the draws since the start for the preview's command
+// line; and the start-up text a paste is checked as.
+constexpr std::string_view kPictureLine = "picture", kMadeLine = "made", kDrawsLine = "draws",
+                           kResentLine = "resent", kStartupLine = "startup";
+
 // The choices in the text the page wrote, as frontend::Choose reads them;
 // the first refusal is the answer. Lines whose names are in `others` are
 // left to the caller.
@@ -112,7 +118,7 @@ TUNER_EXPORT(tuner_check) const char* TunerCheck() {
     const auto lines = Lines();
     if (lines.size() != 1) return Answer("one name=value line was expected");
     const auto [name, value] = lines.front();
-    if (name == "startup") return Answer(ParseStartupText(value).problem());
+    if (name == kStartupLine) return Answer(ParseStartupText(value).problem());
     const Setting* setting = FindSetting(name);
     if (setting == nullptr) return Answer("no setting named \"" + std::string(name) + "\"");
     return Answer(ReadSetting(*setting, value).problem());
@@ -248,7 +254,7 @@ TUNER_EXPORT(tuner_resolve) const char* TunerResolve() {
 // draw's, or why none is.
 TUNER_EXPORT(tuner_preview_command) const char* TunerPreviewCommand() {
     const auto choices =
-        ReadChoices({"picture", kSpeckSheetOption, kCellsOption, "made", "draws", "tick-rate", "draw-rate", "resent"});
+        ReadChoices({kPictureLine, kSpeckSheetOption, kCellsOption, kMadeLine, kDrawsLine, "tick-rate", "draw-rate", kResentLine});
     if (!choices) return "";
     static std::string line;
     std::string_view picture, sheet, made;
@@ -257,14 +263,14 @@ TUNER_EXPORT(tuner_preview_command) const char* TunerPreviewCommand() {
     DrawSchedule rates = DefaultRates();
     bool resent = false;
     for (const auto& [name, value] : Lines()) {
-        if (name == "picture") picture = value;
+        if (name == kPictureLine) picture = value;
         if (name == kSpeckSheetOption) sheet = value;
         if (name == kCellsOption) cells = ParseCells(value).value_or(0);
-        if (name == "made") made = value;
-        if (name == "draws") std::from_chars(value.data(), value.data() + value.size(), draws);
+        if (name == kMadeLine) made = value;
+        if (name == kDrawsLine) std::from_chars(value.data(), value.data() + value.size(), draws);
         if (name == "tick-rate") rates.tickRate = ParseRate(name, value).value_or(rates.tickRate);
         if (name == "draw-rate") rates.drawRate = ParseRate(name, value).value_or(rates.drawRate);
-        if (name == "resent") resent = value == "1";
+        if (name == kResentLine) resent = value == "1";
     }
     const PreviewRun run = PreviewRunFor(made, draws, rates, resent);
     line = PreviewCommand(*choices, picture, sheet, cells) + run.options;
