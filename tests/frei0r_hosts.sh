@@ -224,6 +224,24 @@ PROJECT
     sameFrames projectSerial 1 projectParallel 1 10 "melt, a Kdenlive project with keys, real_time=-3 as -1"
     project projectZone -2 consumer:in=4 consumer:out=9
     sameFrames projectSerial 5 projectZone 1 6 "melt, a Kdenlive project with keys, a zone in parallel as the whole"
+    # The same project with every parameter at its default, as Kdenlive saves
+    # a freshly added filter, a look picked and refused texts typed in: the
+    # look's frames, as if the refused texts were not there.
+    sed -e 's|<property name="look">old</property>|&<property name="time unit">seconds</property>|' \
+        -e 's|"weave">[^<]*<|"weave">0.3<|' -e 's|"grain">[^<]*<|"grain">0.125<|' \
+        -e 's|"flicker">[^<]*<|"flicker">0.125<|' -e 's|"scratches">[^<]*<|"scratches">0.125<|' \
+        -e 's|"specks">[^<]*<|"specks">0.1875<|' -e 's|"vignette">[^<]*<|"vignette">0.35<|' \
+        -e "s|\"film rate\">[^<]*<|\"film rate\">$rate25<|" -e 's|"tone"></|"tone">purple</|' \
+        -e 's|"seed">[^<]*<|"seed">0<|' -e 's|"set"></|"set">hello</|' -e 's|"scale">auto<|"scale">2x<|' \
+        project.mlt >refused.mlt
+    for changed in '"tone">purple' '"seed">0' '"set">hello' '"scale">2x' '"weave">0.3<' '"time unit"'; do
+        grep -q "$changed" refused.mlt || fail "melt, the refused project lacks $changed"
+    done
+    rm -rf projectRefused && mkdir projectRefused
+    "$support/melt-render" projectRefused/001.png -silent refused.mlt -consumer "avformat:projectRefused/%03d.png" \
+        vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb || fail "melt, the refused project"
+    frames projectRefused/%03d.png project-refused.rgb
+    same project-refused.rgb tool-old.rgb "melt, a Kdenlive project with defaults and refused texts beside the look"
     # A keyframed value starts as its first key and then changes the frames.
     render keys-%03d.png "weave=0=0.1;9=0.9"
     render first-%03d.png weave=0.1
