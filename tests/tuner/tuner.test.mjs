@@ -74,6 +74,18 @@ async function openPage(viewport = { width: 1366, height: 768 }) {
   return opened;
 }
 
+// The page in a browser context of its own, with `initScript` run before
+// the page's scripts; closing its context closes it.
+async function openPageWith(initScript) {
+  const own = await browser.newContext();
+  await own.addInitScript(initScript);
+  const opened = await own.newPage();
+  opened.on('pageerror', (error) => problems.push(error.message));
+  await opened.goto(pathToFileURL(page).href);
+  await opened.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  return opened;
+}
+
 before(async () => {
   rmSync(out, { recursive: true, force: true });
   mkdirSync(out, { recursive: true });
@@ -645,12 +657,7 @@ function changedTable() {
 }
 
 test('the controls are the engine table\'s: a row\'s group, label, help, range, list and start drive the engine', async () => {
-  const changed = await browser.newContext();
-  await changed.addInitScript(changedTable);
-  const other = await changed.newPage();
-  other.on('pageerror', (error) => problems.push(error.message));
-  await other.goto(pathToFileURL(page).href);
-  await other.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  const other = await openPageWith(changedTable);
   const vignette = await other.locator('#vignette').evaluate((slider) => ({
     group: slider.closest('fieldset').querySelector('legend').textContent, label: slider.labels[0].firstChild.textContent,
     title: slider.title, min: slider.min, max: slider.max, step: slider.step,
@@ -678,7 +685,7 @@ test('the controls are the engine table\'s: a row\'s group, label, help, range, 
   await other.selectOption('#scale', '1');
   await other.click('#copylink');
   assert.match(await other.evaluate(() => window.copied?.at(-1) ?? location.href), /vignette=0.5&scale=1&/);
-  await changed.close();
+  await other.context().close();
   assert.deepEqual(problems, []);
 });
 
@@ -887,12 +894,7 @@ test('Automatic falls back to the CPU and says why: no WebGL2, no shaders, a pic
   };
   for (const [initScript, why] of [[noWebGl2, /^this browser gives the page no WebGL2 context$/],
                                    [noShaders, /^a shader did not compile/]]) {
-    const bare = await browser.newContext();
-    await bare.addInitScript(initScript);
-    const without = await bare.newPage();
-    without.on('pageerror', (error) => problems.push(error.message));
-    await without.goto(pathToFileURL(page).href);
-    await without.waitForFunction(() => document.querySelector('#level').textContent !== '');
+    const without = await openPageWith(initScript);
     const level = await without.textContent('#level');
     assert.ok(level.startsWith('CPU (WebAssembly SIMD): Automatic took the CPU, as ') &&
               why.test(level.replace(/^.*?Automatic took the CPU, as /, '')), level);
@@ -902,7 +904,7 @@ test('Automatic falls back to the CPU and says why: no WebGL2, no shaders, a pic
     const source = await canvasDigest(without);
     await without.click('#step');
     assert.notEqual(await canvasDigest(without), source, 'the CPU paints the frames');
-    await bare.close();
+    await without.context().close();
   }
   // A picture larger than the GPU's largest texture.
   const largest = await tab.evaluate(() => document.createElement('canvas').getContext('webgl2').getParameter(WebGL2RenderingContext.MAX_TEXTURE_SIZE));
