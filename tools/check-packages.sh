@@ -103,6 +103,9 @@ else
     user=$work/user
     home=$user/home
     mkdir -p "$home"
+    # The scripts that user runs, in its own folder: the sources may lie in
+    # a folder only their owner may enter (as one made by mktemp -d).
+    cp -r tests/shotcut.sh tests/support "$user/"
     chown -R nobody: "$user"
     as_user() {
         (cd "$user" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" runuser -u nobody -- "$@")
@@ -124,7 +127,7 @@ else
     as_user ffmpeg -v error -i clip.mkv -vf frei0r=filter_name=nitrate -c:v ffv1 ffmpeg.mkv ||
         fail "ffmpeg with the frei0r filter"
     [ "$(frames ffmpeg.mkv)" != "$(frames clip.mkv)" ] || fail "ffmpeg's frames are not changed by the filter"
-    meltRender() { as_user "$PWD/tests/support/melt-render" "$@"; }
+    meltRender() { as_user "$user/support/melt-render" "$@"; }
     meltRender melt.mkv -silent clip.mkv -filter frei0r.nitrate -consumer avformat:melt.mkv vcodec=ffv1 real_time=-1 ||
         fail "melt with the frei0r filter"
     meltRender melt-plain.mkv -silent clip.mkv -consumer avformat:melt-plain.mkv vcodec=ffv1 real_time=-1 ||
@@ -132,7 +135,7 @@ else
     [ "$(frames melt.mkv)" != "$(frames melt-plain.mkv)" ] || fail "melt did not find the filter"
     as_user gst-inspect-1.0 frei0r-filter-nitrate >/dev/null || fail "gst-inspect-1.0 frei0r-filter-nitrate"
     for part in $web_parts; do as_user test -r "/usr/share/nitrate/$part" || fail "/usr/share/nitrate/$part"; done
-    as_user "$PWD/tests/shotcut.sh" /usr/lib/frei0r-1 installed "$user/shotcut" || fail "the filter in Shotcut"
+    as_user "$user/shotcut.sh" /usr/lib/frei0r-1 installed "$user/shotcut" || fail "the filter in Shotcut"
     echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer, Shotcut and nitrate-webgl.js"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
         { cat "$work/purge.log"; fail "apt-get purge"; }
