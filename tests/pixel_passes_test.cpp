@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,19 @@ std::vector<const PixelPasses*> TwinsHere() {
             if (level != SimdLevel::Reference) std::printf("not tested here: the %s passes\n", SimdLevelName(level));
             continue;
         }
-        twins.push_back(&passes);
+        if (std::find(twins.begin(), twins.end(), &passes) == twins.end()) twins.push_back(&passes);
     }
+#if defined(NITRATE_X86_64_SIMD)
+    // Where VNNI's tone of 4-byte pixels takes the AVX-512 level's place,
+    // the level's own passes are still picked on CPUs without VNNI.
+    const bool vbmi = CpuSupports(SimdLevel::Avx512) && __builtin_cpu_supports("avx512vbmi");
+    if (vbmi && std::find(twins.begin(), twins.end(), &kPixelPassesAvx512) == twins.end()) {
+        twins.push_back(&kPixelPassesAvx512);
+    }
+    if (!CpuSupports(SimdLevel::Avx512) || !__builtin_cpu_supports("avx512vnni")) {
+        std::printf("not tested here: the AVX-512 VNNI tone of 4-byte pixels\n");
+    }
+#endif
     return twins;
 }
 
