@@ -80,6 +80,8 @@ extern const PixelPasses kPixelPassesAvx512;  // with AVX-512 VBMI's byte permut
 void ToneRgbaRow_AVX512VNNI(uint8_t* rgba, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette);
 #endif
 #if defined(NITRATE_WASM_SIMD)
+void ToneRow_WASM128(uint8_t* rgb, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette);
+void RgbToRgba_WASM128(const uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba, size_t pixels);
 extern const PixelPasses kPixelPassesWasm128;
 #endif
 extern const PixelPasses kPixelPassesReference;
