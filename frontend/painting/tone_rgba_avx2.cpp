@@ -18,6 +18,7 @@
 #include <array>
 #include <cstring>
 
+#include "frontend/painting/lane_bytes.h"
 #include "frontend/painting/pixel_passes.h"
 
 namespace nitrate::frontend {
@@ -26,19 +27,10 @@ namespace {
 
 // For each 32-bit lane, byte k from byte `pick[k]` of the lane (-1: zero).
 __m256i InLanes(const int (&pick)[4]) {
-    std::array<int8_t, 32> bytes{};
-    for (int k = 0; k < 32; ++k) {
-        const int from = pick[k % 4];
-        bytes[k] = static_cast<int8_t>(from < 0 ? -128 : (k % 16) / 4 * 4 + from);
-    }
+    const auto bytes = LanePicks<32>(pick);
     __m256i v;
     std::memcpy(&v, bytes.data(), sizeof v);
     return v;
-}
-
-int32_t Bytes(int32_t b0, int32_t b1, int32_t b2, int32_t b3) {
-    return static_cast<int32_t>((static_cast<uint32_t>(b0) & 0xFFu) | (static_cast<uint32_t>(b1) & 0xFFu) << 8 |
-                                (static_cast<uint32_t>(b2) & 0xFFu) << 16 | (static_cast<uint32_t>(b3) & 0xFFu) << 24);
 }
 
 // What a row's blocks share.
@@ -57,7 +49,7 @@ struct Row {
 // The toned (and darkened) colour bytes of 8 pixels, the fourth bytes zero.
 [[gnu::always_inline]] inline __m256i Tone8(__m256i pixels, const Row& r, size_t at) {
     const __m256i odd = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
-    const __m256i weights = _mm256_set1_epi32(Bytes(77, 150, 29, 0));
+    const __m256i weights = _mm256_set1_epi32(LaneOf(77, 150, 29, 0));
     const __m256i centred = _mm256_xor_si256(pixels, _mm256_set1_epi8(static_cast<char>(0x80)));
     const __m256i sums = _mm256_madd_epi16(_mm256_maddubs_epi16(weights, centred), _mm256_set1_epi16(1));
     const __m256i biased = _mm256_add_epi32(sums, _mm256_set1_epi32(32896));  // y in byte 1, bytes 2-3 zero
@@ -84,9 +76,8 @@ void ToneRgbaRow_AVX2(uint8_t* rgba, size_t pixels, const ToneCurve& curve, cons
                 InLanes({-1, 1, -1, 1}),
                 _mm256_setr_epi8(0, 1, 0, 1, 2, 3, 2, 3, 4, 5, 4, 5, 6, 7, 6, 7, 8, 9, 8, 9, 10, 11, 10, 11, 12, 13,
                                  12, 13, 14, 15, 14, 15),
-                _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(curve.bend[2]) << 16 |
-                                                       (static_cast<uint32_t>(curve.bend[0]) & 0xFFFFu))),
-                _mm256_set1_epi32(Bytes(0, curve.bend[1], 0, 0)),
+                _mm256_set1_epi32(LaneOf(curve.bend[0], curve.bend[2])),
+                _mm256_set1_epi32(LaneOf(0, curve.bend[1], 0, 0)),
                 _mm256_set1_epi16(static_cast<int16_t>(vignette.row << 8)),
                 _mm256_set1_epi16(static_cast<int16_t>(vignette.row)),
                 vignette.pixelColumn,

@@ -15,32 +15,20 @@
 //   for green the second is vpmullw into the high byte.
 // A row's last pixels are done with masked loads and stores that touch
 // nothing past it.
-// GCC 12 reports its own _mm256_undefined_si256 inside these intrinsics as
-// (maybe) uninitialized (GCC bug 105593, fixed in 13).
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#include <immintrin.h>
-
 #include <array>
 #include <cstring>
 
+#include "frontend/painting/avx512_intrinsics.h"
+#include "frontend/painting/lane_bytes.h"
 #include "frontend/painting/pixel_passes.h"
 
 namespace nitrate::frontend {
 
 namespace {
 
-using Bytes64 = std::array<int8_t, 64>;
-
 // For each 32-bit lane, byte k from byte `pick[k]` of the lane (-1: zero).
 __m512i InLanes(const int (&pick)[4]) {
-    Bytes64 bytes{};
-    for (int k = 0; k < 64; ++k) {
-        const int from = pick[k % 4];
-        bytes[k] = static_cast<int8_t>(from < 0 ? -128 : (k % 16) / 4 * 4 + from);
-    }
+    const auto bytes = LanePicks<64>(pick);
     __m512i v;
     std::memcpy(&v, bytes.data(), sizeof v);
     return v;
@@ -54,11 +42,6 @@ __m512i ColumnSpread() {
     __m512i v;
     std::memcpy(&v, words.data(), sizeof v);
     return v;
-}
-
-int32_t Bytes(int32_t b0, int32_t b1, int32_t b2, int32_t b3) {
-    return static_cast<int32_t>((static_cast<uint32_t>(b0) & 0xFFu) | (static_cast<uint32_t>(b1) & 0xFFu) << 8 |
-                                (static_cast<uint32_t>(b2) & 0xFFu) << 16 | (static_cast<uint32_t>(b3) & 0xFFu) << 24);
 }
 
 // What a row's blocks share.
@@ -80,7 +63,7 @@ constexpr __mmask64 kOddBytes = 0xAAAAAAAAAAAAAAAAull;
 // `count` of them belong to the row.
 [[gnu::always_inline]] inline __m512i Tone16(__m512i pixels, const Row& r, size_t at, size_t count) {
     const __m512i odd = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
-    const __m512i weights = _mm512_set1_epi32(Bytes(77, 150, 29, 0));
+    const __m512i weights = _mm512_set1_epi32(LaneOf(77, 150, 29, 0));
     const __m512i centred = _mm512_xor_si512(pixels, _mm512_set1_epi8(static_cast<char>(0x80)));
     const __m512i biased = _mm512_dpbusd_epi32(_mm512_set1_epi32(32896), weights, centred);  // y in byte 1, bytes 2-3 zero
     const __m512i high = _mm512_and_si512(biased, odd);                                        // y << 8
@@ -105,9 +88,8 @@ void ToneRgbaRow_AVX512VNNI(uint8_t* rgba, size_t pixels, const ToneCurve& curve
     const Row r{InLanes({1, 1, 1, -1}),
                 InLanes({-1, 1, -1, 1}),
                 ColumnSpread(),
-                _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(curve.bend[2]) << 16 |
-                                                       (static_cast<uint32_t>(curve.bend[0]) & 0xFFFFu))),
-                _mm512_set1_epi32(Bytes(0, curve.bend[1], 0, 0)),
+                _mm512_set1_epi32(LaneOf(curve.bend[0], curve.bend[2])),
+                _mm512_set1_epi32(LaneOf(0, curve.bend[1], 0, 0)),
                 _mm512_set1_epi16(static_cast<int16_t>(vignette.row << 8)),
                 _mm512_set1_epi16(static_cast<int16_t>(vignette.row)),
                 vignette.pixelColumn,
