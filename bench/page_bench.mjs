@@ -61,18 +61,19 @@ try {
   const copy = await tab.evaluate((bytes) => {
     const from = new Uint8Array(bytes), to = new Uint8Array(bytes);
     for (let k = 0; k < bytes; ++k) from[k] = (k * 2654435761) >>> 24;
+    // The page's clock is coarse (0.1 ms): each run times 25 copies.
     let fastest = Infinity;
-    for (let run = 0; run < 200; ++run) {
+    for (let run = 0; run < 20; ++run) {
       const start = performance.now();
-      to.set(from);
-      fastest = Math.min(fastest, performance.now() - start);
+      for (let copy = 0; copy < 25; ++copy) (copy % 2 ? from : to).set(copy % 2 ? to : from);
+      fastest = Math.min(fastest, (performance.now() - start) / 25);
     }
     return fastest;
   }, 4 * width * height);
   const effectMs = Number(/([0-9.]+) ms/.exec(effect)[1]);
   console.log(`${width}x${height} in Chromium, classic look, ${level}: ${effect} (the page's median), ${frame}`);
   if (parts.length) console.log(parts.join('; '));
-  console.log(`a copy of the frame's RGBA bytes in the same tab: ${copy.toFixed(3)} ms (fastest of 200); ` +
+  console.log(`a copy of the frame's RGBA bytes in the same tab: ${copy.toFixed(3)} ms (fastest of 20 runs of 25); ` +
               `the effect ${(effectMs / copy).toFixed(2)} times the copy; target: the effect at most 3 ms`);
 } finally {
   await browser.close();
