@@ -21,7 +21,8 @@ struct EditorParameter {
     const frontend::Setting* setting = nullptr;  // its row of the setting table
     std::string label;                 // "Film rate"
     std::string help;                  // the tooltip
-    // The film rate and the time unit hold for the whole clip: no keyframes.
+    // The panels set the film rate and the time unit once for the clip: no
+    // keyframes.
     bool perClip = false;
     // A number is shown as the filter's 0 to 1 times `factor`, from
     // `minimum` up, with `decimals` places.

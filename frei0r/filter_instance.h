@@ -51,8 +51,7 @@ public:
 
     // The settings the parameters stand for, as the tool would take them.
     frontend::EffectSettings Settings() const;
-    // Film frames a second: as set until the first frame, then the clip's
-    // for good.
+    // Film frames a second, as last set.
     double FilmRate() const;
     // The memory the checkpoints of the frames passed take.
     size_t CheckpointBytes() const;
@@ -71,7 +70,7 @@ private:
     frontend::Choices Choices() const;
     frontend::EffectSettings SettingsLocked() const;
     void Render(double time, const uint32_t* in, uint32_t* out);
-    double FilmRateSet() const;
+    double FilmRateLocked() const;
     bool AtDefault(int parameter) const;  // a number as a fresh instance holds it
     bool Given(int parameter) const;
     // Records that the host set a parameter, to another value than before
@@ -89,8 +88,6 @@ private:
     frontend::Tone colourTone_;  // the tone of that colour
     bool everyUpdate_ = false;
     bool started_ = false;
-    double filmRate_ = frontend::kDefaultFilmRate;  // from the first frame on
-    double secondsPerTimeUnit_ = 1.0;                // from the first frame on
     bool changed_ = false;  // since the settings last went to the effect
 
     // The effect, from the first update on, on a size it takes.

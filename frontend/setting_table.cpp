@@ -41,7 +41,9 @@ std::vector<Setting> MakeTable() {
         const bool sprite = value == kSprite;
         table.push_back({.name = info.name, .kind = SettingKind::SetValue, .valueName = "N",
                          .least = kLeastSetValue, .most = kMostSetValue,
-                         .usefulMost = static_cast<double>(info.usefulMax), .help = info.meaning,
+                         .usefulMost = static_cast<double>(info.usefulMax),
+                         .help = *info.beyondUseful ? std::string(info.meaning) + "; " + info.beyondUseful : info.meaning,
+                         .usefulHelp = info.meaning,
                          .hosts = sprite ? kToolHost | kPageHost : kEveryHost, .field = value,
                          .fromLook = true, .parameter = sprite ? -1 : 2 + i,
                          .hundredths = value == kScratches || value == kSpecks});
@@ -89,9 +91,9 @@ std::vector<Setting> MakeTable() {
                      .parameter = 1});
     table.push_back({.name = "time-unit", .kind = SettingKind::TimeUnit, .valueName = "UNIT",
                      .defaultText = kSeconds,
-                     .help = "the unit of the host's times, for the whole clip: " + std::string(kSeconds) +
+                     .help = "the unit of the host's times: " + std::string(kSeconds) +
                              ", or " + kMilliseconds + " as ffmpeg passes them",
-                     .hosts = kFilterHost, .parameter = 14});
+                     .hosts = kFilterHost, .parameter = 14, .unsetInOlderProjects = true});
     table.push_back({.name = kSpeckSheetOption, .kind = SettingKind::SpeckSheet, .valueName = "PNG",
                      .help = "speck sprite sheet PNG with alpha (default: built-in dust and hairs)",
                      .hosts = kToolHost | kPageHost, .pageLabel = "Speck sprite sheet (PNG with alpha)"});
