@@ -157,6 +157,18 @@ void FilterInstance::SetColour(int parameter, float red, float green, float blue
     changed_ = changed_ || parameters_[kTone].text == frontend::kToneFromColour;
 }
 
+bool FilterInstance::Takes(int parameter, std::string_view text) const {
+    if (parameter < 0 || parameter >= ParameterCount() || InfoOf(parameter).kind != Kind::String) return false;
+    if (parameter == kTimeUnit) return text == frontend::kSeconds || text == frontend::kMilliseconds;
+    if (FollowsLook(parameter, text)) return true;
+    frontend::Choices scratch;  // what a text reads as is the row's alone
+    return !frontend::Choose(scratch, SettingOf(parameter).name, text);
+}
+
+bool FilterInstance::FollowsLook(int parameter, std::string_view text) {
+    return (text.empty() && SettingOf(parameter).fromLook) || (parameter == kTone && text == frontend::kToneFromColour);
+}
+
 void FilterInstance::SetString(int parameter, const char* value) {
     const std::lock_guard lock(mutex_);
     if (value == nullptr || parameter < 0 || parameter >= ParameterCount() || InfoOf(parameter).kind != Kind::String) {
@@ -166,19 +178,15 @@ void FilterInstance::SetString(int parameter, const char* value) {
     // parameter keeps its value.
     // The string parameters bear the names of the shared layer's choices.
     const std::string_view text(value);
-    if (parameter == kTimeUnit) {
-        // Like the film rate, only says which film frame a time shows.
-        ParameterState& unit = parameters_[parameter];
-        unit.touchedBeforeStart = unit.touchedBeforeStart || !started_;
-        if (text == frontend::kSeconds || text == frontend::kMilliseconds) unit.text = text;
-        return;
-    }
-    const bool followsLook = text.empty() && SettingOf(parameter).fromLook;
-    const bool fromColour = parameter == kTone && text == frontend::kToneFromColour;
     ParameterState& state = parameters_[parameter];
     state.touchedBeforeStart = state.touchedBeforeStart || !started_;
+    if (parameter == kTimeUnit) {
+        // Like the film rate, only says which film frame a time shows.
+        if (Takes(parameter, text)) state.text = text;
+        return;
+    }
     const std::string& name = SettingOf(parameter).name;
-    if (followsLook || fromColour) {
+    if (FollowsLook(parameter, text)) {
         frontend::Forget(chosen_, name);
     } else if (frontend::Choose(chosen_, name, text)) {
         return;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frei0r/parameters.h"
@@ -37,6 +38,9 @@ public:
     void SetBool(int parameter, double value);
     void SetDouble(int parameter, double value);
     void SetString(int parameter, const char* value);
+    // Whether a string parameter takes this text (SetString keeps any other
+    // as it was).
+    bool Takes(int parameter, std::string_view text) const;
     void SetColour(int parameter, float red, float green, float blue);
     double GetNumber(int parameter) const;
     const char* GetString(int parameter) const;
@@ -71,6 +75,8 @@ private:
     frontend::EffectSettings SettingsLocked() const;
     void Render(double time, const uint32_t* in, uint32_t* out);
     double FilmRateLocked() const;
+    // Empty set and tone texts, and the tone colour's, leave it to the look.
+    static bool FollowsLook(int parameter, std::string_view text);
     bool AtDefault(int parameter) const;  // a number as a fresh instance holds it
     bool Given(int parameter) const;
     // Records that the host set a parameter, to another value than before

@@ -34,14 +34,8 @@ std::string Explanation(const Setting& setting) {
             return help + ": 1 = " + Number(setting.most) + ", " +
                    Number(std::stod(setting.defaultText) / setting.most) + " = " + setting.defaultText +
                    "; slowest " + Number(setting.least) + " a second";
-        case SettingKind::Look:
-            return help + "; gives the values left unset";
-        case SettingKind::SetCommand:
-            return help + "; empty: the look's";
-        case SettingKind::Tone:
-            return help + ", or " + frontend::kToneFromColour + " for the tone colour's; empty: the look's";
         default:
-            return help;
+            return frontend::VideoHostHelp(setting, help);
     }
 }
 

@@ -54,6 +54,7 @@ enum SettingHosts : unsigned {
     kToolHost = 1u << 0,
     kFilterHost = 1u << 1,
     kPageHost = 1u << 2,
+    kElementHost = 1u << 3,  // the GStreamer element
 };
 
 // One setting our hosts take. Every host lists its options, parameters and
@@ -114,6 +115,11 @@ size_t RowIndex(const Setting& setting);
 inline const std::string& UsefulHelp(const Setting& setting) {
     return setting.usefulHelp.empty() ? setting.help : setting.usefulHelp;
 }
+
+// `help` (the row's, or its useful part) as a video host (the filter, the
+// GStreamer element) explains a text: what the look gives, and what an
+// empty set command or tone leaves to the look.
+std::string VideoHostHelp(const Setting& setting, const std::string& help);
 
 // The name as a video host shows a parameter: spaces for dashes, "film rate".
 std::string ParameterName(const Setting& setting);
