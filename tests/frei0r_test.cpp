@@ -1007,8 +1007,9 @@ TEST(KdenliveDescription, NamesEveryParameterWithTheModulesRangesAndDefaults) {
                 // A slider whose range maps onto 0 to 1, keyframable but
                 // for the film rate, which is the clip's.
                 EXPECT_EQ(type, name == "film rate" ? "constant" : "animated") << name;
+                // Kdenlive reads the default in the filter's units.
                 const double factor = std::stod(parameter.at("factor"));
-                EXPECT_DOUBLE_EQ(std::stod(fallback) / factor, module.GetNumber(fresh, name)) << name;
+                EXPECT_DOUBLE_EQ(std::stod(fallback), module.GetNumber(fresh, name)) << name;
                 EXPECT_DOUBLE_EQ(std::stod(parameter.at("max")) / factor, 1.0) << name;
                 EXPECT_GE(std::stod(parameter.at("min")), 0.0) << name;
                 break;
@@ -1053,12 +1054,15 @@ TEST(KdenliveDescription, TakesItsListsAndTheSeedsRangeFromTheSettings) {
     EXPECT_EQ(byName["look"]["paramlist"], looks);
     const frontend::Setting& seed = *frontend::FindSetting("seed");
     EXPECT_EQ(std::stod(byName["seed"]["min"]), seed.least);
-    EXPECT_EQ(std::stod(byName["seed"]["max"]), seed.most) << "every seed the other hosts take";
+    EXPECT_EQ(std::stod(byName["seed"]["max"]), INT32_MAX) << "as many seeds as Kdenlive's slider holds";
+    EXPECT_LE(INT32_MAX, seed.most);
     EXPECT_EQ(byName["seed"]["default"], seed.defaultText);
     // The set command's suggestions are the looks' own, in their order.
     std::ifstream file(NITRATE_KDENLIVE_XML);
     const std::string xml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_NE(xml.find("<keywords>" + commands + "</keywords>"), std::string::npos) << commands;
+    // The seed's tooltip gives the slider's range.
+    EXPECT_NE(xml.find("<comment>seed of the random source, 1 to 2147483647</comment>"), std::string::npos);
 }
 
 // Both editors' tooltips say what the setting table says of each parameter.
@@ -1081,7 +1085,10 @@ TEST(EditorDescriptions, ShowTheSettingTablesHelpForEveryParameter) {
                                       std::regex("name=\"" + name + "\"[^>]*>\\s*<name>[^<]*</name>\\s*<comment>([^<]*)<")))
             << name;
         const std::string& help = frontend::UsefulHelp(*setting);
-        EXPECT_EQ(comment[1].str().rfind(help, 0), 0u) << name << ": " << comment[1];
+        // Kdenlive's seed says its slider's range (see KdenliveDescription).
+        if (setting->kind != frontend::SettingKind::Seed) {
+            EXPECT_EQ(comment[1].str().rfind(help, 0), 0u) << name << ": " << comment[1];
+        }
         EXPECT_NE(ui.find("text: \"" + help), std::string::npos) << name;
         // The panels and the filter reach only the useful range: nothing is
         // said of the values past it.

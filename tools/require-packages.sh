@@ -37,7 +37,7 @@ NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-de
 # xdotool).
 FREI0R_PACKAGES=(frei0r-plugins-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev ffmpeg melt python3-mlt
                  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
-                 shotcut kdenlive xvfb xauth xdotool libgl1-mesa-dri)
+                 shotcut kdenlive dbus-daemon xvfb xauth xdotool libgl1-mesa-dri)
 
 # The tuner page: WebAssembly with clang, its tests under Node.js and in
 # Chromium (driven by playwright-core from npm), compared with the tool's
