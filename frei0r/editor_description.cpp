@@ -6,6 +6,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "frontend/setting_kinds.h"
+#include "frontend/settings.h"
+
 namespace nitrate::frei0r {
 
 namespace {
@@ -69,6 +72,15 @@ std::vector<EditorParameter> EditorParameters() {
     std::vector<EditorParameter> parameters;
     for (int p = 0; p < ParameterCount(); ++p) parameters.push_back(Described(p, fresh));
     return parameters;
+}
+
+bool FollowsTheLook(const EditorParameter& parameter) {
+    return parameter.info->kind == Kind::Double && parameter.setting->fromLook;
+}
+
+double LookNumber(const EditorParameter& parameter, const frontend::Look& look) {
+    const frontend::Setting& setting = *parameter.setting;
+    return frontend::FractionOf(setting, frontend::GetSetting(setting.field, frontend::SettingsForLook(look)));
 }
 
 std::string ParameterTableMarkdown() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frei0r/filter_instance.h"
+#include "frontend/looks.h"
 #include "frontend/setting_table.h"
 
 namespace nitrate::frei0r {
@@ -37,6 +38,11 @@ struct EditorParameter {
 
 // Every parameter, in the filter's order.
 std::vector<EditorParameter> EditorParameters();
+
+// Whether a number follows the look where it is not given, and the number
+// it then holds under `look`, 0 to 1.
+bool FollowsTheLook(const EditorParameter& parameter);
+double LookNumber(const EditorParameter& parameter, const frontend::Look& look);
 
 // The parameters as a Markdown table for the filter's documentation, in
 // the filter's order: place, name, kind, the value a fresh filter holds and

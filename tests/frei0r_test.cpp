@@ -1206,5 +1206,29 @@ TEST(ShotcutDescription, SetsEveryParameterToTheModulesDefaultsInItsOwnRanges) {
     }
 }
 
+TEST(ShotcutDescription, PutsALookPickedOnTheSlidersAndOffersTheTimeUnitsChoices) {
+    Frei0rModule module;
+    const std::string ui = ShotcutFile("ui.qml");
+    EXPECT_NE(ui.find("filter.set(\"look\", model[index]);\n                showLook(model[index]);"), std::string::npos);
+    // Each look's values as the module holds them under that look.
+    size_t looks = 0;
+    const std::regex row(R"re("([a-z]+)": \{([^}]*)\})re"), value(R"re("([a-z ]+)": ([-0-9.e]+))re");
+    const std::string table = Match(ui, R"(property var lookValues: \(\{([^)]*)\}\))");
+    for (auto r = std::sregex_iterator(table.begin(), table.end(), row); r != std::sregex_iterator(); ++r, ++looks) {
+        f0r_instance_t instance = module.construct(64, 48);
+        module.Set(instance, "look", (*r)[1].str().c_str());
+        const std::string values = (*r)[2];
+        size_t count = 0;
+        for (auto v = std::sregex_iterator(values.begin(), values.end(), value); v != std::sregex_iterator(); ++v, ++count) {
+            EXPECT_DOUBLE_EQ(std::stod((*v)[2]), module.GetNumber(instance, (*v)[1])) << (*r)[1] << ", " << (*v)[1];
+        }
+        EXPECT_EQ(count, 6u) << "the five values and the vignette";
+        module.destruct(instance);
+    }
+    EXPECT_EQ(looks, frontend::Looks().size());
+    const std::string units = Match(ui, "(id: p_time_unit\n[^}]*)");
+    EXPECT_EQ(QuotedItems(Match(units, R"(model: (\[[^\]]*\]))")), (std::vector<std::string>{"seconds", "milliseconds"}));
+}
+
 }  // namespace
 }  // namespace nitrate
