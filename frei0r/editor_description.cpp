@@ -6,8 +6,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "frontend/setting_kinds.h"
-#include "frontend/settings.h"
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/settings/settings.h"
 
 namespace nitrate::frei0r {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "frei0r/filter_instance.h"
-#include "frontend/looks.h"
-#include "frontend/setting_table.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/setting_table.h"
 
 namespace nitrate::frei0r {
 

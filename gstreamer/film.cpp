@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "frontend/checks.h"
+#include "frontend/settings/checks.h"
 
 namespace nitrate::gstreamer {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "frontend/effect_host.h"
-#include "frontend/effect_settings.h"
-#include "frontend/film_timeline.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/settings/effect_settings.h"
+#include "frontend/time/film_timeline.h"
 
 namespace nitrate::gstreamer {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "frontend/tone.h"
+#include "frontend/settings/tone.h"
 
 namespace nitrate::gstreamer {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/effect_settings.h"
-#include "frontend/setting_table.h"
-#include "frontend/settings.h"
+#include "frontend/settings/effect_settings.h"
+#include "frontend/settings/setting_table.h"
+#include "frontend/settings/settings.h"
 
 namespace nitrate::gstreamer {
 

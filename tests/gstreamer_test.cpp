@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
-#include "frontend/effect_host.h"
-#include "frontend/looks.h"
-#include "frontend/settings.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/settings.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace nitrate {
