@@ -10,6 +10,8 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -310,26 +312,31 @@ TEST(GStreamerElement, ARefusedValueChangesNothing) {
     EXPECT_EQ(frames, unchanged);
 }
 
+// Keys the weave through GstController: 1 at 0 s, 9 at `end`, linear.
+void KeyWeave(GstElement* element, GstClockTime end) {
+    GstControlSource* source = gst_interpolation_control_source_new();
+    g_object_set(source, "mode", GST_INTERPOLATION_MODE_LINEAR, nullptr);
+    GstTimedValueControlSource* timed = GST_TIMED_VALUE_CONTROL_SOURCE(source);
+    gst_timed_value_control_source_set(timed, 0, 1.0);
+    gst_timed_value_control_source_set(timed, end, 9.0);
+    gst_object_add_control_binding(GST_OBJECT(element),
+                                   gst_direct_control_binding_new_absolute(GST_OBJECT(element), "weave", source));
+    gst_object_unref(source);
+}
+
+int WeaveOf(GstElement* element) {
+    gint weave = 0;
+    g_object_get(element, "weave", &weave, nullptr);
+    return weave;
+}
+
 TEST(GStreamerElement, KeyframesThroughTheControllerActAsValuesHeldFromTheStart) {
     // The weave from 1 at 0 s to 9 at 0.28 s (frame 7), in pixels.
     constexpr int kFrames = 8;
     std::vector<int> weaves;  // as the controller set them, frame by frame
     const auto keyed = PushFrames(kRgba, kNitrate + " look=old", kFrames, [&](Pipeline& pipeline, int k) {
-        if (k > 0) {
-            gint weave = 0;
-            g_object_get(pipeline.Get("fx"), "weave", &weave, nullptr);
-            weaves.push_back(weave);
-        }
-        if (k != 0) return;
-        GstControlSource* source = gst_interpolation_control_source_new();
-        g_object_set(source, "mode", GST_INTERPOLATION_MODE_LINEAR, nullptr);
-        GstTimedValueControlSource* timed = GST_TIMED_VALUE_CONTROL_SOURCE(source);
-        gst_timed_value_control_source_set(timed, 0, 1.0);
-        gst_timed_value_control_source_set(timed, 7 * kFrame, 9.0);
-        GstElement* fx = pipeline.Get("fx");
-        gst_object_add_control_binding(GST_OBJECT(fx),
-                                       gst_direct_control_binding_new_absolute(GST_OBJECT(fx), "weave", source));
-        gst_object_unref(source);
+        if (k > 0) weaves.push_back(WeaveOf(pipeline.Get("fx")));
+        if (k == 0) KeyWeave(pipeline.Get("fx"), 7 * kFrame);
     });
     ASSERT_EQ(weaves.size(), static_cast<size_t>(kFrames - 1));
     EXPECT_EQ(weaves.front(), 1);
@@ -359,21 +366,29 @@ Picture FreshAt(const std::string& element, GstClockTime at) {
 }
 
 TEST(GStreamerElement, SeeksAndLoopsShowTheFramesOfTheirTimes) {
-    const std::string element = "nitrate look=old";
-    Pipeline pipeline(Played(element));
-    pipeline.Pause();
-    pipeline.WaitForState();
-    const std::pair<GstClockTime, const char*> seeks[] = {
-        {48 * kFrame, "forward"}, {10 * kFrame, "back"}, {0, "back to the start, as a loop"}, {30 * kFrame, "on"}};
-    for (const auto& [to, what] : seeks) {
-        ASSERT_TRUE(pipeline.Seek(to)) << what;
-        pipeline.Play();
-        for (int k = 0; k < 3; ++k) {
-            auto [time, picture] = pipeline.Pull(kRgba);
-            ASSERT_EQ(time, to + static_cast<GstClockTime>(k) * kFrame) << what;
-            EXPECT_EQ(picture, FreshAt(element, time)) << what << ", " << time / kFrame;
-        }
+    // With settings held, and with the weave keyed: each frame is the one
+    // a fresh render shows at its time, with the weave the keys give there.
+    for (const bool keyed : {false, true}) {
+        const std::string element = "nitrate look=old";
+        Pipeline pipeline(Played(element));
+        if (keyed) KeyWeave(pipeline.Get("fx"), 63 * kFrame);  // no frame on a half pixel
         pipeline.Pause();
+        pipeline.WaitForState();
+        const std::pair<GstClockTime, const char*> seeks[] = {
+            {48 * kFrame, "forward"}, {10 * kFrame, "back"}, {0, "back to the start, as a loop"}, {30 * kFrame, "on"}};
+        for (const auto& [to, what] : seeks) {
+            ASSERT_TRUE(pipeline.Seek(to)) << what;
+            pipeline.Play();
+            for (int k = 0; k < 3; ++k) {
+                auto [time, picture] = pipeline.Pull(kRgba);
+                ASSERT_EQ(time, to + static_cast<GstClockTime>(k) * kFrame) << what;
+                // The keys' value there, as GStreamer rounds it to the property's whole pixels.
+                const double weave = 1.0 + 8.0 * std::min(1.0, static_cast<double>(time) / (63 * kFrame));
+                const std::string fresh = keyed ? element + " weave=" + std::to_string(std::lround(weave)) : element;
+                EXPECT_EQ(picture, FreshAt(fresh, time)) << what << ", " << time / kFrame << (keyed ? ", keyed" : "");
+            }
+            pipeline.Pause();
+        }
     }
 }
 
