@@ -21,24 +21,12 @@ if [ "${1:-}" = --drive ]; then
     # weave to 9 at frame 40 and save again.
     work=$2
     cd "$work"
-    kdenlive -i "$work/clip.mkv" >kdenlive.log 2>&1 &
-    pid=$!
-    trap 'kill "$pid" 2>/dev/null || true; sleep 1; kill -9 "$pid" 2>/dev/null || true' EXIT
-    waitFor() {  # waitFor SECONDS WHAT COMMAND...
-        local seconds=$1 what=$2
-        shift 2
-        for _ in $(seq $((seconds * 2))); do
-            if "$@" >/dev/null 2>&1; then return 0; fi
-            kill -0 "$pid" 2>/dev/null || fail "Kdenlive ended while waiting for $what"
-            sleep 0.5
-        done
-        fail "no $what in ${seconds}s"
-    }
+    source "$support/drive-window.sh"
+    drive Kdenlive kdenlive -i "$work/clip.mkv" >kdenlive.log 2>&1
     waitFor 90 "clip in the project" grep -aq 'createClipFromFile' kdenlive.log
     sleep 4
     xdotool key Return      # a new profile for the clip: 320x240 at 25
     sleep 2
-    click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
     click 150 110           # the clip in the project bin
     click 662 474 2         # insert it into the timeline
     click 181 680           # the clip on the timeline, selected
@@ -120,14 +108,7 @@ film rate|0.2|24
 VALUES
 echo "ok: Kdenlive lists the effect, knows every parameter's type, and a new one starts at the classic look's values"
 
-render() {  # render OUT_FOLDER MELT_ARGUMENTS...
-    local out=$1
-    shift
-    mkdir "$out"
-    "$support/melt-render" "$out/001.png" -silent "$@" \
-        -consumer "avformat:$out/%03d.png" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb ||
-        fail "melt, $out"
-}
+render() { "$support/melt-frames" "$@" || fail "melt, $1"; }  # render OUT_FOLDER MELT_ARGUMENTS...
 sameFrames() {  # sameFrames FOLDER_A FOLDER_B WHAT
     [ "$(ls "$1" | wc -l)" -eq "$(ls "$2" | wc -l)" ] || fail "$3: $(ls "$1" | wc -l) frames, not $(ls "$2" | wc -l)"
     for frame in "$1"/*.png; do cmp -s "$frame" "$2/${frame#"$1"/}" || fail "$3: $frame differs"; done

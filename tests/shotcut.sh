@@ -20,22 +20,10 @@ if [ "${1:-}" = --drive ]; then
     # and save the project.
     shotcut=$2 work=$3
     cd "$work"
-    "$shotcut" --noupgrade --appdata "$work/appdata" clip.mkv >shotcut.out 2>&1 &
-    pid=$!
-    trap 'kill "$pid" 2>/dev/null || true; sleep 1; kill -9 "$pid" 2>/dev/null || true' EXIT
-    waitFor() {  # waitFor SECONDS WHAT COMMAND...
-        local seconds=$1 what=$2
-        shift 2
-        for _ in $(seq $((seconds * 2))); do
-            if "$@" >/dev/null 2>&1; then return 0; fi
-            kill -0 "$pid" 2>/dev/null || fail "Shotcut ended while waiting for $what"
-            sleep 0.5
-        done
-        fail "no $what in ${seconds}s"
-    }
+    source "$support/drive-window.sh"
+    drive Shotcut "$shotcut" --noupgrade --appdata "$work/appdata" clip.mkv >shotcut.out 2>&1
     waitFor 60 "clip in Shotcut's player" grep -q 'onFrameDecoded' appdata/shotcut-log.txt
     sleep 2
-    click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
     click 103 397          # the Filters tab
     click 21 368 2         # its + button: the list of filters, searching
     xdotool type --delay 50 nitrate
@@ -120,14 +108,7 @@ vignette|0.5
 VALUES
 echo "ok: the panel opens and sets the filter; a look picked shows its values; the project holds them and the keyframes ($weave)"
 
-render() {  # render OUT_FOLDER MELT_ARGUMENTS...
-    local out=$1
-    shift
-    mkdir "$out"
-    "$support/melt-render" "$out/001.png" -silent "$@" \
-        -consumer "avformat:$out/%03d.png" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb ||
-        fail "melt, $out"
-}
+render() { "$support/melt-frames" "$@" || fail "melt, $1"; }  # render OUT_FOLDER MELT_ARGUMENTS...
 render project project.mlt
 "$support/melt-profile" 25 >profile
 render direct -profile profile clip.mkv -filter frei0r.nitrate look=old "weave=$weave"
