@@ -82,7 +82,7 @@ fi
 
 ffmpeg -v error -y -f lavfi -i "testsrc2=size=320x240:rate=25" -frames:v 50 -c:v ffv1 clip.mkv
 timeout -k 10 150 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$script" --drive "$work" ||
-    { grep -a 'SET EFFECT\|rror' kdenlive.log | tail -n 30 >&2 || true; fail "Kdenlive could not be driven to save the project"; }
+    { grep -av 'ALSA\|^$' kdenlive.log | tail -n 30 >&2 || true; fail "Kdenlive could not be driven to save the project"; }
 
 log=kdenlive.log
 if grep -a 'Unknown type' "$log"; then fail "Kdenlive does not know a type in the description"; fi

@@ -1,7 +1,12 @@
 # Sourced by the tests that drive a program's window with xdotool under
 # Xvfb: drive PROGRAM_NAME COMMAND... starts the program in the background
 # and has it ended with the script; waitFor and click drive it.
-fail() { echo "FAILED: $*" >&2; exit 1; }
+# A failure leaves a picture of the screen where ImageMagick is there.
+fail() {
+    echo "FAILED: $*" >&2
+    if command -v import >/dev/null; then import -window root "$PWD/failure.png" 2>/dev/null || true; fi
+    exit 1
+}
 
 drive() {  # drive NAME COMMAND...: NAME for messages
     driven=$1
