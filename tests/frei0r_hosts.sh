@@ -193,6 +193,20 @@ melt)
     render rounded-%03d.png look=old seed=5 "film rate=0.208333"
     frames rounded-%03d.png rounded.rgb
     same rounded.rgb tool.rgb "melt, the film rate 0.208333 at 25 frames a second"
+    # At 29.97 frames a second, the rate a panel writes, 0.24975 of 120, on a
+    # still picture: every video frame a new film frame, none repeated.
+    sed -e 's|^description=.*|description=320x240 at 29.97 frames a second|' -e 's|^frame_rate_num=.*|frame_rate_num=30000|' \
+        -e 's|^frame_rate_den=.*|frame_rate_den=1001|' profile25 >profile2997
+    rm -rf ntsc && mkdir ntsc
+    "$support/melt-render" ntsc/001.png -silent -profile profile2997 "color:#806040" out=59 -filter frei0r.nitrate \
+        look=old "film rate=0.24975" -consumer "avformat:ntsc/%03d.png" vcodec=png pix_fmt=rgb24 real_time=-1 \
+        mlt_image_format=rgb || fail "melt at 29.97 frames a second"
+    [ "$(ls ntsc | wc -l)" -eq 60 ] || fail "melt at 29.97 frames a second: not 60 frames"
+    for ((i = 1; i < 60; ++i)); do
+        cmp -s "$(printf 'ntsc/%03d.png' $i)" "$(printf 'ntsc/%03d.png' $((i + 1)))" &&
+            fail "melt at 29.97 frames a second, film rate 0.24975: frame $i repeated"
+    done
+    echo "ok: melt at 29.97 frames a second, film rate 0.24975: a new film frame on every video frame"
     # An editor's live preview, edited on the way, then gives the export's frames.
     for edit in "film rate=0.5" "time unit=milliseconds" "weave=0.9"; do
         "$support/mlt-live-edit" profile25 in.mkv 10 "${edit%%=*}" "${edit#*=}" look=old 2>live.err ||
