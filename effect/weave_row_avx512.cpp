@@ -1,7 +1,6 @@
 // Compiled with -mavx512f -mavx512bw for 64-bit builds; called only when the
 // CPU has AVX-512BW and the OS saves the ZMM state.
-#include <immintrin.h>
-
+#include "effect/avx512_intrinsics.h"
 #include "effect/weave_row.h"
 
 namespace nitrate {
@@ -26,8 +25,7 @@ __m512i Blend(__m512i own, __m512i shifted, __m512i oddMask, __m512i half) {
 
 void Whole(uint8_t* dst, const uint8_t* src, __m512i oddMask, __m512i half) {
     __m512i own = Load(dst), shifted = Load(src);
-    // Each is used twice; held in registers, it is not loaded twice.
-    asm("" : "+v"(own), "+v"(shifted));
+    InRegisters(own, shifted);  // each is used twice
     _mm512_storeu_si512(dst, Blend(own, shifted, oddMask, half));
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/guarded_buffer.h"
+#include "tests/support/portable_avx512_twins.h"
 
 namespace nitrate::frontend {
 namespace {
@@ -38,6 +39,22 @@ std::vector<const PixelPasses*> TwinsHere() {
     if (!CpuSupports(SimdLevel::Avx512) || !__builtin_cpu_supports("avx512vnni")) {
         std::printf("not tested here: the AVX-512 VNNI tone of 4-byte pixels\n");
     }
+#endif
+#if defined(NITRATE_HAVE_PORTABLE_AVX512)
+    // The same AVX-512 twins on portable intrinsics, which every CPU runs.
+    static const PixelPasses portable = [] {
+        PixelPasses passes = kPixelPassesAvx512_Portable;
+        passes.name = "avx512 on portable intrinsics";
+        return passes;
+    }();
+    static const PixelPasses portableVnni = [] {
+        PixelPasses passes = portable;
+        passes.toneRgba = ToneRgbaRow_AVX512VNNI_Portable;
+        passes.name = "avx512vnni on portable intrinsics";
+        return passes;
+    }();
+    twins.push_back(&portable);
+    twins.push_back(&portableVnni);
 #endif
     return twins;
 }

@@ -13,25 +13,37 @@
 #include "effect/weave_grain.h"
 #include "effect/weave_rgba.h"
 #include "tests/support/guarded_buffer.h"
+#include "tests/support/portable_avx512_twins.h"
 
 namespace nitrate {
 namespace {
 
 using testing::GuardedBuffer;
 
+// A twin to hold to the reference: a level's that this CPU runs, or the
+// AVX-512 one built on portable intrinsics, which every CPU runs.
+struct WeaveTwin {
+    const char* name;
+    WeaveRowFn row;
+    WeaveRgbaRowFn rgba;
+};
+
 // The twins this build has and this CPU runs; the ones it cannot run are
 // named once, so a skipped twin shows in the log.
-std::vector<SimdLevel> TwinsOnThisCpu() {
-    std::vector<SimdLevel> twins;
+std::vector<WeaveTwin> TwinsOnThisCpu() {
+    std::vector<WeaveTwin> twins;
     for (SimdLevel level : kSimdLevels) {
         if (level == SimdLevel::Reference) continue;
         if (CpuSupports(level)) {
-            twins.push_back(level);
+            twins.push_back({SimdLevelName(level), WeaveRowFor(level), WeaveRgbaRowFor(level)});
         } else {
             std::printf("not tested here: the %s twin (%s)\n", SimdLevelName(level),
                         WeaveRowFor(level) == WeaveRow_C ? "not in this build" : "this CPU lacks it");
         }
     }
+#if defined(NITRATE_HAVE_PORTABLE_AVX512)
+    twins.push_back({"avx512 on portable intrinsics", WeaveRow_AVX512_Portable, WeaveRgbaRow_AVX512_Portable});
+#endif
     return twins;
 }
 
@@ -78,15 +90,15 @@ TEST(WeaveRowTwins, MatchTheReferenceOnEveryPictureAndShift) {
                 RandomSource twinSource = reference;
                 WeaveShifted(tables, reference, rowShift, columnShift, screen, expected.data(),
                              WeaveRow_C);
-                for (SimdLevel twin : twins) {
+                for (const WeaveTwin& twin : twins) {
                     for (auto flush : {GuardedBuffer::Flush::AgainstEnd, GuardedBuffer::Flush::AgainstStart}) {
                         GuardedBuffer picture(bytes, flush);
                         std::memcpy(picture.data(), input.data(), bytes);
                         RandomSource source = twinSource;
                         WeaveShifted(tables, source, rowShift, columnShift, screen, picture.data(),
-                                     WeaveRowFor(twin));
+                                     twin.row);
                         ASSERT_EQ(std::memcmp(picture.data(), expected.data(), bytes), 0)
-                            << SimdLevelName(twin) << " width " << width << " shifts " << rowShift
+                            << twin.name << " width " << width << " shifts " << rowShift
                             << "," << columnShift;
                         ASSERT_EQ(source.state, reference.state);
                     }
@@ -121,12 +133,12 @@ TEST(WeaveRowTwins, MatchTheReferenceOnUnalignedRowsOfEveryLength) {
                 Fill(input.data(), input.size(), dice);
                 std::vector<uint8_t> expected = input;
                 WeaveRow_C(expected.data(), expected.data() + distance, offsets, count, slack);
-                for (SimdLevel twin : twins) {
+                for (const WeaveTwin& twin : twins) {
                     GuardedBuffer row(input.size());
                     std::copy(input.begin(), input.end(), row.data());
-                    WeaveRowFor(twin)(row.data(), row.data() + distance, offsets, count, slack);
+                    twin.row(row.data(), row.data() + distance, offsets, count, slack);
                     ASSERT_TRUE(std::equal(expected.begin(), expected.end(), row.data()))
-                        << SimdLevelName(twin) << " count " << count << " distance " << distance
+                        << twin.name << " count " << count << " distance " << distance
                         << " slack " << slack;
                 }
             }
@@ -157,7 +169,7 @@ TEST(WeaveRowTwins, MatchTheReferenceOnBandsWithTheirSourceRowsApart) {
                 uint8_t* const end = expected.data() + bytes;
                 WeaveRows(tables, shifts, rowGrain, screen,
                           {0, kHeight, expected.data(), end, expected.data() + rowShift * stride, end}, WeaveRow_C);
-                for (SimdLevel twin : twins) {
+                for (const WeaveTwin& twin : twins) {
                     for (int32_t bandRows : {1, 2, 4}) {
                         for (int32_t first = 0; first < kHeight; first += bandRows) {
                             const int32_t last = std::min(first + bandRows, kHeight);
@@ -172,11 +184,11 @@ TEST(WeaveRowTwins, MatchTheReferenceOnBandsWithTheirSourceRowsApart) {
                             WeaveRows(tables, shifts, rowGrain, screen,
                                       {first, last, own.data(), own.data() + ownBytes, below.data(),
                                        below.data() + belowBytes},
-                                      WeaveRowFor(twin));
+                                      twin.row);
                             ASSERT_EQ(std::memcmp(own.data(), expected.data() + static_cast<size_t>(first) * stride,
                                                   ownBytes),
                                       0)
-                                << SimdLevelName(twin) << " width " << width << " shifts " << rowShift << ","
+                                << twin.name << " width " << width << " shifts " << rowShift << ","
                                 << columnShift << " band from row " << first << " of " << bandRows;
                         }
                     }
@@ -190,8 +202,8 @@ TEST(WeaveRowTwins, MatchTheReferenceOnBandsWithTheirSourceRowsApart) {
 // bytes as the same picture in RGB woven in place, its fourth byte as it
 // came, with the input and output each flush against a protected page.
 TEST(WeaveRgbaRow, EveryLevelWeavesTheColoursAsTheRgbPictureAndKeepsTheFourthByte) {
-    std::vector<SimdLevel> levels = TwinsOnThisCpu();
-    levels.insert(levels.begin(), SimdLevel::Reference);
+    std::vector<WeaveTwin> twins = TwinsOnThisCpu();
+    twins.insert(twins.begin(), {"c", WeaveRow_C, WeaveRgbaRow_C});
     constexpr int32_t kHeight = 7;
     uint32_t dice = 29;
     auto rgbaOffsets = std::make_unique<RgbaFrameOffsets>();
@@ -214,19 +226,19 @@ TEST(WeaveRgbaRow, EveryLevelWeavesTheColoursAsTheRgbPictureAndKeepsTheFourthByt
                 WeaveShifted(tables, source, rowShift, columnShift, screen, rgb.data(), WeaveRow_C);
                 std::vector<uint8_t> expected = rgba;
                 for (size_t p = 0; p < pixels; ++p) std::memcpy(&expected[4 * p], &rgb[3 * p], 3);
-                for (SimdLevel level : levels) {
+                for (const WeaveTwin& twin : twins) {
                     for (auto flush : {GuardedBuffer::Flush::AgainstEnd, GuardedBuffer::Flush::AgainstStart}) {
                         GuardedBuffer in(rgba.size(), flush), out(rgba.size(), flush);
                         std::memcpy(in.data(), rgba.data(), rgba.size());
                         // In two parts, as bands: any rows may be woven alone.
                         for (auto [first, end] : {std::pair{3, kHeight}, std::pair{0, 3}}) {
                             WeaveRgbaRows(tables.averaging + 128, *rgbaOffsets, {rowShift, columnShift}, rowGrain,
-                                          screen, first, end, in.data(), out.data(), WeaveRgbaRowFor(level));
+                                          screen, first, end, in.data(), out.data(), twin.rgba);
                         }
                         ASSERT_EQ(std::memcmp(out.data(), expected.data(), expected.size()), 0)
-                            << SimdLevelName(level) << " width " << width << " shifts " << rowShift << ","
+                            << twin.name << " width " << width << " shifts " << rowShift << ","
                             << columnShift;
-                        ASSERT_EQ(std::memcmp(in.data(), rgba.data(), rgba.size()), 0) << SimdLevelName(level);
+                        ASSERT_EQ(std::memcmp(in.data(), rgba.data(), rgba.size()), 0) << twin.name;
                     }
                 }
             }
@@ -257,18 +269,18 @@ TEST(WeaveRgbaRow, TwinsMatchTheReferenceOnUnalignedRowsOfEveryLength) {
             Fill(shifted.data(), bytes, dice);
             std::vector<uint8_t> expected(bytes);
             WeaveRgbaRow_C(expected.data(), own.data(), shifted.data(), offsets, pixels);
-            for (SimdLevel twin : twins) {
+            for (const WeaveTwin& twin : twins) {
                 // Each start `skew` bytes past a page's beginning, each end at a protected page.
                 GuardedBuffer ownRow(bytes + skew), shiftedRow(bytes + skew), outRow(bytes + skew);
                 uint8_t* const ownAt = ownRow.data() + skew;
                 std::copy(own.begin(), own.end(), ownAt);
                 std::copy(shifted.begin(), shifted.end(), shiftedRow.data() + skew);
-                WeaveRgbaRowFor(twin)(outRow.data() + skew, ownAt, shiftedRow.data() + skew, offsets, pixels);
+                twin.rgba(outRow.data() + skew, ownAt, shiftedRow.data() + skew, offsets, pixels);
                 ASSERT_TRUE(std::equal(expected.begin(), expected.end(), outRow.data() + skew))
-                    << SimdLevelName(twin) << " pixels " << pixels << " skew " << skew;
-                WeaveRgbaRowFor(twin)(ownAt, ownAt, shiftedRow.data() + skew, offsets, pixels);
+                    << twin.name << " pixels " << pixels << " skew " << skew;
+                twin.rgba(ownAt, ownAt, shiftedRow.data() + skew, offsets, pixels);
                 ASSERT_TRUE(std::equal(expected.begin(), expected.end(), ownAt))
-                    << SimdLevelName(twin) << " over its own row, pixels " << pixels << " skew " << skew;
+                    << twin.name << " over its own row, pixels " << pixels << " skew " << skew;
             }
         }
     }

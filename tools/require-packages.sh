@@ -28,8 +28,9 @@ require_packages() {
 # What the nitrate tool needs, and on top of it the native tests and benchmark.
 TOOL_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libpng-dev libwebp-dev libtbb-dev libstb-dev
                libjpeg62-turbo-dev libexif-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
-# The tool's tests make and read pictures and clips with ffmpeg.
-NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev ffmpeg)
+# The tool's tests make and read pictures and clips with ffmpeg; the twin
+# tests run the AVX-512 twins on any CPU through SIMD Everywhere.
+NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev ffmpeg libsimde-dev)
 
 # The frei0r filter and the GStreamer element, and the video hosts their
 # tests run them in (melt and an editor's preview through python3-mlt;
@@ -50,7 +51,7 @@ WINDOWS_PACKAGES=(g++-mingw-w64-i686 wine wine32:i386 googletest)
 
 # The sanitizer and fuzzing builds: clang, and what the fuzzed readers and
 # the frei0r module are built with.
-SANITIZER_PACKAGES=(clang libclang-rt-14-dev "${TOOL_PACKAGES[@]}" frei0r-plugins-dev)
+SANITIZER_PACKAGES=(clang libclang-rt-14-dev "${TOOL_PACKAGES[@]}" frei0r-plugins-dev libsimde-dev)
 
 # The release packages: the Debian package (its man page, dependencies and
 # checks) from the tool's and the filter's build, the Windows zip from the

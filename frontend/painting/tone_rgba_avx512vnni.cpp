@@ -18,7 +18,7 @@
 #include <array>
 #include <cstring>
 
-#include "frontend/painting/avx512_intrinsics.h"
+#include "effect/avx512_intrinsics.h"
 #include "frontend/painting/lane_bytes.h"
 #include "frontend/painting/pixel_passes.h"
 
