@@ -41,12 +41,10 @@ void PartialVector(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offs
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_blendv_epi8(own, out, keep));
 }
 
-// The fourth byte of each pixel keeps the own picture's value.
-void RgbaVector(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const uint8_t* oddMask, const int8_t* half) {
+// 8 pixels of 4 bytes, the fourth byte of each keeping the own picture's value.
+__m256i RgbaBlend(__m256i mine, __m256i theirs, const uint8_t* oddMask, const int8_t* half) {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-    const __m256i mine = Load(own);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
-                        _mm256_blendv_epi8(Blend(mine, Load(shifted), Load(oddMask), Load(half)), mine, alpha));
+    return _mm256_blendv_epi8(Blend(mine, theirs, Load(oddMask), Load(half)), mine, alpha);
 }
 
 }  // namespace
@@ -58,7 +56,20 @@ void WeaveRow_AVX2(uint8_t* dst, const uint8_t* src, const WeaveRowOffsets& offs
 
 void WeaveRgbaRow_AVX2(uint8_t* out, const uint8_t* own, const uint8_t* shifted, const WeaveRowOffsets& offsets,
                        size_t pixels) {
-    RunRgbaRow<32, RgbaVector>(out, own, shifted, offsets, pixels);
+    const uint8_t* const oddMask = offsets.oddMask;
+    const int8_t* const half = offsets.half;
+    size_t k = 0;
+    for (; k + 32 <= 4 * pixels; k += 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), RgbaBlend(Load(own + k), Load(shifted + k), oddMask + k, half + k));
+    }
+    if (k == 4 * pixels) return;
+    // The last pixels (fewer than 8) by masked loads and stores of whole
+    // pixels, which touch nothing past them; the offset tables are padded.
+    const int32_t rest = static_cast<int32_t>(pixels - k / 4);
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i mine = _mm256_maskload_epi32(reinterpret_cast<const int*>(own + k), lanes);
+    const __m256i theirs = _mm256_maskload_epi32(reinterpret_cast<const int*>(shifted + k), lanes);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out + k), lanes, RgbaBlend(mine, theirs, oddMask + k, half + k));
 }
 
 }  // namespace nitrate
