@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -17,6 +18,58 @@ std::shared_ptr<std::vector<uint8_t>> Picture(size_t bytes) {
     auto picture = std::make_shared<std::vector<uint8_t>>(bytes);
     FillPicture(picture->data(), picture->size());
     return picture;
+}
+
+// The tone of 4-byte pixels, as the frei0r filter's painter runs it, by
+// each of these passes: a whole frame's rows, with and without the classic
+// look's vignette, through 16 rows of a band that stay in cache.
+constexpr Screen kToneBandScreen{1920, 1080};
+constexpr int32_t kToneBandRows = 16;
+
+std::vector<const frontend::PixelPasses*> ToneRgbaPasses() {
+    std::vector<const frontend::PixelPasses*> passes = {&frontend::kPixelPassesReference};
+    for (SimdLevel level : LevelsOnThisCpu()) {
+        const frontend::PixelPasses& twin = frontend::PixelPassesFor(level);
+        const bool known = std::any_of(passes.begin(), passes.end(),
+                                       [&](const frontend::PixelPasses* p) { return p->toneRgba == twin.toneRgba; });
+        if (!known) passes.push_back(&twin);
+    }
+    return passes;
+}
+
+std::string ToneBandName(const frontend::PixelPasses& passes, bool vignetted) {
+    return std::string("ToneRgbaBand/") + ScreenName(kToneBandScreen) + "/" + passes.name + (vignetted ? "/vignette" : "/plain");
+}
+
+void AddToneBandCases(std::vector<BenchCase>& cases) {
+    using namespace frontend;
+    const Screen size = kToneBandScreen;
+    const size_t width = static_cast<size_t>(size.width);
+    auto band = Picture(4 * width * kToneBandRows);
+    auto tone = std::make_shared<Tone>(*ParseTone("sepia"));
+    auto vignette = std::make_shared<Vignette>(0.35, size.width, size.height);
+    for (const PixelPasses* passes : ToneRgbaPasses()) {
+        for (bool vignetted : {false, true}) {
+            const ToneRgbaRowFn toneRgba = passes->toneRgba;
+            cases.push_back({ToneBandName(*passes, vignetted), 4 * width * static_cast<size_t>(size.height),
+                             [band, tone, vignette, toneRgba, vignetted, size, width] {
+                                 for (int32_t y = 0; y < size.height; ++y) {
+                                     toneRgba(band->data() + 4 * width * static_cast<size_t>(y % kToneBandRows), width,
+                                              tone->curve, vignetted ? vignette->RowFactors(y) : VignetteRowFactors{});
+                                 }
+                             }});
+        }
+    }
+}
+
+void PrintToneBandTimes(const FastestRuns& fastest) {
+    std::printf("The tone of 4-byte pixels (sepia) of a %s frame through a band in cache, fastest runs:",
+                ScreenName(kToneBandScreen).c_str());
+    for (const frontend::PixelPasses* passes : ToneRgbaPasses()) {
+        std::printf(" %s %.3f ms (with the vignette 0.35: %.3f ms);", passes->name,
+                    FastestOf(fastest, ToneBandName(*passes, false)) * 1e3, FastestOf(fastest, ToneBandName(*passes, true)) * 1e3);
+    }
+    std::printf("\n");
 }
 
 }  // namespace
@@ -68,6 +121,7 @@ BenchSuite FrontendSuite() {
                              RgbToRgba(rgb->data(), rgba->data(), rgbaOut->data(), pixels);
                          }});
     }
+    AddToneBandCases(cases);
     // The built-in speck sheet at the largest scale, as the first frame of
     // a 7x32641 picture or of --scale 32 draws it.
     cases.push_back({"BuiltInSheet/scale32", 0, [] { BuiltInSpeckSheet(32.0); }});
@@ -89,6 +143,7 @@ BenchSuite FrontendSuite() {
                                 draw * 1e3, tone * 1e3, vignette * 1e3, both * 1e3, convert * 1e3, tone / draw,
                                 vignette / draw, both / draw, convert / draw);
                 }
+                PrintToneBandTimes(fastest);
                 const double sheet = FastestOf(fastest, "BuiltInSheet/scale32");
                 if (sheet > 0.0) std::printf("The built-in speck sheet at scale 32: %.2f ms\n", sheet * 1e3);
             }};
