@@ -54,6 +54,7 @@ enum SettingHosts : unsigned {
     kToolHost = 1u << 0,
     kFilterHost = 1u << 1,
     kPageHost = 1u << 2,
+    kObsHost = 1u << 3,  // the OBS Studio filter
 };
 
 // One setting our hosts take. Every host lists its options, parameters and
