@@ -36,6 +36,11 @@ NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-de
 FREI0R_PACKAGES=(frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
                  shotcut xvfb xauth xdotool libgl1-mesa-dri)
 
+# The OBS Studio filter (libobs, and libpng for its speck sheets), and
+# Debian's OBS to test it in under Xvfb, driven over obs-websocket from
+# Debian's Python and quit as its window is closed.
+OBS_PACKAGES=(libobs-dev libpng-dev obs-studio xvfb xauth libgl1-mesa-dri ffmpeg python3 python3-websocket python3-xlib)
+
 # The tuner page: WebAssembly with clang, its tests under Node.js and in
 # Chromium (driven by playwright-core from npm), compared with the tool's
 # frames through ffmpeg.
@@ -52,6 +57,6 @@ SANITIZER_PACKAGES=(clang libclang-rt-14-dev "${TOOL_PACKAGES[@]}" frei0r-plugin
 # The release packages: the Debian package (its man page, dependencies and
 # checks) from the tool's and the filter's build, the Windows zip from the
 # DLL's and the tuner page's.
-RELEASE_PACKAGES=("${TOOL_PACKAGES[@]}" frei0r-plugins-dev help2man dpkg-dev file lintian strip-nondeterminism
+RELEASE_PACKAGES=("${TOOL_PACKAGES[@]}" frei0r-plugins-dev libobs-dev help2man dpkg-dev file lintian strip-nondeterminism
                   unzip g++-mingw-w64-i686 clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
                   libclang-rt-14-dev-wasm32 nodejs)
