@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "effect/frame_plan.h"
-#include "frontend/checks.h"
-#include "frontend/effect_host.h"
-#include "frontend/film_timeline.h"
-#include "frontend/plan_words.h"
-#include "frontend/setting_kinds.h"
-#include "frontend/tone.h"
+#include "frontend/settings/checks.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/time/film_timeline.h"
+#include "frontend/painting/plan_words.h"
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/settings/tone.h"
 #include "obs/filter_rows.h"
 #include "obs/filter_source.h"
 #include "obs/obs_values.h"
@@ -99,7 +99,7 @@ std::optional<std::string> FilmFilter::Take(obs_data* settings, const Setting& r
         }
         case SettingKind::SpeckSheet:
         case SettingKind::Cells:
-            break;  // read together
+            return std::nullopt;  // read together, below
         default:
             if (auto problem = frontend::Choose(choices_, row.name, text)) return problem;
     }

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <iterator>
 
-#include "frontend/tone.h"
+#include "frontend/settings/tone.h"
 
 namespace nitrate::obs_film {
 

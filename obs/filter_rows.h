@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/setting_table.h"
+#include "frontend/settings/setting_table.h"
 
 namespace nitrate::obs_film {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "frontend/looks.h"
-#include "frontend/setting_table.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/setting_table.h"
 #include "obs/film_filter.h"
 #include "obs/filter_rows.h"
 #include "obs/obs_values.h"

@@ -7,7 +7,7 @@
 
 #include "effect/scratches.h"
 #include "effect/specks.h"
-#include "frontend/plan_words.h"
+#include "frontend/painting/plan_words.h"
 #include "obs/gpu_layout.h"
 
 namespace nitrate::obs_film {

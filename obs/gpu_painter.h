@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/speck_sheet.h"
+#include "frontend/painting/speck_sheet.h"
 
 struct gs_effect;
 struct gs_effect_param;

@@ -7,10 +7,10 @@
 #include <iterator>
 #include <memory>
 
-#include "frontend/checks.h"
-#include "frontend/setting_kinds.h"
-#include "frontend/settings.h"
-#include "frontend/tone.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/settings/settings.h"
+#include "frontend/settings/tone.h"
 #include "obs/filter_rows.h"
 
 namespace nitrate::obs_film {

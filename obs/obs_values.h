@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "frontend/looks.h"
-#include "frontend/setting_table.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/setting_table.h"
 
 struct obs_data;
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "frontend/checks.h"
+#include "frontend/settings/checks.h"
 
 namespace nitrate::obs_film {
 
