@@ -1,8 +1,8 @@
 # The release packages, made by CPack: nitrate-VERSION-windows-x86.zip from
 # the Windows build (the DLL, the tuner page and nitrate-webgl.js for game
 # makers) and nitrate_VERSION_amd64.deb from the native one (the tool, the
-# library, the frei0r filter, the Kdenlive and Shotcut descriptions, the man
-# page and nitrate-webgl.js). Both come out
+# library, the frei0r filter, the Kdenlive and Shotcut descriptions, the OBS
+# Studio filter, the man page and nitrate-webgl.js). Both come out
 # the same byte for byte from the same sources: file times are the release
 # date (SOURCE_DATE_EPOCH, set by the presets), archive members are sorted
 # and without owners, and no build folder or time goes into the binaries
@@ -54,10 +54,10 @@ if(WIN32)
           DESTINATION . COMPONENT docs)
 else()
   # Every part the package says it has, or no package.
-  foreach(part IN ITEMS nitrate nitrate_tool nitrate_frei0r)
+  foreach(part IN ITEMS nitrate nitrate_tool nitrate_frei0r nitrate_obs)
     if(NOT TARGET ${part})
       message(FATAL_ERROR "The Debian package needs ${part}, which this configuration does not build "
-                          "(NITRATE_BUILD_TOOLS and NITRATE_BUILD_FREI0R must be on)")
+                          "(NITRATE_BUILD_TOOLS, NITRATE_BUILD_FREI0R and NITRATE_BUILD_OBS must be on)")
     endif()
   endforeach()
   set(CPACK_GENERATOR DEB)
@@ -67,8 +67,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # What the parts work with when it is there: the GStreamer element needs
-  # the frei0r bridge of plugins-bad, the filter a video host.
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gstreamer1.0-plugins-bad, ffmpeg, melt, kdenlive, shotcut")
+  # the frei0r bridge of plugins-bad, the filter a video host, the OBS
+  # filter OBS Studio.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gstreamer1.0-plugins-bad, ffmpeg, melt, kdenlive, shotcut, obs-studio")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalise-deb.cmake)
@@ -78,9 +79,10 @@ else()
       "This package has the nitrate tool (the effect on PNG, JPEG and WebP\n"
       "pictures, raw frame streams and video files), the frei0r filter for\n"
       "ffmpeg, MLT (Kdenlive, Shotcut, melt) and GStreamer, with Kdenlive's\n"
-      "and Shotcut's descriptions of it, the plug-in as a native library\n"
-      "for game hosts, and nitrate-webgl.js, the effect for WebGL2 web games,\n"
-      "with an example page, in /usr/share/nitrate.")
+      "and Shotcut's descriptions of it, the Old Film filter for OBS Studio,\n"
+      "the plug-in as a native library for game hosts, and nitrate-webgl.js,\n"
+      "the effect for WebGL2 web games, with an example page, in\n"
+      "/usr/share/nitrate.")
   string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   # The library cache is updated by dpkg's ldconfig trigger, so the
   # maintainer scripts have nothing to do.

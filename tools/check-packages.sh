@@ -4,10 +4,10 @@
 #   another umask and time zone, they are the same byte for byte, and every
 #   folder in them is 0755, every file 0644 or 0755;
 # - lintian finds nothing in the Debian package;
-# - installed with apt-get (as root), the tool, the man page and the frei0r
-#   filter in ffmpeg, melt, GStreamer and Shotcut work for another user than
-#   root with no environment set, and removing the package leaves nothing of
-#   it behind;
+# - installed with apt-get (as root), the tool, the man page, the frei0r
+#   filter in ffmpeg, melt, GStreamer and Shotcut and the OBS filter in OBS
+#   Studio work for another user than root with no environment set, and
+#   removing the package leaves nothing of it behind;
 # - from the unpacked zip, the DLL passes the module tests under Wine and the
 #   tuner page its browser test;
 # - nitrate-webgl.js and its example are the same in both packages; the
@@ -18,7 +18,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/require-packages.sh
-require_packages "${RELEASE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" chromium man-db
+require_packages "${RELEASE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${OBS_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
+    chromium man-db
 
 step() { printf '\n== %s\n' "$*"; }
 fail() { echo "package check failed: $*" >&2; exit 1; }
@@ -105,7 +106,7 @@ else
     mkdir -p "$home"
     # The scripts that user runs, in its own folder: the sources may lie in
     # a folder only their owner may enter (as one made by mktemp -d).
-    cp -r tests/shotcut.sh tests/support "$user/"
+    cp -r tests/shotcut.sh tests/support tests/obs "$user/"
     chown -R nobody: "$user"
     as_user() {
         (cd "$user" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" runuser -u nobody -- "$@")
@@ -136,7 +137,11 @@ else
     as_user gst-inspect-1.0 frei0r-filter-nitrate >/dev/null || fail "gst-inspect-1.0 frei0r-filter-nitrate"
     for part in $web_parts; do as_user test -r "/usr/share/nitrate/$part" || fail "/usr/share/nitrate/$part"; done
     as_user "$user/shotcut.sh" /usr/lib/frei0r-1 installed "$user/shotcut" || fail "the filter in Shotcut"
-    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer, Shotcut and nitrate-webgl.js"
+    # The OBS filter as OBS finds it installed: every look, byte for byte.
+    as_user xvfb-run -a -s "-screen 0 1280x800x24" python3 "$user/obs/obs_filter_test.py" nitrate installed installed \
+        "$user/obs-test" ImageSource.test_every_look_and_the_settings_beside_them || fail "the filter in OBS Studio"
+    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer, Shotcut, OBS Studio and" \
+         "nitrate-webgl.js"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
         { cat "$work/purge.log"; fail "apt-get purge"; }
     installed=""

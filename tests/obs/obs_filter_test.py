@@ -6,7 +6,10 @@ held to the nitrate tool's frames made from OBS's own screenshot of the
 unfiltered source, with the tool's tick rate at the film rate and its draw
 rate at OBS's canvas rate.
 
-  obs_filter_test.py TOOL MODULE_DIR DATA_DIR WORK_DIR   (under xvfb-run)
+  obs_filter_test.py TOOL MODULE_DIR DATA_DIR WORK_DIR [TEST...]   (under xvfb-run)
+
+With "installed" for MODULE_DIR and DATA_DIR, OBS loads the filter the
+package installed.
 """
 import glob
 import math
@@ -80,7 +83,8 @@ BASELINE_LEAKS = None
 
 
 def setUpModule():
-    # OBS's own count without our module, as it starts and quits.
+    # OBS's own count without our module (where it is not installed), as
+    # it starts and quits.
     global BASELINE_LEAKS
     empty = tempfile.mkdtemp(dir=WORK_DIR)
     obs = Obs(empty, empty)
@@ -348,4 +352,4 @@ if __name__ == "__main__":
     # Python's X library leaves its own warnings; ours are errors.
     warnings.filterwarnings("ignore", category=ResourceWarning)
     warnings.filterwarnings("ignore", category=DeprecationWarning, module="Xlib")
-    unittest.main(argv=sys.argv[:1], verbosity=2, warnings="ignore")
+    unittest.main(argv=sys.argv[:1] + sys.argv[5:], verbosity=2, warnings="ignore")

@@ -26,6 +26,9 @@ class ObsError(Exception):
 
 
 class Obs:
+    """OBS with the module in `module_dir` and its data in `data_dir`, or,
+    with "installed" for both, as the package installs it."""
+
     def __init__(self, module_dir, data_dir, canvas=(1280, 720), fps=60, record_format="mkv",
                  record_encoder="x264", advanced_record=None, color_format="NV12",
                  color_space="709", color_range="Partial"):
@@ -60,8 +63,9 @@ class Obs:
                        "scene_order": [{"name": "Scene"}],
                        "sources": [{"id": "scene", "name": "Scene", "uuid": "5c7b0f3e-0000-4000-8000-000000000001",
                                     "settings": {"items": []}}]}, f)
-        env = dict(os.environ, HOME=self.home, LIBGL_ALWAYS_SOFTWARE="1",
-                   OBS_PLUGINS_PATH=module_dir, OBS_PLUGINS_DATA_PATH=data_dir)
+        env = dict(os.environ, HOME=self.home, LIBGL_ALWAYS_SOFTWARE="1")
+        if module_dir != "installed":
+            env.update(OBS_PLUGINS_PATH=module_dir, OBS_PLUGINS_DATA_PATH=data_dir)
         self.log_path = os.path.join(self.home, "obs.log")
         self.log_file = open(self.log_path, "w")
         self.process = subprocess.Popen(
