@@ -1,8 +1,13 @@
 #include "obs/filter_rows.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <iterator>
+#include <sstream>
 
+#include "frontend/settings/checks.h"
+#include "frontend/settings/looks.h"
 #include "frontend/settings/tone.h"
 
 namespace nitrate::obs_film {
@@ -42,6 +47,57 @@ std::string Label(const frontend::Setting& setting) {
 }
 
 std::string Help(const frontend::Setting& setting) { return Capitalised(setting.help) + "."; }
+
+PropertyShape ShapeOf(const frontend::Setting& setting) {
+    using frontend::SettingKind;
+    switch (setting.kind) {
+        case SettingKind::Look: {
+            PropertyShape shape{PropertyShape::kList, 0, 0, 1, {}};
+            for (const frontend::Look& look : frontend::Looks()) shape.items.emplace_back(look.name);
+            return shape;
+        }
+        case SettingKind::Tone:
+            return {PropertyShape::kList, 0, 0, 1, ToneItems()};
+        case SettingKind::Scale: {
+            // Any scale may be typed; the list offers the usual ones.
+            PropertyShape shape{PropertyShape::kEditableList, 0, 0, 1, {}};
+            std::istringstream items(setting.suggested);
+            for (std::string item; std::getline(items, item, '\t');) shape.items.push_back(item);
+            return shape;
+        }
+        case SettingKind::SetValue:
+            return {PropertyShape::kIntSlider, setting.usefulLeast, setting.usefulMost, 1, {}};
+        case SettingKind::Decimal:
+            return {PropertyShape::kFloatSlider, setting.usefulLeast, setting.usefulMost, 0.01, {}};
+        case SettingKind::FilmRate:
+            return {PropertyShape::kFloatSlider, setting.usefulLeast, setting.usefulMost, 0.001, {}};
+        case SettingKind::Seed:
+            // A number field takes what fits OBS's integers; a script may set any seed.
+            return {PropertyShape::kNumber, setting.least, std::min(setting.most, double{INT32_MAX}), 1, {}};
+        case SettingKind::Cells:
+            return {PropertyShape::kNumber, setting.least, setting.most, 1, {}};
+        case SettingKind::ToneColour:
+            return {PropertyShape::kColour, 0, 0, 1, {}};
+        default:  // a speck sheet
+            return {PropertyShape::kFile, 0, 0, 1, {}};
+    }
+}
+
+std::string PropertiesMarkdown() {
+    const auto number = [](double value) { return frontend::PlainDecimal(value); };
+    std::string table = "| property | shown as | help |\n|---|---|---|\n";
+    for (const frontend::Setting* row : FilterRows()) {
+        const PropertyShape shape = ShapeOf(*row);
+        std::string items;
+        for (const std::string& item : shape.items) items += (items.empty() ? "" : ", ") + item;
+        const std::string range = number(shape.least) + " to " + number(shape.most);
+        const std::string shown[] = {"a list: " + items, "a list you may type in: " + items,
+                                     "a slider, " + range, "a slider, " + range + " by " + number(shape.step),
+                                     "a number, " + range, "a colour", "a PNG file"};
+        table += "| " + Label(*row) + " | " + shown[shape.type] + " | " + Help(*row) + " |\n";
+    }
+    return table;
+}
 
 std::string LocaleFile() {
     std::string file = Line(kFilterName, kFilterTitle);

@@ -24,7 +24,19 @@ std::string Label(const frontend::Setting& setting);
 // Its help: the row's, with a capital and a full stop.
 std::string Help(const frontend::Setting& setting);
 
+// How the filter's properties show a row: a list (one a user may type
+// into), a slider, a number field, a colour or a file, with its range and
+// step or its items.
+struct PropertyShape {
+    enum Type { kList, kEditableList, kIntSlider, kFloatSlider, kNumber, kColour, kFile } type = kList;
+    double least = 0, most = 0, step = 1;
+    std::vector<std::string> items;
+};
+PropertyShape ShapeOf(const frontend::Setting& setting);
+
 // The locale file, en-US.ini: the filter's name and each row's label and help.
 std::string LocaleFile();
+// The properties as docs/obs.md lists them.
+std::string PropertiesMarkdown();
 
 }  // namespace nitrate::obs_film

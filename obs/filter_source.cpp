@@ -2,7 +2,6 @@
 
 #include <obs-module.h>
 
-#include <sstream>
 #include <string>
 
 #include "frontend/settings/looks.h"
@@ -32,58 +31,39 @@ bool LookPicked(obs_properties_t*, obs_property_t*, obs_data_t* settings) {
 obs_property_t* AddProperty(obs_properties_t* properties, const Setting& row) {
     const char* name = row.name.c_str();
     const char* label = Text(row.name);
-    switch (row.kind) {
-        case SettingKind::Look: {
-            obs_property_t* list =
-                obs_properties_add_list(properties, name, label, OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
-            for (const frontend::Look& look : frontend::Looks()) obs_property_list_add_string(list, look.name, look.name);
-            obs_property_set_modified_callback(list, LookPicked);
-            return list;
-        }
-        case SettingKind::Tone: {
-            obs_property_t* list =
-                obs_properties_add_list(properties, name, label, OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
-            for (const std::string& tone : ToneItems()) obs_property_list_add_string(list, tone.c_str(), tone.c_str());
-            return list;
-        }
-        case SettingKind::Scale: {
-            // Any scale may be typed; the list offers the usual ones.
-            obs_property_t* list =
-                obs_properties_add_list(properties, name, label, OBS_COMBO_TYPE_EDITABLE, OBS_COMBO_FORMAT_STRING);
-            std::istringstream items(row.suggested);
-            for (std::string item; std::getline(items, item, '\t');) {
-                obs_property_list_add_string(list, item.c_str(), item.c_str());
-            }
-            return list;
-        }
-        case SettingKind::SetValue:
-            return obs_properties_add_int_slider(properties, name, label, static_cast<int>(row.usefulLeast),
-                                                 static_cast<int>(row.usefulMost), 1);
-        case SettingKind::Decimal:
-            return obs_properties_add_float_slider(properties, name, label, row.usefulLeast, row.usefulMost, 0.01);
-        case SettingKind::FilmRate:
-            return obs_properties_add_float_slider(properties, name, label, row.usefulLeast, row.usefulMost, 0.001);
-        case SettingKind::Seed:
-            // A spin box takes what fits OBS's integers; a script may set any seed.
-            return obs_properties_add_int(properties, name, label, static_cast<int>(row.least), INT32_MAX, 1);
-        case SettingKind::Cells:
-            return obs_properties_add_int(properties, name, label, static_cast<int>(row.least),
-                                          static_cast<int>(row.most), 1);
-        case SettingKind::ToneColour:
+    const PropertyShape shape = ShapeOf(row);
+    const auto addList = [&](obs_combo_type type) {
+        obs_property_t* list = obs_properties_add_list(properties, name, label, type, OBS_COMBO_FORMAT_STRING);
+        for (const std::string& item : shape.items) obs_property_list_add_string(list, item.c_str(), item.c_str());
+        if (row.kind == SettingKind::Look) obs_property_set_modified_callback(list, LookPicked);
+        return list;
+    };
+    const auto whole = [](double value) { return static_cast<int>(value); };
+    switch (shape.type) {
+        case PropertyShape::kList:
+            return addList(OBS_COMBO_TYPE_LIST);
+        case PropertyShape::kEditableList:
+            return addList(OBS_COMBO_TYPE_EDITABLE);
+        case PropertyShape::kIntSlider:
+            return obs_properties_add_int_slider(properties, name, label, whole(shape.least), whole(shape.most),
+                                                 whole(shape.step));
+        case PropertyShape::kFloatSlider:
+            return obs_properties_add_float_slider(properties, name, label, shape.least, shape.most, shape.step);
+        case PropertyShape::kNumber:
+            return obs_properties_add_int(properties, name, label, whole(shape.least), whole(shape.most),
+                                          whole(shape.step));
+        case PropertyShape::kColour:
             return obs_properties_add_color(properties, name, label);
-        case SettingKind::SpeckSheet:
+        case PropertyShape::kFile:
             return obs_properties_add_path(properties, name, label, OBS_PATH_FILE, "PNG (*.png)", nullptr);
-        default:
-            return nullptr;  // a kind the filter does not show
     }
+    return nullptr;
 }
 
 obs_properties_t* Properties(void*) {
     obs_properties_t* properties = obs_properties_create();
     for (const Setting* row : FilterRows()) {
-        if (obs_property_t* property = AddProperty(properties, *row)) {
-            obs_property_set_long_description(property, Text(row->name + ".help"));
-        }
+        obs_property_set_long_description(AddProperty(properties, *row), Text(row->name + ".help"));
     }
     return properties;
 }

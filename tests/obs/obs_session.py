@@ -31,7 +31,7 @@ class Obs:
 
     def __init__(self, module_dir, data_dir, canvas=(1280, 720), fps=60, record_format="mkv",
                  record_encoder="x264", advanced_record=None, color_format="NV12",
-                 color_space="709", color_range="Partial"):
+                 color_space="709", color_range="Partial", shown=False):
         self.home = tempfile.mkdtemp(prefix="obs-home-")
         self.port = free_port()
         self.canvas = canvas
@@ -69,7 +69,8 @@ class Obs:
         self.log_path = os.path.join(self.home, "obs.log")
         self.log_file = open(self.log_path, "w")
         self.process = subprocess.Popen(
-            ["obs", "--multi", "--minimize-to-tray", "--disable-missing-files-check", "--disable-updater",
+            ["obs", "--multi", *([] if shown else ["--minimize-to-tray"]), "--disable-missing-files-check",
+             "--disable-updater",
              "--websocket_port", str(self.port), "--profile", "Test", "--collection", "Test"],
             env=env, stdout=self.log_file, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         self.ws = None
