@@ -327,24 +327,29 @@ class Recording(InObs):
         size = 3 * 320 * 240
         shown = [raw[at:at + size] for at in range(0, len(raw), size)]
         self.assertGreaterEqual(len(shown), 150)
-        # Each recorded frame is one of the tool's draws; frame k is draw
-        # k + d for one d, but where OBS lagged (it then repeats its last
-        # frame) and after.
+        # Each recorded frame is one of the tool's draws, and they follow
+        # each other: frame k + 1 is the draw after frame k's, but where OBS
+        # lagged, and then repeats its last frame and leaves out a draw.
         matches = [{d for d, frame in enumerate(frames) if frame == picture_k} for picture_k in shown]
         missing = [k for k, m in enumerate(matches) if not m]
         self.assertEqual(missing, [], "recorded frames that are none of the tool's draws")
-        offsets = {}
+        chain = []
         for k, m in enumerate(matches):
-            for d in m:
-                offsets[d - k] = offsets.get(d - k, 0) + 1
-        offset, aligned = max(offsets.items(), key=lambda item: item[1])
-        print(f"recording: {len(shown)} frames, {aligned} of them draw k + {offset}", file=sys.stderr)
-        self.assertGreaterEqual(aligned, 0.8 * len(shown))
-        # Where they align, the film runs at 24 on a canvas of 60: two or
-        # three draws a film frame, each after the first one step on.
-        changes = sum(1 for k in range(1, len(shown)) if shown[k] != shown[k - 1])
-        self.assertGreater(changes, len(shown) * 0.5)
-        self.assertLess(changes, len(shown) * 0.9)
+            later = [d for d in m if not chain or d >= chain[-1]]
+            self.assertTrue(later, f"recorded frame {k} is a draw before frame {k - 1}'s")
+            # Repeated draws look alike: the next draw where it is one.
+            chain.append(chain[-1] + 1 if chain and chain[-1] + 1 in m else min(later))
+        steps = [b - a for a, b in zip(chain, chain[1:])]
+        print(f"recording: {len(shown)} frames, draws {chain[0]} to {chain[-1]}, {steps.count(1)} steps of one draw",
+              file=sys.stderr)
+        self.assertLessEqual(max(steps), 12, "a gap of many draws")
+        self.assertGreaterEqual(steps.count(1), 0.6 * len(steps))
+        # The film at 24 on a canvas of 60 shows in the recording itself:
+        # draws that follow each other, some the same film frame again.
+        repeated = sum(1 for k, step in enumerate(steps) if step == 1 and shown[k] == shown[k + 1])
+        renewed = sum(1 for k, step in enumerate(steps) if step == 1 and shown[k] != shown[k + 1])
+        self.assertGreater(repeated, 0)
+        self.assertGreater(renewed, repeated)
 
 
 if __name__ == "__main__":
