@@ -28,8 +28,8 @@
 
 #include "effect/frame_plan.h"
 #include "frontend/host/effect_host.h"
-#include "frontend/painting/plan_words.h"
 #include "frontend/painting/builtin_picture.h"
+#include "frontend/painting/plan_words.h"
 #include "frontend/settings/looks.h"
 #include "frontend/settings/settings.h"
 #include "frontend/time/film_timeline.h"

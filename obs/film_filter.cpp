@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "effect/frame_plan.h"
-#include "frontend/settings/checks.h"
 #include "frontend/host/effect_host.h"
-#include "frontend/time/film_timeline.h"
 #include "frontend/painting/plan_words.h"
+#include "frontend/settings/checks.h"
 #include "frontend/settings/setting_kinds.h"
 #include "frontend/settings/tone.h"
+#include "frontend/time/film_timeline.h"
 #include "obs/filter_rows.h"
 #include "obs/filter_source.h"
 #include "obs/obs_values.h"
@@ -63,10 +63,12 @@ FilmFilter::~FilmFilter() {
     obs_leave_graphics();
 }
 
+// A refused value: named in OBS's log, and the value in force put back.
 void FilmFilter::Refuse(obs_data* settings, const Setting& row, const std::string& problem) {
-    blog(LOG_WARNING, "[%s] '%s': %s; it keeps %s %s", kFilterTitle, obs_source_get_name(source_), problem.c_str(),
-         row.name.c_str(), taken_[row.name].c_str());
-    PutText(settings, row, taken_[row.name]);
+    const std::string& kept = taken_[row.name];
+    blog(LOG_WARNING, "[%s] '%s': %s; %s stays %s", kFilterTitle, obs_source_get_name(source_), problem.c_str(),
+         frontend::ParameterName(row).c_str(), kept.empty() ? "empty" : kept.c_str());
+    PutText(settings, row, kept);
 }
 
 // The tone chosen, or the tone colour's.
@@ -79,6 +81,7 @@ void FilmFilter::TakeTone() {
     }
 }
 
+// Takes a row's text where it reads as the row's kind, or says why not.
 std::optional<std::string> FilmFilter::Take(obs_data* settings, const Setting& row, const std::string& text) {
     switch (row.kind) {
         case SettingKind::Tone:

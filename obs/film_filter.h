@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/time/draw_schedule.h"
-#include "frontend/settings/settings.h"
 #include "frontend/painting/speck_sheet.h"
+#include "frontend/settings/settings.h"
+#include "frontend/time/draw_schedule.h"
 #include "obs/gpu_painter.h"
 
 struct obs_data;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/settings/checked.h"
 #include "frontend/painting/speck_sheet.h"
+#include "frontend/settings/checked.h"
 
 namespace nitrate::obs_film {
 
