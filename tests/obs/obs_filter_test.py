@@ -1,12 +1,13 @@
 """The Old Film filter in Debian's OBS Studio, headless, driven over
-obs-websocket as a streamer's scripts drive it: filters added to an image
-source, a media source and a scene, settings changed live and refused, the
-filter turned off, a recording read back frame by frame. Every picture is
+obs-websocket as a streamer's scripts drive it: filters added to image
+sources, a media source, a screen capture and a scene, settings changed
+live and refused, the filter turned off, a recording read back frame by
+frame. Every picture is
 held to the nitrate tool's frames made from OBS's own screenshot of the
 unfiltered source, with the tool's tick rate at the film rate and its draw
 rate at OBS's canvas rate.
 
-  obs_filter_test.py TOOL MODULE_DIR DATA_DIR WORK_DIR [TEST...]   (under xvfb-run)
+  obs_filter_test.py TOOL MODULE_DIR DATA_DIR WORK_DIR [TEST...]   (under xvfb-run, -retro for a patterned screen)
 
 With "installed" for MODULE_DIR and DATA_DIR, OBS loads the filter the
 package installed.
@@ -217,48 +218,49 @@ class ImageSource(InObs):
         start = time.monotonic()
         self.add_filter(source, "Live", {"look": "classic"})
         classic = ["--look", "classic"]
-        self.assert_tool_frame(self.shot(source)[1], picture, classic, self.draws_since(start), "classic")
+        first, first_draws = self.shot(source)[1], self.draws_since(start)
+        held = lambda: self.obs.call("GetSourceFilter", {"sourceName": source, "filterName": "Live"})["filterSettings"]
 
-        # A change shows on the next frames, as if it had held from the start.
-        changed = {"weave": 8, "scratches": 500, "tone": "mono"}
+        def refused(sent, key, kept, message):
+            """Sends a value the setting table refuses: it changes nothing, goes
+            back to the value in force as OBS applies it (at its next tick), and
+            is named in OBS's log with the message every host gives."""
+            self.obs.call("SetSourceFilterSettings", {"sourceName": source, "filterName": "Live",
+                                                      "filterSettings": sent})
+            deadline = time.monotonic() + 10
+            while held().get(key, kept) != kept:
+                self.assertLess(time.monotonic(), deadline, f"{sent} stayed")
+                time.sleep(0.02)
+            self.assertIn(message, "\n".join(l for l in self.obs.log().splitlines() if "Old Film" in l))
+
+        # A change shows on the next frames, as if it had held from the start
+        # (applied by the time the refusal after it is).
         self.obs.call("SetSourceFilterSettings", {"sourceName": source, "filterName": "Live",
-                                                  "filterSettings": changed})
-        options = classic + ["--weave", "8", "--scratches", "500", "--tone", "mono"]
-        deadline = time.monotonic() + 5
-        while True:
-            shot = self.shot(source)[1]
-            frames = tool_draws(picture, options, self.draws_since(start), self.work)
-            if shot in frames:
-                break
-            self.assertLess(time.monotonic(), deadline, "the change did not show")
-        held = self.obs.call("GetSourceFilter", {"sourceName": source, "filterName": "Live"})["filterSettings"]
-        self.assertEqual((held["weave"], held["scratches"], held["tone"]), (8, 500, "mono"))
-
-        # Values a script may send that the setting table refuses: each
-        # changes nothing, goes back to the value in force, and is named in
-        # OBS's log with the message every host gives.
-        refused = [({"seed": 0}, "seed", 1, "seed must not be 0"),
-                   ({"weave": 3000000000}, "weave", 8, "weave"),
-                   ({"look": "sepiaish"}, "look", "classic", 'no look named "sepiaish"'),
-                   ({"vignette": "strong"}, "vignette", 0.35, '"strong"'),
-                   ({"tone": "purple"}, "tone", "mono", '"purple"'),
-                   ({"speck-sheet": os.path.join(self.work, "missing.png")}, "speck-sheet", "", "missing.png")]
-        for sent, key, kept, message in refused:
+                                                  "filterSettings": {"weave": 8, "scratches": 500, "tone": "mono"}})
+        refused({"seed": 0}, "seed", 1, "seed must not be 0")
+        changed = classic + ["--weave", "8", "--scratches", "500", "--tone", "mono"]
+        shots = {"the change": self.shot(source)[1]}
+        self.assertEqual((held()["weave"], held()["scratches"], held()["tone"]), (8, 500, "mono"))
+        for sent, key, kept, message in [({"weave": 3000000000}, "weave", 8, "weave"),
+                                         ({"look": "sepiaish"}, "look", "classic", 'no look named "sepiaish"'),
+                                         ({"vignette": "strong"}, "vignette", 0.35, '"strong"'),
+                                         ({"tone": "purple"}, "tone", "mono", '"purple"'),
+                                         ({"speck-sheet": os.path.join(self.work, "missing.png")}, "speck-sheet", "",
+                                          "missing.png")]:
             with self.subTest(refused=sent):
-                self.obs.call("SetSourceFilterSettings", {"sourceName": source, "filterName": "Live",
-                                                          "filterSettings": sent})
-                self.shot(source)  # after the tick that applies it
-                time.sleep(0.05)
-                held = self.obs.call("GetSourceFilter", {"sourceName": source, "filterName": "Live"})["filterSettings"]
-                self.assertEqual(held.get(key, kept), kept)
-                self.assertIn(message, "\n".join(l for l in self.obs.log().splitlines() if "Old Film" in l))
-                self.assert_tool_frame(self.shot(source)[1], picture, options, self.draws_since(start), str(sent))
+                refused(sent, key, kept, message)
+                shots[str(sent)] = self.shot(source)[1]
 
         # Off: the source's own bytes; on again: the film.
         self.obs.call("SetSourceFilterEnabled", {"sourceName": source, "filterName": "Live", "filterEnabled": False})
         self.assertEqual(self.shot(source)[1], source_rgb)
         self.obs.call("SetSourceFilterEnabled", {"sourceName": source, "filterName": "Live", "filterEnabled": True})
-        self.assert_tool_frame(self.shot(source)[1], picture, options, self.draws_since(start), "on again")
+        shots["on again"] = self.shot(source)[1]
+
+        self.assertIn(first, tool_draws(picture, classic, first_draws, self.work), "classic")
+        frames = tool_draws(picture, changed, self.draws_since(start), self.work)
+        for name, shot in shots.items():
+            self.assertIn(shot, frames, f"{name}: none of the tool's draws with the settings in force")
 
     def test_a_filter_on_a_scene(self):
         picture, _ = self.unfiltered_scene()
@@ -273,6 +275,28 @@ class ImageSource(InObs):
         unfiltered = os.path.join(self.work, "unfiltered-scene.png")
         os.replace(path, unfiltered)
         return unfiltered, rgb
+
+    def test_a_screen_capture(self):
+        # The X screen OBS runs on (Xvfb's patterned root window), as a
+        # streamer captures a display, once its picture has come and holds.
+        self.obs.call("CreateInput", {"sceneName": "Scene", "inputName": "Screen", "inputKind": "xshm_input",
+                                      "inputSettings": {"screen": 0, "show_cursor": False}})
+        deadline = time.monotonic() + 20
+        shown = None
+        while True:
+            path, rgb = self.shot("Screen")
+            if rgb == shown and any(rgb):
+                break
+            self.assertLess(time.monotonic(), deadline, "the screen capture shows no steady picture")
+            shown = rgb
+            time.sleep(0.2)
+        unfiltered = os.path.join(self.work, "unfiltered-screen.png")
+        os.replace(path, unfiltered)
+        start = time.monotonic()
+        self.add_filter("Screen", "Screen film", {"look": "ancient"})
+        _, shot = self.shot("Screen")
+        self.assertNotEqual(shot, rgb)
+        self.assert_tool_frame(shot, unfiltered, ["--look", "ancient"], self.draws_since(start), "a screen capture")
 
     def test_a_media_source(self):
         # A still picture as H.264 in 4:2:0, which OBS decodes and converts

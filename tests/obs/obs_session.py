@@ -69,8 +69,7 @@ class Obs:
         self.log_path = os.path.join(self.home, "obs.log")
         self.log_file = open(self.log_path, "w")
         self.process = subprocess.Popen(
-            ["obs", "--multi", *([] if shown else ["--minimize-to-tray"]), "--disable-missing-files-check",
-             "--disable-updater",
+            ["obs", "--multi", "--disable-missing-files-check", "--disable-updater",
              "--websocket_port", str(self.port), "--profile", "Test", "--collection", "Test"],
             env=env, stdout=self.log_file, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
         self.ws = None
@@ -91,6 +90,8 @@ class Obs:
         self.ws.send(json.dumps({"op": 1, "d": {"rpcVersion": 1}}))
         identified = json.loads(self.ws.recv())
         assert identified["op"] == 2, identified
+        if not shown:
+            self.hide()
 
     def log(self):
         self.log_file.flush()
@@ -122,14 +123,8 @@ class Obs:
             f.write(base64.b64decode(data))
         return None
 
-    def quit(self, timeout=30):
-        """Closes the main window as a user does; returns OBS's exit status."""
-        if self.ws:
-            self.ws.close()
-        screen = display.Display()
-        root = screen.screen().root
-        delete = screen.intern_atom("WM_DELETE_WINDOW")
-        protocols = screen.intern_atom("WM_PROTOCOLS")
+    def main_windows(self, screen):
+        """OBS's main window (its top-level windows named OBS ...)."""
         pid_atom = screen.intern_atom("_NET_WM_PID")
 
         def windows(window):
@@ -137,21 +132,37 @@ class Obs:
                 yield child
                 yield from windows(child)
 
-        sent = False
-        for window in windows(root):
+        for window in windows(screen.screen().root):
             try:
                 wm_class = window.get_wm_class()
                 pid = window.get_full_property(pid_atom, X.AnyPropertyType)
+                name = window.get_wm_name() or ""
             except Exception:
                 continue
-            if not wm_class or "obs" not in wm_class[1].lower():
-                continue
-            if pid and pid.value[0] != self.process.pid:
-                continue
-            name = window.get_wm_name() or ""
-            if not name.startswith("OBS"):
-                continue
-            event = protocol.event.ClientMessage(window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            if wm_class and "obs" in wm_class[1].lower() and pid and pid.value[0] == self.process.pid and \
+                    name.startswith("OBS"):
+                yield window
+
+    def hide(self):
+        """Takes OBS's main window off the screen, as minimising to a tray
+        does where there is one: no preview drawn, nothing of it captured."""
+        screen = display.Display()
+        for window in self.main_windows(screen):
+            window.unmap()
+        screen.sync()
+        screen.close()
+
+    def quit(self, timeout=30):
+        """Closes the main window as a user does; returns OBS's exit status."""
+        if self.ws:
+            self.ws.close()
+        screen = display.Display()
+        delete = screen.intern_atom("WM_DELETE_WINDOW")
+        protocols = screen.intern_atom("WM_PROTOCOLS")
+        sent = False
+        for window in self.main_windows(screen):
+            event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
             window.send_event(event)
             sent = True
         screen.flush()
