@@ -46,7 +46,7 @@ std::string Label(const frontend::Setting& setting) {
     return *setting.pageLabel != '\0' ? setting.pageLabel : Capitalised(frontend::ParameterName(setting));
 }
 
-std::string Help(const frontend::Setting& setting) { return Capitalised(setting.help) + "."; }
+std::string Help(const frontend::Setting& setting) { return Capitalised(frontend::UsefulHelp(setting)) + "."; }
 
 PropertyShape ShapeOf(const frontend::Setting& setting) {
     using frontend::SettingKind;

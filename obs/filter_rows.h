@@ -21,7 +21,8 @@ std::vector<const frontend::Setting*> FilterRows();
 // The page's label where the row has one, else its name as a video host
 // shows it, with a capital: "Film rate".
 std::string Label(const frontend::Setting& setting);
-// Its help: the row's, with a capital and a full stop.
+// Its help: the row's as a host whose controls end at its useful range
+// says it, with a capital and a full stop.
 std::string Help(const frontend::Setting& setting);
 
 // How the filter's properties show a row: a list (one a user may type

@@ -4,10 +4,10 @@
 #   another umask and time zone, they are the same byte for byte, and every
 #   folder in them is 0755, every file 0644 or 0755;
 # - lintian finds nothing in the Debian package;
-# - installed with apt-get (as root), the tool, the man page, the frei0r
-#   filter in ffmpeg, melt, GStreamer and Shotcut and the OBS filter in OBS
-#   Studio work for another user than root with no environment set, and
-#   removing the package leaves nothing of it behind;
+# - installed with apt-get (as root), the tool, the man page, the GStreamer
+#   element, the frei0r filter in ffmpeg, melt, GStreamer and Shotcut and the
+#   OBS filter in OBS Studio work for another user than root with no
+#   environment set, and removing the package leaves nothing of it behind;
 # - from the unpacked zip, the DLL passes the module tests under Wine and the
 #   tuner page its browser test;
 # - nitrate-webgl.js and its example are the same in both packages; the
@@ -135,13 +135,23 @@ else
         fail "melt without a filter"
     [ "$(frames melt.mkv)" != "$(frames melt-plain.mkv)" ] || fail "melt did not find the filter"
     as_user gst-inspect-1.0 frei0r-filter-nitrate >/dev/null || fail "gst-inspect-1.0 frei0r-filter-nitrate"
+    # The GStreamer element, found in GStreamer's own plug-in folder, lists
+    # itself and changes the frames.
+    as_user gst-inspect-1.0 nitrate >"$work/gst-inspect.txt" || fail "gst-inspect-1.0 nitrate"
+    grep -q "Filter/Effect/Video" "$work/gst-inspect.txt" || fail "gst-inspect-1.0 nitrate names no class"
+    gstFrames() {  # gstFrames ELEMENT...: ten frames through ELEMENT, as framemd5
+        as_user gst-launch-1.0 -q videotestsrc num-buffers=10 ! video/x-raw,format=RGBA,width=320,height=240 \
+            ! "$@" ! videoconvert ! video/x-raw,format=RGB ! filesink location=gst.rgb &&
+            as_user ffmpeg -v error -f rawvideo -pix_fmt rgb24 -s 320x240 -i gst.rgb -f framemd5 -
+    }
+    [ "$(gstFrames nitrate look=old)" != "$(gstFrames identity)" ] || fail "the GStreamer element changes no frame"
     for part in $web_parts; do as_user test -r "/usr/share/nitrate/$part" || fail "/usr/share/nitrate/$part"; done
     as_user "$user/shotcut.sh" /usr/lib/frei0r-1 installed "$user/shotcut" || fail "the filter in Shotcut"
     # The OBS filter as OBS finds it installed: every look, byte for byte.
     as_user xvfb-run -a -s "-screen 0 1280x800x24" python3 "$user/obs/obs_filter_test.py" nitrate installed installed \
         "$user/obs-test" ImageSource.test_every_look_and_the_settings_beside_them || fail "the filter in OBS Studio"
-    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer, Shotcut, OBS Studio and" \
-         "nitrate-webgl.js"
+    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer (the element and the filter)," \
+         "Shotcut, OBS Studio and nitrate-webgl.js"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
         { cat "$work/purge.log"; fail "apt-get purge"; }
     installed=""

@@ -128,7 +128,11 @@ class Obs:
         pid_atom = screen.intern_atom("_NET_WM_PID")
 
         def windows(window):
-            for child in window.query_tree().children:
+            try:
+                children = window.query_tree().children
+            except Exception:
+                return  # gone meanwhile
+            for child in children:
                 yield child
                 yield from windows(child)
 
@@ -156,17 +160,23 @@ class Obs:
         """Closes the main window as a user does; returns OBS's exit status."""
         if self.ws:
             self.ws.close()
-        screen = display.Display()
-        delete = screen.intern_atom("WM_DELETE_WINDOW")
-        protocols = screen.intern_atom("WM_PROTOCOLS")
         sent = False
-        for window in self.main_windows(screen):
-            event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-            window.send_event(event)
-            sent = True
-        screen.flush()
-        screen.close()
+        for _ in range(20):
+            if self.process.poll() is not None:
+                raise ObsError(f"OBS had ended with {self.process.returncode}:\n{self.log()[-4000:]}")
+            screen = display.Display()
+            delete = screen.intern_atom("WM_DELETE_WINDOW")
+            protocols = screen.intern_atom("WM_PROTOCOLS")
+            for window in self.main_windows(screen):
+                event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                     data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+                window.send_event(event)
+                sent = True
+            screen.flush()
+            screen.close()
+            if sent:
+                break
+            time.sleep(0.5)
         if not sent:
             self.process.kill()
             raise ObsError("OBS's main window was not found")
