@@ -548,7 +548,9 @@ TEST_F(ToolTest, VideoFailuresGetOneLineAndLeaveNothingBehind) {
     // that is ignored, so the write fails as on a full disk.
     const ToolRun full = Shell("ulimit -f 20; trap '' XFSZ; '" + std::string(NITRATE_TOOL_PATH) + "' video clip.mp4 full.mkv --codec ffv1");
     EXPECT_EQ(full.exitCode, 1) << full.errors;
-    EXPECT_NE(full.errors.find("full.mkv: cannot write (File too large)"), std::string::npos) << full.errors;
+    EXPECT_NE(full.errors.find("full.mkv: not written, stopped at"), std::string::npos) << full.errors;
+    EXPECT_NE(full.errors.find("(File too large)"), std::string::npos) << full.errors;
+    EXPECT_EQ(full.errors.find('\n'), full.errors.size() - 1) << "one line: " << full.errors;
     EXPECT_FALSE(fs::exists(Path("full.mkv")) || fs::exists(Path("full.mkv.part")));
 }
 
@@ -695,14 +697,11 @@ TEST_F(ToolTest, VideoKeepsTheTitleDateLanguagesChaptersAndSubtitles) {
         for (const char* word : {"Holiday", "2024-05-01T10:00:00", "eng", "fra", "Opening", "Ending"}) {
             EXPECT_NE(made.find(word), std::string::npos) << out << " keeps " << word << ": " << made;
         }
+        // MP4 holds no SubRip: its text comes as MP4's own subtitles.
         const bool mkv = std::string(out) == "out.mkv";
-        EXPECT_EQ(Probe(*this, out, "stream=codec_name").find("subrip") != std::string::npos, mkv) << out;
-        EXPECT_EQ(made.find("deu") != std::string::npos, mkv) << out;
-        // MP4 holds no SubRip: said, in a line of its own before the last.
-        EXPECT_EQ(run.errors.find("out.mp4: its container cannot hold the subtitles of stream 3 (subrip), left out; .mkv "
-                                  "holds them\n") != std::string::npos,
-                  !mkv)
-            << run.errors;
+        EXPECT_NE(Probe(*this, out, "stream=codec_name").find(mkv ? "subrip" : "mov_text"), std::string::npos) << out;
+        EXPECT_NE(made.find("deu"), std::string::npos) << out;
+        EXPECT_NE(Shell(std::string("ffmpeg -v error -i ") + out + " -map 0:s -f srt -").output.size(), 0u) << out;
     }
 }
 
@@ -718,15 +717,17 @@ std::map<std::string, double> StartTimes(ToolTest& test, const std::string& file
     return starts;
 }
 
-TEST_F(ToolTest, VideoKeepsTheStartTimesOfTheSourcesStreams) {
+TEST_F(ToolTest, VideoStartsWhereItsContainerPlaysFromWithTheSoundInStep) {
     // AAC's first packet primes the decoder at a time before zero, which
-    // Matroska and MPEG-TS cannot hold; a broadcast's streams start late.
+    // Matroska and MPEG-TS cannot hold; a broadcast's streams start late,
+    // which a broadcast's own container keeps and a file starts at zero.
     MakeClip(*this, "clip.mp4", "160x120");
     MakeClip(*this, "clip.ts", "160x120");
     const struct {
         const char *in, *out;
-    } cases[] = {{"clip.mp4", "out.mp4"}, {"clip.mp4", "out.mkv"}, {"clip.mp4", "out.mov"},
-                 {"clip.ts", "out.ts"},   {"clip.ts", "out.mkv"},  {"clip.ts", "out.mp4"}};
+        bool fromZero;
+    } cases[] = {{"clip.mp4", "out.mp4", false}, {"clip.mp4", "out.mkv", false}, {"clip.mp4", "out.mov", false},
+                 {"clip.ts", "out.ts", false},   {"clip.ts", "out.mkv", true},   {"clip.ts", "out.mp4", true}};
     for (const auto& c : cases) {
         const std::string name = std::string(c.in) + " to " + c.out;
         const ToolRun run = Run(std::string("video ") + c.in + " " + c.out + " --look old");
@@ -734,9 +735,16 @@ TEST_F(ToolTest, VideoKeepsTheStartTimesOfTheSourcesStreams) {
         const std::map<std::string, double> source = StartTimes(*this, c.in), made = StartTimes(*this, c.out);
         ASSERT_EQ(source.size(), 2u) << name;
         ASSERT_EQ(made.size(), 2u) << name;
-        for (const auto& [type, start] : source) {
-            // Within a millisecond, the finest some containers' times hold.
-            EXPECT_NEAR(made.at(type), start, 0.001) << name << ": the " << type << " starts where it started";
+        if (!c.fromZero) {
+            for (const auto& [type, start] : source) {
+                // Within a millisecond, the finest some containers' times hold.
+                EXPECT_NEAR(made.at(type), start, 0.001) << name << ": the " << type << " starts where it started";
+            }
+        } else {
+            EXPECT_NEAR(std::min(made.at("audio"), made.at("video")), 0.0, 0.001) << name << ": starts at zero";
+            // The sound as far from the pictures as it was, to the muxers'
+            // rounding of the first frame's reordering delay.
+            EXPECT_NEAR(made.at("video") - made.at("audio"), source.at("video") - source.at("audio"), 0.02) << name;
         }
         fs::remove(Path(c.out));
     }

@@ -27,7 +27,8 @@ require_packages() {
 
 # What the nitrate tool needs, and on top of it the native tests and benchmark.
 TOOL_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libpng-dev libwebp-dev libtbb-dev libstb-dev
-               libjpeg62-turbo-dev libexif-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+               libjpeg62-turbo-dev libexif-dev libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev
+               libswresample-dev libavutil-dev)
 # The tool's tests make and read pictures and clips with ffmpeg.
 NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev ffmpeg)
 
