@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/checks.h"
-#include "frontend/memory_check.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/memory_check.h"
 
 namespace nitrate::tool {
 

@@ -11,7 +11,7 @@ extern "C" {
 #include <new>
 #include <string>
 
-#include "frontend/memory_check.h"
+#include "frontend/settings/memory_check.h"
 #include "tools/memory_budget.h"
 #include "tools/tool_error.h"
 

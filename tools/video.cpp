@@ -29,8 +29,8 @@ extern "C" {
 #include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 
-#include "frontend/band_runner.h"
-#include "frontend/memory_check.h"
+#include "frontend/painting/band_runner.h"
+#include "frontend/settings/memory_check.h"
 #include "tools/captured_stderr.h"
 #include "tools/clean_stop.h"
 #include "tools/commands.h"
