@@ -99,9 +99,14 @@ int QuarterTurns(const AVStream* stream, const std::string& path) {
 // which every player plays (4:4:4 where a size is odd, which 4:2:0 cannot
 // hold); a lossless one the format of its own that keeps RGB best, so that
 // every byte is kept.
-AVPixelFormat EncodingFormat(const AVCodec* encoder, const AVOutputFormat& container, int32_t width, int32_t height) {
+AVPixelFormat EncodingFormat(const AVCodec* encoder, const AVOutputFormat& container, const std::string& path, int32_t width,
+                             int32_t height) {
     // A YUV4MPEG file holds frames as they are, in a YUV format of its own list.
-    if (encoder->id == AV_CODEC_ID_WRAPPED_AVFRAME) return std::strcmp(container.name, "yuv4mpegpipe") == 0 ? AV_PIX_FMT_YUV444P : AV_PIX_FMT_RGB24;
+    if (encoder->id == AV_CODEC_ID_WRAPPED_AVFRAME) return AV_PIX_FMT_YUV444P;
+    // Raw frames in the layout the file's ending names.
+    if (std::strcmp(container.name, "rawvideo") == 0 && encoder->pix_fmts == nullptr) {
+        return path.ends_with(".rgb") ? AV_PIX_FMT_RGB24 : AV_PIX_FMT_YUV420P;
+    }
     const auto has = [encoder](AVPixelFormat format) {
         for (const AVPixelFormat* f = encoder->pix_fmts; f != nullptr && *f != AV_PIX_FMT_NONE; ++f) {
             if (*f == format) return true;
@@ -112,6 +117,11 @@ AVPixelFormat EncodingFormat(const AVCodec* encoder, const AVOutputFormat& conta
     const bool lossy = descriptor == nullptr || (descriptor->props & AV_CODEC_PROP_LOSSY) != 0;
     if (lossy) {
         const bool even = width % 2 == 0 && height % 2 == 0;
+        // Of limited and full range, the one the encoder lists first:
+        // Motion JPEG's own is full.
+        for (const AVPixelFormat* f = encoder->pix_fmts; even && f != nullptr && *f != AV_PIX_FMT_NONE; ++f) {
+            if (*f == AV_PIX_FMT_YUV420P || *f == AV_PIX_FMT_YUVJ420P) return *f;
+        }
         if (even && has(AV_PIX_FMT_YUV420P)) return AV_PIX_FMT_YUV420P;
         if (has(AV_PIX_FMT_YUV444P)) return AV_PIX_FMT_YUV444P;
         if (has(AV_PIX_FMT_YUV420P)) return AV_PIX_FMT_YUV420P;
@@ -150,9 +160,10 @@ const AVCodec* ChooseEncoder(const std::string& asked, const AVOutputFormat* con
 
 // Encoders of MPEG-1 and MPEG-2 video take only their standard frame
 // rates, counted in frames; the others the source's own time base.
-AVRational EncodingTimeBase(const AVCodec* encoder, AVRational streamBase, AVRational rate) {
+AVRational EncodingTimeBase(const AVCodec* encoder, const AVOutputFormat& container, AVRational streamBase, AVRational rate) {
+    // So do containers of a constant rate (AVI, MXF, Ogg's Theora).
     const bool framesOnly = encoder->id == AV_CODEC_ID_MPEG1VIDEO || encoder->id == AV_CODEC_ID_MPEG2VIDEO ||
-                            streamBase.den > 65535;
+                            streamBase.den > 65535 || (container.flags & AVFMT_VARIABLE_FPS) == 0;
     return framesOnly && rate.num > 0 ? av_inv_q(rate) : streamBase;
 }
 
@@ -218,6 +229,11 @@ bool OnlyPriming(const AVPacket& packet, const AVStream& stream) {
     const uint8_t* skip = av_packet_get_side_data(&packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
     if (rate <= 0 || skip == nullptr || size < 4) return false;
     return AV_RL32(skip) >= av_rescale_q(packet.duration, stream.time_base, AVRational{1, rate});
+}
+
+// Encoders that give an animation's frames in one packet, or a few.
+bool CombinesFrames(const AVCodec& encoder) {
+    return std::strcmp(encoder.name, "libwebp_anim") == 0 || std::strncmp(encoder.name, "a64multi", 8) == 0;
 }
 
 constexpr int kOnlyACover = -2;
@@ -430,9 +446,9 @@ private:
         AVCodecContext* e = encoder_.get();
         e->width = shownWidth_;
         e->height = shownHeight_;
-        e->pix_fmt = EncodingFormat(encoder, *format->oformat, shownWidth_, shownHeight_);
+        e->pix_fmt = EncodingFormat(encoder, *format->oformat, Out(), shownWidth_, shownHeight_);
         e->framerate = av_guess_frame_rate(input_.get(), const_cast<AVStream*>(in), nullptr);
-        e->time_base = EncodingTimeBase(encoder, in->time_base, e->framerate);
+        e->time_base = EncodingTimeBase(encoder, *format->oformat, in->time_base, e->framerate);
         e->sample_aspect_ratio = turns_ % 2 ? AVRational{in->codecpar->sample_aspect_ratio.den,
                                                          in->codecpar->sample_aspect_ratio.num}
                                             : in->codecpar->sample_aspect_ratio;
@@ -450,7 +466,8 @@ private:
             e->colorspace = source.color_space == AVCOL_SPC_RGB            ? AVCOL_SPC_BT709
                             : source.color_space == AVCOL_SPC_UNSPECIFIED ? UntaggedMatrix(width_, height_)
                                                                           : source.color_space;
-            e->color_range = source.color_range == AVCOL_RANGE_JPEG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+            e->color_range = source.color_range == AVCOL_RANGE_JPEG || e->pix_fmt == AV_PIX_FMT_YUVJ420P ? AVCOL_RANGE_JPEG
+                                                                                                          : AVCOL_RANGE_MPEG;
         }
         if (format->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         // Frames in their own order where the container holds no times
@@ -545,7 +562,11 @@ private:
                     throw ToolError(Out() + ": its container cannot hold the sound (" + avcodec_get_name(id) +
                                     "), and no encoder here makes a sound it holds; .mkv holds any");
                 }
-                kept_[index].sound = std::make_unique<SoundEncoder>(*stream, *encoder, *format);
+                try {
+                    kept_[index].sound = std::make_unique<SoundEncoder>(*stream, *encoder, *format);
+                } catch (const ToolError& error) {
+                    throw ToolError(Out() + ": " + named + ": " + error.what());
+                }
                 CopyTags(stream->metadata, &kept_[index].sound->stream()->metadata);
                 kept_[index].out = kept_[index].sound->stream();
                 notes_.Add(Out() + ": its container cannot hold the sound of " + named + ", encoded as " + encoder->name);
@@ -560,11 +581,16 @@ private:
                     CopyStream(*stream);
                 } else {
                     const AVDictionaryEntry* name = av_dict_get(stream->metadata, "filename", nullptr, 0);
-                    leftOut.push_back("the attached file of " + named + (name != nullptr ? " " + std::string(name->value) : ""));
+                    leftOut.push_back("the attached file " + (name != nullptr ? std::string(name->value) + " " : std::string()) +
+                                      "(stream " + std::to_string(i) + ")");
                 }
             } else if (type == AVMEDIA_TYPE_VIDEO && (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0) {
                 if (HoldsCoverPictures(container) && stream->attached_pic.size > 0) {
-                    covers_[index] = CopyStream(*stream);
+                    if (HoldsAttachments(container)) {
+                        AttachCover(*stream);
+                    } else {
+                        covers_[index] = CopyStream(*stream);
+                    }
                 } else {
                     leftOut.push_back("the cover picture of " + named);
                 }
@@ -575,6 +601,25 @@ private:
             for (size_t i = 0; i < leftOut.size(); ++i) list += (i == 0 ? "" : i + 1 == leftOut.size() ? " and " : ", ") + leftOut[i];
             notes_.Add(Out() + ": its container cannot hold " + list + ", left out" + MatroskaAdvice(container, "them"));
         }
+    }
+
+    // A cover picture as Matroska holds one: an attached file, named as
+    // players look for it.
+    void AttachCover(const AVStream& stream) {
+        const bool png = stream.codecpar->codec_id == AV_CODEC_ID_PNG;
+        AVStream* cover = avformat_new_stream(output_.get(), nullptr);
+        if (cover == nullptr) throw std::bad_alloc();
+        AVCodecParameters& held = *cover->codecpar;
+        held.codec_type = AVMEDIA_TYPE_ATTACHMENT;
+        held.codec_id = stream.codecpar->codec_id;
+        const AVPacket& picture = stream.attached_pic;
+        held.extradata = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(picture.size) + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (held.extradata == nullptr) throw std::bad_alloc();
+        std::memcpy(held.extradata, picture.data, static_cast<size_t>(picture.size));
+        held.extradata_size = picture.size;
+        const AVDictionaryEntry* name = av_dict_get(stream.metadata, "filename", nullptr, 0);
+        av_dict_set(&cover->metadata, "filename", name != nullptr ? name->value : png ? "cover.png" : "cover.jpg", 0);
+        av_dict_set(&cover->metadata, "mimetype", png ? "image/png" : "image/jpeg", 0);
     }
 
     AVStream* CopyStream(const AVStream& stream) {
@@ -912,8 +957,9 @@ private:
                         }
                     }
                 }));
-        // Every frame read is in the file, or the run says it is not.
-        if (encoded_ != frames_) {
+        // Every frame read is in the file, or the run says it is not (an
+        // animation's encoder gives its frames as one).
+        if (encoded_ != frames_ && !CombinesFrames(*encoderCodec_)) {
             throw ToolError(Stopped("the " + std::string(encoderCodec_->name) + " encoder gave " + std::to_string(encoded_) +
                                     " of the " + std::to_string(frames_) + " frames sent to it" +
                                     (LastLibraryError().empty() ? "" : " (" + LastLibraryError() + ")")));
