@@ -239,6 +239,9 @@ int main(int argc, char** argv) {
                      "H.264's constant rate factor, 0 (lossless) to " + std::to_string(kWorstQuality) + " (default " +
                          std::to_string(VideoArguments{}.quality) + ")")
         ->check(WholeNumber("a quality", 0, kWorstQuality));
+    videoCommand->add_flag("--keep-fields", video.keepFields,
+                           "keep an interlaced video's fields as they are (by default its frames are deinterlaced before "
+                           "the effect, which would otherwise double each field's comb)");
 
     auto* looksCommand = app.add_subcommand("looks", "list the named looks with their set commands, tones and vignettes");
     // Listed in the help; answered before parsing, as its argument names a

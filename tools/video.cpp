@@ -34,6 +34,7 @@ extern "C" {
 #include "tools/captured_stderr.h"
 #include "tools/clean_stop.h"
 #include "tools/commands.h"
+#include "tools/deinterlacer.h"
 #include "tools/in_flight.h"
 #include "tools/library_log.h"
 #include "tools/memory_budget.h"
@@ -470,6 +471,12 @@ private:
                                                                                                           : AVCOL_RANGE_MPEG;
         }
         if (format->oformat->flags & AVFMT_GLOBALHEADER) e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (KeepsInterlacedFields()) {
+            e->field_order = source.field_order;
+            e->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+        } else {
+            e->field_order = AV_FIELD_PROGRESSIVE;
+        }
         // Frames in their own order where the container holds no times
         // to show them by.
         if (HoldsOnlyDecodingTimes(*format->oformat)) e->max_b_frames = 0;
@@ -760,6 +767,8 @@ private:
         host_->DrawInBands(shown->data());
         Frame encoded = fromRgb_->Convert(*shown);
         encoded->pts = NextTimestamp(decoded->best_effort_timestamp);
+        encoded->interlaced_frame = decoded->interlaced_frame;
+        encoded->top_field_first = decoded->top_field_first;
         return encoded;
     }
 
@@ -804,6 +813,30 @@ private:
                                 AvError(received) + ")");
             }
             ++decoded_;
+            if (!arguments_.keepFields && (item->frame->interlaced_frame || deinterlacer_)) {
+                Deinterlace(item->frame.get(), ready);
+                continue;
+            }
+            ready.push_back(std::move(item));
+        }
+    }
+
+    // Whole frames of interlaced ones (or at null the deinterlacer's last).
+    void Deinterlace(const AVFrame* frame, std::vector<std::unique_ptr<Item>>& ready) {
+        if (!deinterlacer_) {
+            if (frame == nullptr) return;
+            deinterlacer_.emplace(plan_.threads);
+        }
+        if (frame != nullptr && frame->interlaced_frame) deinterlaced_ = true;
+        std::vector<Frame> whole;
+        try {
+            deinterlacer_->Take(frame, whole);
+        } catch (const ToolError& error) {
+            throw ToolError(In() + ": " + error.what());
+        }
+        for (Frame& made : whole) {
+            auto item = std::make_unique<Item>();
+            item->frame = std::move(made);
             ready.push_back(std::move(item));
         }
     }
@@ -853,6 +886,7 @@ private:
                 // short: what came before it is written, and said.
                 if (read != AVERROR_EOF) cutAt_ = AvError(read);
                 Decode(nullptr, ready_);
+                Deinterlace(nullptr, ready_);
                 ready_.push_back(std::make_unique<Item>());
                 ready_.back()->end = true;
                 ended_ = true;
@@ -1000,12 +1034,19 @@ private:
             return 1;
         }
         notes_.ShowOn(shown_);
-        std::fprintf(shown_, "nitrate: %s of %dx%d with \"%s\"%s in %s\n", Frames(frames_).c_str(), shownWidth_, shownHeight_,
-                     host_->sentCommand().c_str(), Deinterlaced().c_str(), Out().c_str());
+        std::fprintf(shown_, "nitrate: %s of %dx%d%s with \"%s\" in %s\n", Frames(frames_).c_str(), shownWidth_, shownHeight_,
+                     Deinterlaced().c_str(), host_->sentCommand().c_str(), Out().c_str());
         return 0;
     }
 
-    std::string Deinterlaced() const { return ""; }
+    std::string Deinterlaced() const { return deinterlaced_ ? ", deinterlaced," : ""; }
+
+    // The source's fields, where they are kept as they are, told to the
+    // encoder and the players.
+    bool KeepsInterlacedFields() const {
+        const AVFieldOrder order = input_->streams[video_]->codecpar->field_order;
+        return arguments_.keepFields && order != AV_FIELD_UNKNOWN && order != AV_FIELD_PROGRESSIVE;
+    }
 
     const VideoArguments& arguments_;
     const std::string written_;  // the file to make: OUT, or where OUT links to
@@ -1028,6 +1069,8 @@ private:
     std::map<int, KeptStream> kept_;  // input stream of sound or subtitles, and its output
     std::map<int, AVStream*> covers_;  // input stream of a cover picture to its copy
     std::optional<Timeline> timeline_;
+    std::optional<Deinterlacer> deinterlacer_;
+    bool deinterlaced_ = false;
     std::optional<ToRgb> toRgb_;
     std::optional<FromRgb> fromRgb_;
     std::vector<uint8_t> rgb_, turned_;
@@ -1048,10 +1091,15 @@ private:
 // The file to write for OUT: where it links to, if it is a link, so that
 // the link stays and its file is replaced.
 std::string WrittenFor(const std::string& output) {
+    std::filesystem::path path = output;
     std::error_code failure;
-    if (!std::filesystem::is_symlink(output, failure)) return output;
-    const std::filesystem::path target = std::filesystem::weakly_canonical(output, failure);
-    return failure ? output : target.string();
+    // As the system follows links, to a file that may not be there yet.
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(path, failure); ++hops) {
+        const std::filesystem::path target = std::filesystem::read_symlink(path, failure);
+        if (failure) break;
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path.string();
 }
 
 }  // namespace

@@ -36,8 +36,8 @@ constexpr EncoderFrames kOtherEncoder{"", 4.0, 1.0, 0.0};
 
 // The rest of the run, in the same frames: the decoder's reference frames
 // and one for each of its threads, the items in the pipeline, the effect's
-// and the conversions' frames.
-constexpr double kRunFrames = 8.0;
+// and the conversions' frames, and a deinterlacer's three.
+constexpr double kRunFrames = 9.5;
 constexpr double kRunFramesPerThread = 1.5;
 // And what does not grow with the picture: the libraries' state, and each
 // thread's contexts.
