@@ -20,22 +20,12 @@
 #include "shell/plugin.h"
 #include "tests/support/random_bytes.h"
 #include "tools/png_io.h"
+#include "tests/support/tool_fixture.h"
 
 namespace nitrate::tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int exitCode;
-    std::vector<uint8_t> output;
-    std::string errors;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::vector<uint8_t> Noise(size_t size, uint32_t seed) { return testing::RandomBytes(size, seed); }
 
@@ -46,39 +36,6 @@ RgbImage NoisePicture(int32_t width, int32_t height, uint32_t seed) {
     picture.rgb = Noise(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, seed);
     return picture;
 }
-
-class ToolTest : public ::testing::Test {
-public:
-    void SetUp() override {
-        // Parameterised names hold a "/": one folder per test, not a tree.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        folder_ = fs::temp_directory_path() / ("nitrate-tool-test-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-
-    // The tool with these arguments, run in the test's folder.
-    ToolRun Run(const std::string& arguments, const std::vector<uint8_t>& input = {}) {
-        return Shell(std::string("'") + NITRATE_TOOL_PATH + "' " + arguments, input);
-    }
-
-    ToolRun Shell(const std::string& commandLine, const std::vector<uint8_t>& input = {}) {
-        const std::string in = Path("stdin"), out = Path("stdout"), err = Path("stderr");
-        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
-                                                  static_cast<std::streamsize>(input.size()));
-        const std::string command = "cd '" + folder_.string() + "' && (" + commandLine + ") <'" + in + "' >'" +
-                                    out + "' 2>'" + err + "'";
-        const int status = std::system(command.c_str());
-        const auto errors = ReadBytes(err);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), std::string(errors.begin(), errors.end())};
-    }
-
-    fs::path folder_;
-};
 
 constexpr size_t kFrame = 16 * 8 * 3;
 
@@ -428,21 +385,6 @@ TEST_F(ToolTest, PicturesBeyondWhatWebpTakesAreAnimatedScaledDown) {
     EXPECT_EQ(ReadPngRgb(Path("out/frame-0002.png")).width, 16400);
     const RgbImage sheet = ReadPngRgb(Path("out/contact-sheet.png"));
     EXPECT_GE(sheet.height, 2 * 8) << "every tile shows the picture's whole height";
-}
-
-// A clip with sound made by ffmpeg in the test's folder.
-void MakeClip(ToolTest& test, const std::string& name, const std::string& size, const std::string& extra = "") {
-    // testsrc takes odd sizes; 4:4:4 H.264 holds them.
-    const ToolRun made = test.Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size +
-                                    ":rate=25:duration=1.2 -f lavfi -i sine=frequency=440:duration=1.2 -c:v libx264 "
-                                    "-pix_fmt yuv444p -c:a aac -shortest made-" + name + " && ffmpeg -v error -y -i made-" +
-                                    name + " -c copy " + extra + " " + name);
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
-}
-
-std::string Probe(ToolTest& test, const std::string& file, const std::string& entries) {
-    const ToolRun probe = test.Shell("ffprobe -v error -show_entries " + entries + " -of csv=p=0 " + file);
-    return std::string(probe.output.begin(), probe.output.end());
 }
 
 // A tagged clip as a camera makes one: its colours in `matrix` (as ffmpeg

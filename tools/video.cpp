@@ -506,6 +506,10 @@ private:
         CopyTags(input_->metadata, &format->metadata);
         CopyChapters(*input_, *format);
         ForgetLibraryErrors();
+        // Muxers that read back what they wrote open the file by its name.
+        av_freep(&format->url);
+        format->url = av_strdup(part_.path().c_str());
+        if (format->url == nullptr) throw std::bad_alloc();
         if (const int error = avio_open(&format->pb, part_.path().c_str(), AVIO_FLAG_WRITE); error < 0) {
             throw ToolError(Out() + ": cannot write (" + AvError(error) + ")");
         }
