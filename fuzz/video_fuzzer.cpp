@@ -7,7 +7,12 @@
 //
 // The corpus holds tiny generated clips in several containers and codecs,
 // MPEG-TS among them (with changes of size and pixel format, several
-// sounds and subtitles). MPEG-TS is made of 188-byte packets, each starting
+// sounds and subtitles; recordings joined with cat, a clock that wraps, a
+// start an hour in), PCM sound in MOV, mov_text subtitles in MP4, a
+// Matroska file with a font and a cover attached, and interlaced video.
+// The output's container varies with the input, so that the sound is
+// copied or encoded anew (PCM in MPEG-TS and MP4), subtitles converted and
+// attached files kept or left out. MPEG-TS is made of 188-byte packets, each starting
 // with the sync byte 0x47: the mutator keeps those bytes, so that mutations
 // land in the packets' headers, timestamps and payloads rather than in
 // losing the stream.
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <new>
 #include <string>
@@ -76,15 +82,21 @@ const std::string& InputFile() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& input = InputFile();
-    static const std::string output = Scratch(".nut");
+    // Both kinds of encoding, to RGB for a lossless encoder and to 4:2:0
+    // for a lossy one, into containers that copy, encode anew, convert or
+    // leave out what the input holds.
+    static const struct {
+        const char* codec;
+        std::string output;
+    } kOutputs[] = {{"rawvideo", Scratch(".nut")}, {"mpeg4", Scratch(".nut")}, {"mpeg4", Scratch(".mkv")},
+                    {"mpeg4", Scratch(".mp4")},    {"mpeg4", Scratch(".ts")},  {"mpeg4", Scratch(".avi")}};
+    const auto& [codec, output] = kOutputs[size % std::size(kOutputs)];
     std::ofstream(input, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     nitrate::tool::VideoArguments arguments;
     arguments.input = input;
     arguments.output = output;
-    // Both kinds of encoding: to RGB for a lossless encoder, to 4:2:0 for a
-    // lossy one.
-    arguments.codec = size % 2 == 0 ? "rawvideo" : "mpeg4";
+    arguments.codec = codec;
     arguments.memoryBudget = kBudget;
     // One thread for everything, in the runs and between them: idle workers
     // waiting for the next tiny frame, and drawing the built-in sheet

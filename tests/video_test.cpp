@@ -160,7 +160,8 @@ TEST_F(ToolTest, UnderEveryAddressSpaceLimitAVideoHasEveryFrameOrIsRefusedUpFron
             const std::string limit = std::to_string(uint64_t{static_cast<uint64_t>(megabytes)} << 20);
             const ToolRun run = Shell("prlimit --as=" + limit + " " + kTool + " video " + sweep.clip + " out.mp4");
             const std::string what = std::string(sweep.clip) + " under " + std::to_string(megabytes) + " MB: " + run.errors;
-            ASSERT_NE(run.exitCode, -1) << "ended by a signal: " << what;
+            // The shell tells a signal as 128 and its number.
+            ASSERT_TRUE(run.exitCode >= 0 && run.exitCode < 128) << "ended by a signal: " << what;
             if (run.exitCode == 0) {
                 EXPECT_EQ(VideoPackets(*this, "out.mp4"), sweep.frames) << what;
                 ++made;
@@ -352,7 +353,7 @@ TEST_F(ToolTest, EveryContainerFfmpegWritesWorksOrIsRefusedUpFrontSayingWhy) {
         const std::string out = "out." + ending;
         const ToolRun run = Run("video clip.mp4 " + out);
         const std::string what = std::string(container->name) + " (" + out + "): " + run.errors;
-        ASSERT_NE(run.exitCode, -1) << what;
+        ASSERT_TRUE(run.exitCode >= 0 && run.exitCode < 128) << "ended by a signal: " << what;
         if (run.exitCode == 0) {
             ++worked;
             EXPECT_TRUE(fs::exists(Path(out))) << what;
