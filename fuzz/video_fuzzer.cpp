@@ -16,6 +16,7 @@
 // with the sync byte 0x47: the mutator keeps those bytes, so that mutations
 // land in the packets' headers, timestamps and payloads rather than in
 // losing the stream.
+#include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -79,6 +80,13 @@ const std::string& InputFile() {
 }
 
 }  // namespace
+
+// A run keeps what the libraries print to standard error from the terminal;
+// a sanitizer's report goes to standard error as it was.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(dup(STDERR_FILENO))));
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& input = InputFile();

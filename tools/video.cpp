@@ -411,7 +411,9 @@ private:
         if (in->nb_frames > 0) return static_cast<long>(in->nb_frames);
         const AVRational rate = av_guess_frame_rate(input_.get(), const_cast<AVStream*>(in), nullptr);
         const double seconds = input_->duration > 0 ? input_->duration / double{AV_TIME_BASE} : 0.0;
-        return rate.num > 0 ? static_cast<long>(seconds * rate.num / rate.den + 0.5) : 0;
+        const double frames = rate.num > 0 && rate.den > 0 ? seconds * rate.num / rate.den + 0.5 : 0.0;
+        // A broken header may claim what no file holds.
+        return std::isfinite(frames) && frames < 1e9 ? static_cast<long>(frames) : 0;
     }
 
     // Every worker thread starts now, while the memory for its stack is
@@ -668,7 +670,7 @@ private:
         kept.subtitleDecoder->pkt_timebase = stream.time_base;
         if (avcodec_open2(kept.subtitleDecoder.get(), decoder, nullptr) < 0) return false;
         AVCodecContext& e = *kept.subtitleEncoder;
-        e.time_base = AV_TIME_BASE_Q;
+        e.time_base = kMicroseconds;
         const AVCodecContext& d = *kept.subtitleDecoder;
         if (d.subtitle_header != nullptr) {
             e.subtitle_header = static_cast<uint8_t*>(av_mallocz(static_cast<size_t>(d.subtitle_header_size) + 1));
@@ -854,7 +856,7 @@ private:
             const AVStream* stream = input_->streams[i];
             const bool kept = static_cast<int>(i) == video_ || kept_.count(static_cast<int>(i)) != 0;
             if (!kept || stream->start_time == AV_NOPTS_VALUE) continue;
-            const int64_t at = av_rescale_q(stream->start_time, stream->time_base, AV_TIME_BASE_Q);
+            const int64_t at = av_rescale_q(stream->start_time, stream->time_base, kMicroseconds);
             if (start == AV_NOPTS_VALUE || at < start) start = at;
         }
         if (start == AV_NOPTS_VALUE) return 0;
@@ -874,7 +876,7 @@ private:
     // source's own times.
     void NoteEnd(const AVPacket& packet, const AVStream& stream) {
         if (packet.pts == AV_NOPTS_VALUE) return;
-        const int64_t end = av_rescale_q(packet.pts + std::max<int64_t>(0, packet.duration), stream.time_base, AV_TIME_BASE_Q);
+        const int64_t end = av_rescale_q(packet.pts + std::max<int64_t>(0, packet.duration), stream.time_base, kMicroseconds);
         readEnd_ = std::max(readEnd_, end);
     }
 
@@ -935,7 +937,7 @@ private:
             int got = 0;
             if (avcodec_decode_subtitle2(kept.subtitleDecoder.get(), &subtitle, &got, &packet) < 0 || got == 0) return;
             // Its times as the packet's, its showing from its start.
-            const int64_t start = av_rescale_q(packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts, base, AV_TIME_BASE_Q) +
+            const int64_t start = av_rescale_q(packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts, base, kMicroseconds) +
                                   int64_t{subtitle.start_display_time} * 1000;
             subtitle.end_display_time -= subtitle.start_display_time;
             subtitle.start_display_time = 0;
@@ -948,7 +950,7 @@ private:
             Packet made(av_packet_alloc());
             if (!made || av_new_packet(made.get(), size) < 0) throw std::bad_alloc();
             std::memcpy(made->data, buffer.data(), static_cast<size_t>(size));
-            made->pts = made->dts = av_rescale_q(start, AV_TIME_BASE_Q, kept.out->time_base);
+            made->pts = made->dts = av_rescale_q(start, kMicroseconds, kept.out->time_base);
             made->duration = av_rescale_q(shown, AVRational{1, 1000}, kept.out->time_base);
             made->stream_index = kept.out->index;
             WriteKept(*made, kept);
@@ -990,7 +992,8 @@ private:
                     } else if (item->end) {
                         if (frames_ == 0) throw ToolError(In() + ": its video has no frame that decodes");
                         Encode(nullptr);
-                        for (auto& [index, kept] : kept_) {
+                        for (auto& entry : kept_) {
+                            KeptStream& kept = entry.second;
                             if (kept.sound) kept.sound->Feed(nullptr, [&](AVPacket& made) { WriteKept(made, kept); });
                         }
                     }
@@ -1016,7 +1019,7 @@ private:
         // run says so and fails.
         const std::optional<int64_t> declared = DeclaredEnd();
         const AVRational rate = encoder_->framerate;
-        const int64_t frameTime = rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), AV_TIME_BASE_Q) : AV_TIME_BASE / 25;
+        const int64_t frameTime = rate.num > 0 ? av_rescale_q(1, av_inv_q(rate), kMicroseconds) : AV_TIME_BASE / 25;
         const bool shortOfItsEnd = declared && readEnd_ != INT64_MIN &&
                                    *declared - readEnd_ > std::max<int64_t>(AV_TIME_BASE / 2, 3 * frameTime);
         const bool shortOfItsFrames = input_->streams[video_]->nb_frames > 0 && decoded_ < input_->streams[video_]->nb_frames;

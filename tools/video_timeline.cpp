@@ -23,7 +23,7 @@ constexpr int64_t kOn = 10 * int64_t{AV_TIME_BASE};
 void Timeline::Place(AVPacket& packet, int stream, AVRational base) {
     const int64_t time = packet.dts != AV_NOPTS_VALUE ? packet.dts : packet.pts;
     if (time == AV_NOPTS_VALUE) return;
-    int64_t at = av_rescale_q(time, base, AV_TIME_BASE_Q) + offset_;
+    int64_t at = av_rescale_q(time, base, kMicroseconds) + offset_;
     Stream& placed = streams_[stream];
     if (jumps_ && placed.next != INT64_MIN && (at + kBack < placed.latest || at > placed.next + kOn)) {
         const int64_t jump = at - placed.next;
@@ -31,11 +31,11 @@ void Timeline::Place(AVPacket& packet, int stream, AVRational base) {
         at -= jump;
         ++jumpsClosed_;
     }
-    const int64_t move = av_rescale_q(offset_, AV_TIME_BASE_Q, base);
+    const int64_t move = av_rescale_q(offset_, kMicroseconds, base);
     if (packet.pts != AV_NOPTS_VALUE) packet.pts += move;
     if (packet.dts != AV_NOPTS_VALUE) packet.dts += move;
     placed.latest = std::max(placed.latest, at);
-    placed.next = at + std::max<int64_t>(0, av_rescale_q(packet.duration, base, AV_TIME_BASE_Q));
+    placed.next = at + std::max<int64_t>(0, av_rescale_q(packet.duration, base, kMicroseconds));
 }
 
 bool StartsAtZero(const char* container) {

@@ -10,6 +10,9 @@ extern "C" {
 
 namespace nitrate::tool {
 
+// Microseconds, libavformat's own time base (AV_TIME_BASE_Q, which C++ cannot spell).
+inline constexpr AVRational kMicroseconds{1, 1000000};
+
 // The times of a file's packets, laid on one line that never goes back:
 // the start moved where the output's container needs it, and, in formats
 // that may jump (MPEG-TS: streams joined one after another, a broadcast's
