@@ -505,5 +505,26 @@ TEST_F(ToolTest, EachVideoProblemIsToldInOneLineNamingTheFileAndItsCause) {
     EXPECT_EQ(VideoPackets(*this, "out.mkv"), std::stol(frames[1]));
 }
 
+// A recording at 25 frames a second joined to one at 50: the file reads as
+// 4 s at 50, 200 frames, and holds 250. Its progress on a terminal never
+// counts more frames written than it has.
+TEST_F(ToolTest, ProgressNeverCountsMoreFramesThanTheTotalItShows) {
+    Make(*this, "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x180:rate=25:duration=2 -c:v libx264 -preset ultrafast a.ts && "
+                "ffmpeg -v error -y -f lavfi -i testsrc2=size=320x180:rate=50:duration=4 -c:v libx264 -preset ultrafast b.ts && "
+                "cat a.ts b.ts > rates.ts");
+    // script(1) gives the tool a terminal; what it shows there comes out on
+    // script's standard output.
+    const ToolRun run = Shell("script -qec \"" + kTool + " video rates.ts out.mkv --codec ffv1\" /dev/null");
+    std::string shown(run.output.begin(), run.output.end());
+    std::replace(shown.begin(), shown.end(), '\r', '\n');
+    EXPECT_NE(shown.find("250 frames of 320x180"), std::string::npos) << shown;
+    const std::regex counted(R"(([0-9]+) of ([0-9]+) frames written)");
+    int lines = 0;
+    for (std::sregex_iterator at(shown.begin(), shown.end(), counted), end; at != end; ++at, ++lines) {
+        EXPECT_LE(std::stol((*at)[1]), std::stol((*at)[2])) << at->str();
+    }
+    EXPECT_GT(lines, 0) << "the progress showed: " << shown;
+}
+
 }  // namespace
 }  // namespace nitrate::tool
