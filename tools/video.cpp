@@ -310,7 +310,7 @@ private:
     bool SaysOutOfMemory(int error) const {
         const std::string said = LastLibraryError() + "\n" + printed_.LastLine();
         return IsOutOfMemory(error) || said.find("malloc") != std::string::npos ||
-               said.find("alloc") != std::string::npos || said.find("memory") != std::string::npos;
+               said.find("Cannot allocate memory") != std::string::npos || said.find("out of memory") != std::string::npos;
     }
     std::string Cause(int error) const {
         if (SaysOutOfMemory(error)) return OutOfMemory();
@@ -399,7 +399,11 @@ private:
                        fit_.budget.holder);
         }
     }
-    std::string OutOfMemory() const { return frontend::RanOutOfMemory(What(), fit_.counted, fit_.budget); }
+    // Before the run is planned, within what it may take at all.
+    std::string OutOfMemory() const {
+        return fit_.budget.holder.empty() ? frontend::RanOutOfMemory(What(), 0, BudgetHere())
+                                          : frontend::RanOutOfMemory(What(), fit_.counted, fit_.budget);
+    }
     std::string What() const {
         return "a " + std::to_string(shownWidth_) + "x" + std::to_string(shownHeight_) + " video encoded with " +
                (encoderCodec_ != nullptr ? encoderCodec_->name : "its encoder");
@@ -1036,8 +1040,8 @@ private:
             } else {
                 where = "it cannot be read on after frame " + std::to_string(decoded_) + " (" + cutAt_ + ")";
             }
-            std::fprintf(shown_, "nitrate: %s: is cut short (%s); the %s before the cut are in %s\n", In().c_str(), where.c_str(),
-                         Frames(frames_).c_str(), Out().c_str());
+            std::fprintf(shown_, "nitrate: %s: is cut short (%s); the %s before the cut %s in %s\n", In().c_str(), where.c_str(),
+                         Frames(frames_).c_str(), frames_ == 1 ? "is" : "are", Out().c_str());
             return 1;
         }
         notes_.ShowOn(shown_);
