@@ -30,6 +30,12 @@ void Progress::Finish(long done) {
     std::fputc('\n', to_);
 }
 
+void Progress::Stop() {
+    if (!shown_) return;
+    std::fputc('\n', to_);
+    shown_ = false;
+}
+
 void Progress::Show(long done, Clock::time_point now) {
     shown_ = true;
     const double seconds = std::chrono::duration<double>(now - start_).count();

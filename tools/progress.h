@@ -16,6 +16,9 @@ public:
     void Update(long done);
     // Ends the line, if one was shown.
     void Finish(long done);
+    // Ends the line where a run stopped, if one was shown, so that what the
+    // tool says next starts a line of its own.
+    void Stop();
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -291,7 +291,11 @@ public:
             OpenOutput();
             return Transcode();
         } catch (const std::bad_alloc&) {
+            progress_.Stop();
             throw ToolError(started_ ? Stopped(OutOfMemory()) : arguments_.input + ": " + OutOfMemory());
+        } catch (...) {
+            progress_.Stop();
+            throw;
         }
     }
 
