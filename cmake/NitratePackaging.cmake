@@ -8,6 +8,14 @@
 # and without owners, and no build folder or time goes into the binaries
 # (see NITRATE_REPRODUCIBLE), and every folder and file has the same
 # permissions whatever the builder's umask (normalise-permissions.cmake).
+# CPack gathers the files it packs with a pattern that starts with the build
+# folder's path, where brackets, "*" and "?" would be read as wildcards: it
+# would pack nothing, or a .deb without its dependencies, and say it made it.
+if(PROJECT_BINARY_DIR MATCHES "[][*?]")
+  message(FATAL_ERROR "The packages cannot be made in ${PROJECT_BINARY_DIR}: CPack reads \"[\", \"]\", \"*\" "
+                      "and \"?\" in the build folder's path as wildcards. Build them in a folder without these.")
+endif()
+
 set(NITRATE_MAINTAINER "nitrate developers <nitrate@users.noreply.github.com>"
     CACHE STRING "The packages' maintainer, as a name and address")
 
@@ -45,7 +53,8 @@ if(WIN32)
             -DINTRODUCTION=${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY.txt.in -DOUT=${notices}
             -P ${PROJECT_SOURCE_DIR}/cmake/make-third-party.cmake
     DEPENDS ${NITRATE_MINGW_COPYRIGHT} ${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY.txt.in
-            ${PROJECT_SOURCE_DIR}/cmake/make-third-party.cmake)
+            ${PROJECT_SOURCE_DIR}/cmake/make-third-party.cmake
+  VERBATIM)
   add_custom_target(nitrate_third_party_notices ALL DEPENDS ${notices})
   set(CPACK_NITRATE_DATE_EPOCH ${NITRATE_SOURCE_DATE_EPOCH})
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/write-sha256sums.cmake ${CPACK_PRE_BUILD_SCRIPTS})
@@ -109,7 +118,8 @@ else()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
     COMMAND ${NITRATE_GZIP} -9 -n -k -f ${PROJECT_BINARY_DIR}/packaging/changelog
-    DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog)
+    DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog
+  VERBATIM)
   set(packaged_docs ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc} COMPONENT docs)
   if(NOT NITRATE_HELP2MAN)
@@ -121,7 +131,8 @@ else()
             -DGZIP=${NITRATE_GZIP} -DOUT=${page} -DDATE_EPOCH=${NITRATE_SOURCE_DATE_EPOCH}
             -P ${PROJECT_SOURCE_DIR}/cmake/make-man-page.cmake
     DEPENDS nitrate_tool ${PROJECT_SOURCE_DIR}/cmake/make-man-page.cmake
-    COMMENT "Making the man page")
+    COMMENT "Making the man page"
+  VERBATIM)
   list(APPEND packaged_docs ${page})
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT docs)
   add_custom_target(nitrate_package_docs ALL DEPENDS ${packaged_docs})

@@ -12,6 +12,9 @@ if(WIN32)
 endif()
 ExternalProject_Add(nitrate_web_parts
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  # Nothing to fetch; named, so that the source folder is not searched with
+  # a pattern, which brackets in its path would upset.
+  DOWNLOAD_COMMAND ""
   BINARY_DIR ${web_build}
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/wasm32-wasi.cmake -DCMAKE_BUILD_TYPE=Release
              -DNITRATE_WERROR=${NITRATE_WERROR} -DNITRATE_BUILD_TESTS=OFF -DNITRATE_BUILD_TOOLS=OFF

@@ -75,11 +75,17 @@ endforeach()
 string(APPEND text "[SEE ALSO]\n.BR ffmpeg (1),\n.BR melt (1),\n.BR gst-launch-1.0 (1)\n")
 file(WRITE "${include}" "${text}")
 
+# help2man runs the program it is given through the shell and opens its
+# files by name as Perl reads them, so it only gets plain names: the tool
+# by a link beside the page, run from that folder, whatever the build
+# folder's path holds.
+file(CREATE_LINK "${TOOL}" "${folder}/nitrate" SYMBOLIC)
 # help2man takes the date of the page from SOURCE_DATE_EPOCH.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${DATE_EPOCH}
                         "${HELP2MAN}" --no-info --section=1 "--name=old, worn motion-picture film for pictures and video"
-                        --include=${include} --output=${page} "${TOOL}"
-                RESULT_VARIABLE failed)
+                        --include=nitrate.h2m --output=nitrate.1 ./nitrate
+                WORKING_DIRECTORY "${folder}" RESULT_VARIABLE failed)
+file(REMOVE "${folder}/nitrate")
 if(failed)
   message(FATAL_ERROR "help2man failed")
 endif()
