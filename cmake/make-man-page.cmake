@@ -1,7 +1,9 @@
 # Makes the man page nitrate.1.gz from the tool's own help: help2man for the
 # top level, each command's help as a section of its own, its options as a
 # list, so that the page fits any width man renders it at.
-#   cmake -DTOOL=... -DHELP2MAN=... -DGZIP=... -DOUT=.../nitrate.1.gz -DDATE_EPOCH=... -P make-man-page.cmake
+#   cmake -DTOOL=... -DHELP2MAN=... -DGZIP=... -DOUT=.../nitrate.1.gz -DDATE_EPOCH=... [-DDOCS=folder]
+#         -P make-man-page.cmake
+# DOCS: where the package's documentation pages are installed.
 get_filename_component(folder "${OUT}" DIRECTORY)
 set(include "${folder}/nitrate.h2m")
 set(page "${folder}/nitrate.1")
@@ -73,6 +75,10 @@ foreach(command IN LISTS commands)
   string(APPEND text ".SS \"nitrate ${command}\"\n${roff}")
 endforeach()
 string(APPEND text "[SEE ALSO]\n.BR ffmpeg (1),\n.BR melt (1),\n.BR gst-launch-1.0 (1)\n")
+if(DOCS)
+  string(APPEND text ".PP\nThe tool, the settings and the looks, the frei0r filter and the plug-in are described in\n"
+                     ".IR ${DOCS}/index.html .\n")
+endif()
 file(WRITE "${include}" "${text}")
 
 # help2man runs the program it is given through the shell and opens its
