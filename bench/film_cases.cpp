@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "bench/bench_cases.h"
-#include "frontend/effect_host.h"
-#include "frontend/film_timeline.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/time/film_timeline.h"
 
 namespace nitrate::bench {
 

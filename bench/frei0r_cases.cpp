@@ -5,9 +5,9 @@
 
 #include "bench/bench_cases.h"
 #include "frei0r/filter_instance.h"
-#include "frontend/checks.h"
-#include "frontend/effect_host.h"
-#include "frontend/picture.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/painting/picture.h"
+#include "frontend/settings/checks.h"
 
 namespace nitrate::bench {
 

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "bench/bench_cases.h"
-#include "frontend/checks.h"
-#include "frontend/effect_host.h"
-#include "frontend/picture.h"
-#include "frontend/pixel_passes.h"
-#include "frontend/speck_sheet.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/painting/picture.h"
+#include "frontend/painting/pixel_passes.h"
+#include "frontend/painting/speck_sheet.h"
+#include "frontend/settings/checks.h"
 
 namespace nitrate::bench {
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "bench/bench_cases.h"
-#include "frontend/builtin_picture.h"
-#include "frontend/effect_host.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/painting/builtin_picture.h"
 #include "tools/png_io.h"
 #include "tools/resize.h"
 #include "tools/webp_animation.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "frei0r/filter_instance.h"
-#include "frontend/setting_table.h"
+#include "frontend/settings/setting_table.h"
 
 namespace nitrate::frei0r {
 

@@ -8,11 +8,11 @@
 #include <new>
 #include <string>
 
-#include "frontend/checks.h"
-#include "frontend/picture.h"
-#include "frontend/setting_kinds.h"
-#include "frontend/setting_table.h"
-#include "frontend/tone.h"
+#include "frontend/painting/picture.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/settings/setting_table.h"
+#include "frontend/settings/tone.h"
 
 namespace nitrate::frei0r {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "frei0r/parameters.h"
-#include "frontend/effect_host.h"
-#include "frontend/film_timeline.h"
-#include "frontend/setting_table.h"
-#include "frontend/settings.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/settings/setting_table.h"
+#include "frontend/settings/settings.h"
+#include "frontend/time/film_timeline.h"
 
 namespace nitrate::frei0r {
 

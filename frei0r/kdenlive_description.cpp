@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "frei0r/editor_description.h"
-#include "frontend/looks.h"
-#include "frontend/tone.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/tone.h"
 
 namespace {
 

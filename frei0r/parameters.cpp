@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "frontend/tone.h"
+#include "frontend/settings/tone.h"
 
 namespace nitrate::frei0r {
 

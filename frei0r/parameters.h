@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "frontend/setting_table.h"
+#include "frontend/settings/setting_table.h"
 
 namespace nitrate::frei0r {
 

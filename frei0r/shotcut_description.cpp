@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frei0r/editor_description.h"
-#include "frontend/looks.h"
+#include "frontend/settings/looks.h"
 
 namespace {
 

@@ -27,10 +27,10 @@ extern "C" {
 #include <vector>
 
 #include "frei0r/filter_instance.h"
-#include "frontend/checks.h"
-#include "frontend/effect_host.h"
-#include "frontend/film_timeline.h"
-#include "frontend/picture.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/painting/picture.h"
+#include "frontend/settings/checks.h"
+#include "frontend/time/film_timeline.h"
 #include "tests/support/guarded_buffer.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/checks.h"
+#include "frontend/settings/checks.h"
 #include "tools/picture_io.h"
 #include "tools/png_io.h"
 #include "tools/tool_error.h"

@@ -22,14 +22,14 @@
 #include <variant>
 #include <vector>
 
-#include "frontend/checks.h"
-#include "frontend/looks.h"
-#include "frontend/memory_check.h"
-#include "frontend/scale.h"
-#include "frontend/set_values.h"
-#include "frontend/setting_kinds.h"
-#include "frontend/settings.h"
-#include "frontend/tone.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/memory_check.h"
+#include "frontend/settings/scale.h"
+#include "frontend/settings/set_values.h"
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/settings/settings.h"
+#include "frontend/settings/tone.h"
 #include "shell/set_command.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/plan_words.h"
+#include "frontend/painting/plan_words.h"
 #include "tuner/tuner_api.h"
 
 namespace {

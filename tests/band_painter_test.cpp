@@ -11,12 +11,13 @@
 #endif
 #include <vector>
 
-#include "frontend/band_painter.h"
-#include "frontend/checks.h"
-#include "frontend/effect_host.h"
-#include "frontend/looks.h"
-#include "frontend/picture.h"
-#include "frontend/settings.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/painting/band_painter.h"
+#include "frontend/painting/picture.h"
+#include "frontend/painting/pixel_passes.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/settings.h"
 #include "shell/plugin.h"
 #include "tests/support/plugin_fixture.h"
 

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "frontend/checks.h"
-#include "frontend/looks.h"
-#include "frontend/setting_doc.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/setting_doc.h"
 #ifdef NITRATE_HAVE_FREI0R
 #include "frei0r/editor_description.h"
 #endif
@@ -32,13 +32,13 @@ std::string Between(const std::string& text, const std::string& begin, const std
 
 TEST(Docs, TheSettingsTableIsTheOneTheSettingTableMakes) {
     const std::string doc = ReadText(std::string(NITRATE_SOURCE_DIR) + "/docs/settings.md");
-    EXPECT_EQ(Between(doc, "<!-- settings table: made from frontend/setting_table.cpp -->", "<!-- end of settings table -->"),
+    EXPECT_EQ(Between(doc, "<!-- settings table: made from frontend/settings/setting_table.cpp -->", "<!-- end of settings table -->"),
               frontend::SettingTableMarkdown());
 }
 
 TEST(Docs, TheLooksTableIsTheLooksOwn) {
     const std::string doc = ReadText(std::string(NITRATE_SOURCE_DIR) + "/docs/settings.md");
-    EXPECT_EQ(Between(doc, "<!-- looks table: made from frontend/looks.cpp -->", "<!-- end of looks table -->"),
+    EXPECT_EQ(Between(doc, "<!-- looks table: made from frontend/settings/looks.cpp -->", "<!-- end of looks table -->"),
               frontend::LookTableMarkdown());
 }
 
@@ -55,7 +55,7 @@ TEST(Docs, TheWindowsReadmeNamesTheDefaultsOfTheCode) {
 #ifdef NITRATE_HAVE_FREI0R
 TEST(Docs, TheFilterParametersAreTheModulesOwn) {
     const std::string doc = ReadText(std::string(NITRATE_SOURCE_DIR) + "/docs/frei0r.md");
-    EXPECT_EQ(Between(doc, "<!-- parameters table: made from frontend/setting_table.cpp and frei0r/parameters.cpp -->", "<!-- end of parameters table -->"),
+    EXPECT_EQ(Between(doc, "<!-- parameters table: made from frontend/settings/setting_table.cpp and frei0r/parameters.cpp -->", "<!-- end of parameters table -->"),
               frei0r::ParameterTableMarkdown());
 }
 #endif

@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "frontend/draw_schedule.h"
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/time/draw_schedule.h"
 
 namespace nitrate::frontend {
 namespace {

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "effect/random_source.h"
-#include "frontend/draw_sequence.h"
-#include "frontend/effect_host.h"
-#include "frontend/film_step.h"
-#include "frontend/film_timeline.h"
-#include "frontend/looks.h"
-#include "frontend/settings.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/settings.h"
+#include "frontend/time/draw_sequence.h"
+#include "frontend/time/film_step.h"
+#include "frontend/time/film_timeline.h"
 #include "shell/plugin.h"
 #include "tests/support/plugin_fixture.h"
 

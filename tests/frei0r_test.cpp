@@ -26,11 +26,11 @@ extern "C" {
 #include <frei0r.h>
 }
 
-#include "frontend/effect_host.h"
-#include "frontend/checks.h"
-#include "frontend/looks.h"
-#include "frontend/setting_table.h"
-#include "frontend/settings.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/setting_table.h"
+#include "frontend/settings/settings.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/random_bytes.h"
 #include "tuner/tuner_api.h"

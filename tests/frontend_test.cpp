@@ -9,15 +9,16 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/checks.h"
-#include "frontend/effect_host.h"
-#include "frontend/looks.h"
-#include "frontend/memory_check.h"
-#include "frontend/picture.h"
-#include "frontend/scale.h"
-#include "frontend/speck_sheet.h"
-#include "frontend/tone.h"
-#include "frontend/vignette.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/painting/picture.h"
+#include "frontend/painting/pixel_passes.h"
+#include "frontend/painting/speck_sheet.h"
+#include "frontend/painting/vignette.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/memory_check.h"
+#include "frontend/settings/scale.h"
+#include "frontend/settings/tone.h"
 #include "tests/support/guarded_buffer.h"
 #include "tests/support/plugin_fixture.h"
 

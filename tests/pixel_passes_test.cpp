@@ -1,7 +1,7 @@
 // Every twin of our own pixel passes against the reference on random rows of
 // many lengths, each row flush against a protected page at its start or at
 // its end, so that any read or write past the row faults.
-#include "frontend/pixel_passes.h"
+#include "frontend/painting/pixel_passes.h"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/checks.h"
-#include "frontend/looks.h"
-#include "frontend/setting_kinds.h"
-#include "frontend/setting_table.h"
-#include "frontend/settings.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/settings/setting_table.h"
+#include "frontend/settings/settings.h"
 #include "shell/set_command.h"
 
 namespace nitrate::frontend {

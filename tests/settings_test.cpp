@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "effect/specks.h"
-#include "frontend/checks.h"
-#include "frontend/setting_kinds.h"
-#include "frontend/settings.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/settings/settings.h"
 #include "shell/plugin.h"
 
 namespace nitrate::frontend {

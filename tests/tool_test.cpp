@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/draw_schedule.h"
-#include "frontend/setting_table.h"
+#include "frontend/settings/setting_table.h"
+#include "frontend/time/draw_schedule.h"
 #include "shell/plugin.h"
 #include "tests/support/random_bytes.h"
 #include "tools/png_io.h"

@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "frontend/draw_schedule.h"
-#include "frontend/effect_host.h"
-#include "frontend/settings.h"
-#include "frontend/speck_sheet.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/painting/speck_sheet.h"
+#include "frontend/settings/settings.h"
+#include "frontend/time/draw_schedule.h"
 
 namespace nitrate::tool {
 

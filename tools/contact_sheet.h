@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/picture.h"
+#include "frontend/painting/picture.h"
 
 namespace nitrate::tool {
 

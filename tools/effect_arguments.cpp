@@ -1,5 +1,5 @@
-#include "frontend/checks.h"
-#include "frontend/looks.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/looks.h"
 #include "tools/commands.h"
 #include "tools/png_io.h"
 #include "tools/tool_error.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "frontend/memory_check.h"
+#include "frontend/settings/memory_check.h"
 #include "tools/commands.h"
 #include "tools/memory_budget.h"
 #include "tools/progress.h"

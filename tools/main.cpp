@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "frontend/checks.h"
-#include "frontend/setting_kinds.h"
-#include "frontend/setting_table.h"
-#include "frontend/settings.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/settings/setting_table.h"
+#include "frontend/settings/settings.h"
 #include "tools/clean_stop.h"
 #include "tools/commands.h"
 #include "tools/memory_budget.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "frontend/checks.h"
-#include "frontend/memory_check.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/memory_check.h"
 
 namespace nitrate::tool {
 

@@ -10,7 +10,7 @@ extern "C" {
 #include <cstring>
 #include <string>
 
-#include "frontend/memory_check.h"
+#include "frontend/settings/memory_check.h"
 #include "tools/memory_budget.h"
 #include "tools/tool_error.h"
 

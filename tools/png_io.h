@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "frontend/picture.h"
+#include "frontend/painting/picture.h"
 
 namespace nitrate::tool {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "frontend/builtin_picture.h"
-#include "frontend/checks.h"
-#include "frontend/memory_check.h"
+#include "frontend/painting/builtin_picture.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/memory_check.h"
 #include "tools/commands.h"
 #include "tools/contact_sheet.h"
 #include "tools/in_flight.h"

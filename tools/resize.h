@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frontend/picture.h"
+#include "frontend/painting/picture.h"
 
 namespace nitrate::tool {
 

@@ -26,7 +26,7 @@ extern "C" {
 #include <tbb/global_control.h>
 #include <tbb/parallel_pipeline.h>
 
-#include "frontend/memory_check.h"
+#include "frontend/settings/memory_check.h"
 #include "tools/captured_stderr.h"
 #include "tools/clean_stop.h"
 #include "tools/commands.h"

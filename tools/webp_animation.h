@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/picture.h"
+#include "frontend/painting/picture.h"
 
 namespace nitrate::tool {
 

@@ -21,7 +21,7 @@ const page = read('page.html')
   .replace('/*STYLE*/', () => read('tuner.css'))
   .replace('/*ENGINES*/', () => `const NITRATE_ENGINES = ${JSON.stringify(engines)};\n` +
                                 `const NITRATE_VERSION = ${JSON.stringify(version ?? '')};`)
-  .replace('/*SCRIPT*/', () => ['wasi.js', 'engine.js', '../webgl/nitrate-webgl.js', 'painters.js', 'controls.js', 'tuner.js']
+  .replace('/*SCRIPT*/', () => ['../webgl/wasi.js', 'engine.js', '../webgl/nitrate-webgl.js', 'painters.js', 'controls.js', 'tuner.js']
     .map(script).join('\n'));
 writeFileSync(out, page);
 const budget = 400 * 1024;

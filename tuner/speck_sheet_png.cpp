@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "frontend/speck_sheet.h"
+#include "frontend/painting/speck_sheet.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBI_WRITE_NO_STDIO

@@ -55,8 +55,8 @@ void TunerDrawUnseen();
 
 // The next frame's plan without painting it (a Draw without the picture),
 // with what painting it takes, for a painter of the page's own: words in
-// the layout of frontend/plan_words.h, TunerPlanWords() of them, or null
-// before a start. The speck sheet is TunerSheetRgba's.
+// the layout of frontend/painting/plan_words.h, TunerPlanWords() of them,
+// or null before a start. The speck sheet is TunerSheetRgba's.
 const int32_t* TunerPlan();
 int32_t TunerPlanWords();
 

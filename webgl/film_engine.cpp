@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "effect/frame_plan.h"
-#include "frontend/checks.h"
-#include "frontend/effect_host.h"
-#include "frontend/plan_words.h"
-#include "frontend/script_buffers.h"
-#include "frontend/settings.h"
-#include "frontend/speck_sheet.h"
+#include "frontend/host/effect_host.h"
+#include "frontend/host/script_buffers.h"
+#include "frontend/painting/plan_words.h"
+#include "frontend/painting/speck_sheet.h"
+#include "frontend/settings/checks.h"
+#include "frontend/settings/settings.h"
 
 #define FILM_EXPORT(name) NITRATE_SCRIPT_EXPORT(name)
 
@@ -132,7 +132,8 @@ FILM_EXPORT(film_tick) void FilmTick() {
 }
 
 // The next Draw's plan without its picture, in the words of
-// frontend/plan_words.h, film_plan_words() of them; null before a start.
+// frontend/painting/plan_words.h, film_plan_words() of them; null before a
+// start.
 FILM_EXPORT(film_plan) const int32_t* FilmPlan() {
     Film& film = TheFilm();
     if (!film.host) return nullptr;

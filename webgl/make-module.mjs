@@ -3,12 +3,12 @@
 // plans the frames, gzipped in base64, as the module unpacks it with the
 // browser's DecompressionStream. No time or name goes into the gzip header,
 // so the module is the same for the same engine.
-//   node make-module.mjs SOURCE_FOLDER WASI.js ENGINE.wasm OUT.js VERSION
+//   node make-module.mjs SOURCE_FOLDER ENGINE.wasm OUT.js VERSION
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 
-const [folder, wasi, engine, out, version] = process.argv.slice(2);
+const [folder, engine, out, version] = process.argv.slice(2);
 const read = (path) => readFileSync(path, 'utf8');
 const packed = gzipSync(readFileSync(engine), { level: 9 }).toString('base64');
 const module = `// nitrate-webgl.js ${version}: old, worn motion-picture film for WebGL2 games.
@@ -23,7 +23,7 @@ ${read(join(folder, 'nitrate-webgl.js'))}
   const NitratePainter = root.NitratePainter;
   const NITRATE_FILM_ENGINE = ${JSON.stringify(packed)};
   const NITRATE_VERSION = ${JSON.stringify(version)};
-${read(wasi)}
+${read(join(folder, 'wasi.js'))}
 ${read(join(folder, 'film.js'))}
   NitrateFilm.version = NITRATE_VERSION;
   root.NitrateFilm = NitrateFilm;

@@ -15,7 +15,7 @@
 (function (root) {
   'use strict';
 
-  // Where things lie in the plan's words; see frontend/plan_words.h.
+  // Where things lie in the plan's words; see frontend/painting/plan_words.h.
   const PLAN = {
     layout: 0, width: 1, height: 2, running: 3, shiftRows: 4, shiftColumns: 5, speckCount: 6,
     scratchCount: 7, scratchWidth: 8, toneOn: 9, bend: 10, vignetteOn: 13, sheetWidth: 14,

@@ -206,7 +206,7 @@ before(async () => {
   tab = await browser.newPage();
   collectProblems(tab, problems);
   await tab.setContent('<!doctype html><title>GPU painter</title>');
-  await tab.addScriptTag({ content: source('../../tuner/wasi.js') });
+  await tab.addScriptTag({ content: source('../../webgl/wasi.js') });
   await tab.addScriptTag({ content: source('../../webgl/nitrate-webgl.js') });
   await tab.addScriptTag({ content: `(${harness})();` });
   const version = await tab.evaluate((bytes) => window.setUp(bytes), readFileSync(engine).toString('base64'));
