@@ -1,13 +1,15 @@
 # The release packages, made by CPack: nitrate-VERSION-windows-x86.zip from
-# the Windows build (the DLL, the tuner page and nitrate-webgl.js for game
-# makers) and nitrate_VERSION_amd64.deb from the native one (the tool, the
-# library, the frei0r filter, the Kdenlive and Shotcut descriptions, the man
-# page and nitrate-webgl.js). Both come out
-# the same byte for byte from the same sources: file times are the release
-# date (SOURCE_DATE_EPOCH, set by the presets), archive members are sorted
-# and without owners, and no build folder or time goes into the binaries
-# (see NITRATE_REPRODUCIBLE), and every folder and file has the same
-# permissions whatever the builder's umask (normalise-permissions.cmake).
+# the Windows build (the DLL, the speck sheet, the tuner page and
+# nitrate-webgl.js for game makers, with their documentation) and
+# nitrate_VERSION_amd64.deb from the native one (the tool, the plug-in
+# module, the frei0r filter with the Kdenlive and Shotcut descriptions and
+# its AppStream metadata, the man page, the web parts and the
+# documentation). Both come out the same byte for byte from the same
+# sources: file times are the release date (SOURCE_DATE_EPOCH, set by the
+# presets), archive members are sorted and without owners, and no build
+# folder or time goes into the binaries (see NITRATE_REPRODUCIBLE), and
+# every folder and file has the same permissions whatever the builder's
+# umask (normalise-permissions.cmake).
 # CPack gathers the files it packs with a pattern that starts with the build
 # folder's path, where brackets, "*" and "?" would be read as wildcards: it
 # would pack nothing, or a .deb without its dependencies, and say it made it.
@@ -110,7 +112,7 @@ else()
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
     COMMAND ${NITRATE_GZIP} -9 -n -k -f ${PROJECT_BINARY_DIR}/packaging/changelog
     DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog
-  VERBATIM)
+    VERBATIM)
   set(packaged_docs ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc} COMPONENT docs)
   # AppStream metadata, so that software centres show the parts that
@@ -144,7 +146,7 @@ else()
             -P ${PROJECT_SOURCE_DIR}/cmake/make-man-page.cmake
     DEPENDS nitrate_tool ${PROJECT_SOURCE_DIR}/cmake/make-man-page.cmake
     COMMENT "Making the man page"
-  VERBATIM)
+    VERBATIM)
   list(APPEND packaged_docs ${page})
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT docs)
   add_custom_target(nitrate_package_docs ALL DEPENDS ${packaged_docs})

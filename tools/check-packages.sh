@@ -223,6 +223,7 @@ else
     for filter in /usr/lib/frei0r-1/*.so; do
         [ "$filter" = /usr/lib/frei0r-1/nitrate.so ] || ln -s "$filter" "$user/other-filters/"
     done
+    chown -R nobody: "$user/other-filters"
     [ "$(as_user env FREI0R_PATH="$user/other-filters" "$user/kdenlive-lists.sh" "$user/kdenlive")" = "not available" ] ||
         fail "Kdenlive did not read the filter's description"
     echo "installed: nitrate --version, man -w, preview, the module loaded by its path, ffmpeg, melt, GStreamer,"
@@ -284,6 +285,7 @@ strings -el "$folder/nitrate.dll" | grep -x "$version" >/dev/null || fail "the D
 cmake -DMODULE="$folder/nitrate.dll" -DNM=i686-w64-mingw32-nm -DOBJDUMP=i686-w64-mingw32-objdump -DWINDOWS=1 \
     -P tests/check_exports.cmake
 export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
 wineserver -k 2>/dev/null || true
 wineserver -p
 wineboot -i >/dev/null 2>&1

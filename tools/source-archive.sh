@@ -24,13 +24,13 @@ commit=$(git rev-parse --verify HEAD^{commit})
 fixed=(-c tar.umask=0022 -c core.autocrlf=false -c core.eol=lf)
 tree=$commit
 changed=""
-if [ -n "$(git status --porcelain --untracked-files=normal)" ]; then
+if [ -n "$(git "${fixed[@]}" status --porcelain --untracked-files=normal)" ]; then
     # The files as they are, in an index of their own, so that the
     # checkout's own index and history stay as they were.
     index=$(mktemp)
     trap 'rm -f "$index"' EXIT
     cp "$(git rev-parse --git-path index)" "$index"
-    GIT_INDEX_FILE=$index git add -A
+    GIT_INDEX_FILE=$index git "${fixed[@]}" add -A
     date="$(git show -s --format=%ct HEAD) +0000"
     tree=$(GIT_INDEX_FILE=$index git write-tree)
     tree=$(GIT_AUTHOR_NAME=nitrate GIT_AUTHOR_EMAIL=nitrate@localhost GIT_AUTHOR_DATE=$date \
