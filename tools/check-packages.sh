@@ -13,10 +13,10 @@
 # - what every shipped binary takes from others is held against the
 #   notices both packages carry, and the check fails without one of them;
 # - installed with apt-get (as root), the tool, the man page, the plug-in
-#   module loaded by its path, and the frei0r filter in ffmpeg, melt,
-#   GStreamer, Shotcut and Kdenlive work for another user than root with no
-#   environment set, ldconfig does not list the module, and removing the
-#   package leaves nothing of it behind;
+#   module loaded by its path, the GStreamer element, and the frei0r filter
+#   in ffmpeg, melt, GStreamer, Shotcut and Kdenlive work for another user
+#   than root with no environment set, ldconfig does not list the module,
+#   and removing the package leaves nothing of it behind;
 # - from the unpacked zip, the DLL passes the module tests under Wine and the
 #   tuner page its browser test; its speck sheet gives the tool's frames
 #   with its built-in sheet;
@@ -213,6 +213,16 @@ else
         fail "melt without a filter"
     [ "$(frames melt.mkv)" != "$(frames melt-plain.mkv)" ] || fail "melt did not find the filter"
     as_user gst-inspect-1.0 frei0r-filter-nitrate >/dev/null || fail "gst-inspect-1.0 frei0r-filter-nitrate"
+    # The GStreamer element, found in GStreamer's own plug-in folder, lists
+    # itself and changes the frames.
+    as_user gst-inspect-1.0 nitrate >"$work/gst-inspect.txt" || fail "gst-inspect-1.0 nitrate"
+    grep -q "Filter/Effect/Video" "$work/gst-inspect.txt" || fail "gst-inspect-1.0 nitrate names no class"
+    gstFrames() {  # gstFrames ELEMENT...: ten frames through ELEMENT, as framemd5
+        as_user gst-launch-1.0 -q videotestsrc num-buffers=10 ! video/x-raw,format=RGBA,width=320,height=240 \
+            ! "$@" ! videoconvert ! video/x-raw,format=RGB ! filesink location=gst.rgb &&
+            as_user ffmpeg -v error -f rawvideo -pix_fmt rgb24 -s 320x240 -i gst.rgb -f framemd5 -
+    }
+    [ "$(gstFrames nitrate look=old)" != "$(gstFrames identity)" ] || fail "the GStreamer element changes no frame"
     for part in $web_parts; do as_user test -r "/usr/share/nitrate/$part" || fail "/usr/share/nitrate/$part"; done
     as_user test -r /usr/share/doc/nitrate/index.html || fail "/usr/share/doc/nitrate/index.html"
     as_user "$user/shotcut.sh" /usr/lib/frei0r-1 installed "$user/shotcut" || fail "the filter in Shotcut"
@@ -226,8 +236,8 @@ else
     chown -R nobody: "$user/other-filters"
     [ "$(as_user env FREI0R_PATH="$user/other-filters" "$user/kdenlive-lists.sh" "$user/kdenlive")" = "not available" ] ||
         fail "Kdenlive did not read the filter's description"
-    echo "installed: nitrate --version, man -w, preview, the module loaded by its path, ffmpeg, melt, GStreamer,"
-    echo "Shotcut, Kdenlive, nitrate-webgl.js and the documentation"
+    echo "installed: nitrate --version, man -w, preview, the module loaded by its path, ffmpeg, melt,"
+    echo "GStreamer (the element and the filter), Shotcut, Kdenlive, nitrate-webgl.js and the documentation"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
         { cat "$work/purge.log"; fail "apt-get purge"; }
     installed=""
