@@ -133,7 +133,7 @@ else()
   endforeach()
   # The pages for the package's parts, which the man page and
   # nitrate-webgl.js point to.
-  nitrate_doc_pages(PAGES settings tool frei0r tuner webgl plugin speed PICTURES tuner.jpg hd-comparison.jpg
+  nitrate_doc_pages(PAGES settings tool frei0r gstreamer tuner webgl plugin speed PICTURES tuner.jpg hd-comparison.jpg
                     DESTINATION ${doc})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME nitrate
           COMPONENT docs)

@@ -45,6 +45,9 @@ export const parts = {
   'libavutil-dev': { library: ['libavutil57'] },
   'libswscale-dev': { library: ['libswscale6'] },
   'libswresample-dev': { library: ['libswresample4'] },
+  'libglib2.0-dev': { library: ['libglib2.0-0'] },
+  'libgstreamer1.0-dev': { library: ['libgstreamer1.0-0'] },
+  'libgstreamer-plugins-base1.0-dev': { library: ['libgstreamer-plugins-base1.0-0'] },
 
   // The WebAssembly engines of the tuner page and nitrate-webgl.js.
   'wasi-libc': { notice: 'wasi-libc' },
