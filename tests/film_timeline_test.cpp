@@ -225,23 +225,24 @@ TEST(FilmTimeline, PlansALiveHostsDrawsAsTheGamesTicksAndDrawsMakeThem) {
         EffectHost host(97, 40, settings);
         FilmTimeline timeline(host, 97, 40, settings);
         timeline.ChangeRates({static_cast<double>(rates.film), rates.canvas, 1});
-        FramePlan planned, drawn;
+        // Plans are too large for the stack of a WebAssembly test program.
+        const auto planned = std::make_unique<FramePlan>(), drawn = std::make_unique<FramePlan>();
         int differing = 0;
         std::vector<std::vector<int32_t>> shown;
         for (uint64_t draw = 0; draw < 400; ++draw) {
             for (uint64_t tick = TicksBeforeDraw({rates.film, rates.canvas}, draw); tick > 0; --tick) game.Tick();
-            game.PlanFrame(drawn);
-            timeline.Plan(static_cast<int64_t>(draw), planned);
-            const auto words = PlanWords(planned, host.Finish(), 97, 40);
-            ASSERT_EQ(words, PlanWords(drawn, game.Finish(), 97, 40)) << "draw " << draw << " at " << rates.film;
+            game.PlanFrame(*drawn);
+            timeline.Plan(static_cast<int64_t>(draw), *planned);
+            const auto words = PlanWords(*planned, host.Finish(), 97, 40);
+            ASSERT_EQ(words, PlanWords(*drawn, game.Finish(), 97, 40)) << "draw " << draw << " at " << rates.film;
             const bool repeat = TicksBeforeDraw({rates.film, rates.canvas}, draw) == 0;
-            differing += repeat && words != shown.back() ? 1 : 0;
+            differing += repeat && !shown.empty() && words != shown.back() ? 1 : 0;
             shown.push_back(words);
         }
         EXPECT_EQ(differing > 0, rates.film < rates.canvas) << "redraws with the scratches one step on";
         for (const uint64_t draw : {150u, 3u, 4u, 399u, 0u, 200u}) {
-            timeline.Plan(static_cast<int64_t>(draw), planned);
-            EXPECT_EQ(PlanWords(planned, host.Finish(), 97, 40), shown[draw]) << "draw " << draw << " again";
+            timeline.Plan(static_cast<int64_t>(draw), *planned);
+            EXPECT_EQ(PlanWords(*planned, host.Finish(), 97, 40), shown[draw]) << "draw " << draw << " again";
         }
     }
 }
