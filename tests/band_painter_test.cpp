@@ -1,6 +1,7 @@
-// Frames painted in bands, from an RGBA picture to another, are the frames
-// the in-place road makes, byte for byte: at every look, odd size, band
-// height and thread count, with scratches and specks across band edges.
+// Frames painted in bands, from an RGBA picture to another and over RGB,
+// are the frames painted in place step after step (as the plug-in's Draw
+// paints, then toned), byte for byte: at every look, odd size, band height
+// and thread count, with scratches and specks across band edges.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,6 +20,7 @@
 #include "frontend/settings/looks.h"
 #include "frontend/settings/settings.h"
 #include "shell/plugin.h"
+#include "tests/support/host_reference.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace nitrate::frontend {
@@ -37,33 +39,37 @@ struct Road {
 };
 
 EffectSettings SettingsFor(const Road& road, const char* command = nullptr) {
-    EffectSettings settings = SettingsForLook(*FindLook(road.look));
+    EffectSettings settings = testing::SettingsForLook(*FindLook(road.look));
     settings.vignette = road.vignette;
     settings.tone = ParseTone(road.tone).value();
     if (command != nullptr) settings.values = ParseSetCommand(command).value();
     return settings;
 }
 
-// Frames of a session on both roads: the in-place Draw with its spread to
-// RGBA, and the banded painting of the plan, from RGBA to RGBA and over an
-// RGB picture with its spread. Ticks now and then, so that repeated frames
-// come too.
+// Frames of a session painted in place from each frame's plan, with their
+// spread to RGBA, and by our hosts' painting in bands, from RGBA to RGBA and
+// over an RGB picture with its spread. Ticks now and then, so that repeated
+// frames come too.
 void ExpectSameFrames(int32_t width, int32_t height, const EffectSettings& settings, int32_t threads, int frames, bool inPlace, const std::string& what) {
     EffectHost drawing(width, height, settings);
     EffectHost painting(width, height, settings);
     EffectHost overRgb(width, height, settings);
     painting.SetMostPaintThreads(threads);
     overRgb.SetMostPaintThreads(threads);
+    auto plan = std::make_unique<FramePlan>();
     for (int frame = 0; frame < frames; ++frame) {
         if (frame % 3 != 2) {
             for (EffectHost* host : {&drawing, &painting, &overRgb}) host->Tick();
         }
         const auto in = RgbaPicture(width, height, static_cast<uint32_t>(frame));
-        std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * static_cast<size_t>(height));
-        RgbaToRgb(in.data(), rgb.data(), static_cast<size_t>(width) * static_cast<size_t>(height));
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        std::vector<uint8_t> rgb(3 * pixels);
+        RgbaToRgb(in.data(), rgb.data(), pixels);
         std::vector<uint8_t> expected(in.size()), actual = inPlace ? in : std::vector<uint8_t>(in.size());
         std::vector<uint8_t> rgbPainted = rgb, rgbaPainted = in;
-        drawing.DrawToRgba(rgb.data(), in.data(), expected.data());
+        drawing.PlanFrame(*plan);
+        testing::PaintInPlace(*plan, drawing.Finish(), {width, height}, rgb.data());
+        RgbToRgba(rgb.data(), in.data(), expected.data(), pixels);
         painting.DrawRgba(inPlace ? actual.data() : in.data(), actual.data());
         ASSERT_EQ(actual, expected) << what << " frame " << frame;
         overRgb.DrawInBands(rgbPainted.data(), rgbaPainted.data());
@@ -120,32 +126,15 @@ TEST(BandPainter, BandsOfAnyHeightGiveTheSameBytes) {
                         painter.SetBandRows(rows);
                         painter.SetMostThreads(threads);
                         std::vector<uint8_t> out(in.size());
-                        painter.PaintRgba(*plan, finish, in.data(), out.data());
+                        painter.Paint(*plan, finish, {in.data(), true, nullptr, out.data(), in.data()});
                         if (expected.empty()) expected = out;
                         ASSERT_EQ(out, expected) << command << " bands of " << rows << " on " << threads << " threads";
                     }
                 }
-                // The whole frame in one band is the in-place road's.
+                // The frame painted in place step after step.
                 std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
                 RgbaToRgb(in.data(), rgb.data(), rgb.size() / 3);
-                struct Sheet {
-                    const SpeckSheet* sheet;
-                    uint8_t* rgb;
-                    int32_t width, height;
-                } target{&reference.sheet(), rgb.data(), width, height};
-                auto tables = std::make_unique<WeaveTables>();
-                BuildAveragingTable(*tables);
-                PaintPlanInPlace(*plan, *tables, {width, height}, rgb.data(), WeaveRow_C,
-                                 [](void* context, int32_t, const SpeckPlacement& speck) {
-                                     auto* t = static_cast<Sheet*>(context);
-                                     CompositeCell(*t->sheet, speck.cell, speck.x, speck.y, kSpeckOpacity, t->rgb,
-                                                   t->width, t->height);
-                                 },
-                                 &target);
-                for (int32_t y = 0; settings.tone.on && y < height; ++y) {
-                    PixelPassesFor(SimdLevel::Reference).tone(rgb.data() + 3 * static_cast<size_t>(width) * y, width,
-                                                              settings.tone.curve, vignette.RowFactors(y));
-                }
+                testing::PaintInPlace(*plan, finish, {width, height}, rgb.data());
                 std::vector<uint8_t> inPlace(in.size());
                 RgbToRgba(rgb.data(), in.data(), inPlace.data(), rgb.size() / 3);
                 ASSERT_EQ(inPlace, expected) << road.tone << " " << command << " frame " << frame;
@@ -171,13 +160,15 @@ TEST(BandPainter, AFrameWithoutTheEffectGoesOutAsItCameOrToned) {
         const auto in = RgbaPicture(size.first, size.second, 3);
         BandPainter painter(size.first, size.second, DetectSimdLevel());
         std::vector<uint8_t> out(in.size(), 7);
-        painter.PaintRgba(*plan, FrameFinish{}, in.data(), out.data());
+        const FramePictures pictures{in.data(), true, nullptr, out.data(), in.data()};
+        painter.Paint(*plan, FrameFinish{}, pictures);
         EXPECT_EQ(out, in);
         const Tone sepia = ParseTone("sepia").value();
-        painter.PaintRgba(*plan, FrameFinish{nullptr, &sepia.curve, nullptr}, in.data(), out.data());
+        const FrameFinish toned{nullptr, &sepia.curve, nullptr};
+        painter.Paint(*plan, toned, pictures);
         std::vector<uint8_t> rgb(in.size() / 4 * 3), expected(in.size());
         RgbaToRgb(in.data(), rgb.data(), rgb.size() / 3);
-        ApplyTone(sepia, rgb.data(), rgb.size() / 3);
+        testing::PaintInPlace(*plan, toned, {size.first, size.second}, rgb.data());
         RgbToRgba(rgb.data(), in.data(), expected.data(), rgb.size() / 3);
         EXPECT_EQ(out, expected);
         EXPECT_NE(out, in);

@@ -11,13 +11,16 @@
 #include <vector>
 
 #include "effect/random_source.h"
+#include "effect/frame_plan.h"
 #include "frontend/host/effect_host.h"
+#include "frontend/painting/picture.h"
 #include "frontend/settings/looks.h"
 #include "frontend/settings/settings.h"
 #include "frontend/time/draw_sequence.h"
 #include "frontend/time/film_step.h"
 #include "frontend/time/film_timeline.h"
 #include "shell/plugin.h"
+#include "tests/support/host_reference.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace nitrate::frontend {
@@ -110,9 +113,11 @@ TEST(StepFrame, GoesOnAsTheSkippedFrameDoesForAnySettings) {
         PluginMessage(*plugin, command.c_str(), SpriteData{static_cast<int32_t>(roll(40)), 9, cells});
         DrawSequence sequence(seed);
         FilmPosition position = StartPosition(*plugin, sequence);
+        auto plan = std::make_unique<FramePlan>();
         for (int frame = 0; frame < 600; ++frame) {
             ASSERT_EQ(sequence.StateAt(position.draws), plugin->random.state) << command << " frame " << frame;
-            PluginSkipFrame(*plugin);
+            PluginTimer(*plugin);
+            PluginPlanFrame(*plugin, *plan);
             StepFrame(*plugin, sequence, position);
             ASSERT_TRUE(SameState(position.state, SaveRunningState(*plugin)))
                 << screen.width << "x" << screen.height << " " << command << " cells " << cells << " frame " << frame;
@@ -129,17 +134,39 @@ struct Fresh {
 
 Fresh FreshRender(int32_t width, int32_t height, const EffectSettings& settings, int64_t n) {
     EffectHost host(width, height, settings);
-    for (int64_t frame = 0; frame < n; ++frame) host.Skip();
-    Fresh fresh{testing::TestPicture(width, height, static_cast<uint32_t>(n)), host.Running()};
+    // Beside it the plug-in as the host starts its own, for the state.
+    auto plugin = std::make_unique<Plugin>();
+    PluginInitialize(*plugin, settings.everyDraw ? "1" : "0", settings.seed, ScreenGeometry{width, height},
+                     SimdLevel::Reference);
+    const SpeckSheet& sheet = host.sheet();
+    PluginMessage(*plugin, host.sentCommand().c_str(), SpriteData{sheet.CellWidth(), sheet.image.height, sheet.cells});
+    auto plan = std::make_unique<FramePlan>();
+    for (int64_t frame = 0; frame < n; ++frame) {
+        host.Tick();
+        host.PlanFrame(*plan);
+        PluginTimer(*plugin);
+        PluginPlanFrame(*plugin, *plan);
+    }
+    Fresh fresh{testing::TestPicture(width, height, static_cast<uint32_t>(n)), SaveRunningState(*plugin)};
     host.Tick();
-    host.Draw(fresh.picture.data());
+    host.DrawInBands(fresh.picture.data());
     return fresh;
+}
+
+// Frame n of the timeline on a packed RGB picture, through the RGBA road
+// our video hosts take.
+void DrawOnRgb(FilmTimeline& timeline, int64_t n, std::vector<uint8_t>& rgb) {
+    const size_t pixels = rgb.size() / 3;
+    std::vector<uint8_t> rgba(4 * pixels, 255);
+    RgbToRgba(rgb.data(), rgba.data(), rgba.data(), pixels);
+    timeline.DrawRgba(n, rgba.data(), rgba.data());
+    RgbaToRgb(rgba.data(), rgb.data(), pixels);
 }
 
 // Settings drawn from `dice`: any look's values and more, any seed.
 EffectSettings AnySettings(uint32_t& dice) {
     const auto roll = [&dice](uint32_t below) { return ((dice = dice * 1664525u + 1013904223u) >> 8) % below; };
-    EffectSettings settings = SettingsForLook(Looks()[roll(5)]);
+    EffectSettings settings = testing::SettingsForLook(Looks()[roll(5)]);
     for (const auto& [value, below] : {std::pair{kWeave, 11u}, {kGrain, 17u}, {kFlicker, 9u}, {kScratches, 801u},
                                       {kSpecks, 801u}, {kSprite, 3u}}) {
         settings.values[value] = static_cast<int32_t>(roll(below));
@@ -169,7 +196,7 @@ TEST(FilmTimeline, EveryFrameIsTheFrameOfAFreshRenderOfItsSettings) {
                 const Fresh fresh = FreshRender(size.width, size.height, settings, n);
                 ASSERT_TRUE(SameState(timeline.Reach(n), fresh.before)) << "frame " << n << ", round " << round;
                 auto picture = testing::TestPicture(size.width, size.height, static_cast<uint32_t>(n));
-                timeline.Draw(n, picture.data());
+                DrawOnRgb(timeline, n, picture);
                 ASSERT_EQ(picture, fresh.picture) << size.width << "x" << size.height << " frame " << n << ", round "
                                                   << round << ", " << FormatSetCommand(settings.values);
             }
@@ -178,7 +205,7 @@ TEST(FilmTimeline, EveryFrameIsTheFrameOfAFreshRenderOfItsSettings) {
 }
 
 TEST(FilmTimeline, AFrameAtAChangeIsTheSameWhenScrubbedBackToIt) {
-    const EffectSettings classic = SettingsForLook(*FindLook("classic"));
+    const EffectSettings classic = testing::SettingsForLook(*FindLook("classic"));
     EffectSettings busier = classic;
     busier.values = {5, 3, 2, 400, 600, 0};
     EffectHost host(64, 48, classic);
@@ -187,17 +214,17 @@ TEST(FilmTimeline, AFrameAtAChangeIsTheSameWhenScrubbedBackToIt) {
     for (int64_t n = 0; n < 12; ++n) {
         if (n == 6) timeline.Change(busier);
         shown.push_back(testing::TestPicture(64, 48, 1));
-        timeline.Draw(n, shown.back().data());
+        DrawOnRgb(timeline, n, shown.back());
     }
     for (const int64_t n : {int64_t{6}, int64_t{11}, int64_t{6}, int64_t{7}}) {
         auto again = testing::TestPicture(64, 48, 1);
-        timeline.Draw(n, again.data());
+        DrawOnRgb(timeline, n, again);
         EXPECT_EQ(again, shown[static_cast<size_t>(n)]) << "frame " << n;
     }
 }
 
 TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
-    const EffectSettings classic = SettingsForLook(*FindLook("classic"));
+    const EffectSettings classic = testing::SettingsForLook(*FindLook("classic"));
     EffectHost host(64, 48, classic);
     FilmTimeline timeline(host, 64, 48, classic, 64 * 1024);
     timeline.Reach(4000);
@@ -207,10 +234,15 @@ TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
         timeline.Reach(0);
         timeline.Reach(4000 - rewind * 64);
         auto picture = testing::TestPicture(64, 48);
-        timeline.Draw(3999 - rewind, picture.data());
+        DrawOnRgb(timeline, 3999 - rewind, picture);
     }
     EXPECT_EQ(timeline.CheckpointBytes(), played) << "rewinds keep no checkpoint twice";
-    // Lines of many settings, each played far: the oldest give way.
+    // Lines of many settings, each played far: the oldest give way, as 40
+    // of them would take more than the budget.
+    EffectHost alone(64, 48, classic);
+    FilmTimeline oneLine(alone, 64, 48, classic);
+    oneLine.Reach(3000);
+    EXPECT_GT(40 * oneLine.CheckpointBytes(), size_t{64 * 1024});
     EffectSettings settings = classic;
     for (int mean = 0; mean < 40; ++mean) {
         settings.values[kScratches] = 100 + 10 * mean;
@@ -218,13 +250,12 @@ TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
         timeline.Reach(3000);
         ASSERT_LE(timeline.CheckpointBytes(), size_t{64 * 1024});
     }
-    EXPECT_LT(timeline.Lines(), size_t{40});
     // Still the frames of a fresh render, for a line kept and one let go.
     for (const int mean : {39, 0}) {
         settings.values[kScratches] = 100 + 10 * mean;
         timeline.Change(settings);
         auto picture = testing::TestPicture(64, 48, 2999);
-        timeline.Draw(2999, picture.data());
+        DrawOnRgb(timeline, 2999, picture);
         EXPECT_EQ(picture, FreshRender(64, 48, settings, 2999).picture) << "mean " << mean;
     }
 }

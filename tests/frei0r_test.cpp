@@ -31,6 +31,7 @@ extern "C" {
 #include "frontend/settings/looks.h"
 #include "frontend/settings/setting_table.h"
 #include "frontend/settings/settings.h"
+#include "tests/support/host_reference.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/random_bytes.h"
 #include "tuner/tuner_api.h"
@@ -262,7 +263,7 @@ std::vector<std::vector<uint8_t>> HostFrames(int32_t width, int32_t height, int 
     for (int frame = 0; frame < frames; ++frame) {
         auto rgb = RgbOf(RgbaFrame(width, height, static_cast<uint32_t>(frame)));
         host.Tick();
-        host.Draw(rgb.data());
+        host.DrawInBands(rgb.data());
         out.push_back(std::move(rgb));
     }
     return out;
@@ -281,7 +282,7 @@ TEST_P(Frei0rSizes, GiveTheToolsFramesAndKeepTheAlpha) {
         module.Set(instance, "look", "old");
         module.Set(instance, "seed", "77");
     });
-    frontend::EffectSettings settings = frontend::SettingsForLook(*frontend::FindLook("old"));
+    frontend::EffectSettings settings = testing::SettingsForLook(*frontend::FindLook("old"));
     settings.seed = 77;
     EXPECT_EQ(frames, HostFrames(c.width, c.height, 5, settings));
 }
@@ -430,7 +431,7 @@ TEST(Frei0rModule, AFilmRateOfTheHostsGivesTheFramesOfTheStream) {
         at25.push_back(RgbOf(out));
     }
     module.destruct(instance);
-    EXPECT_EQ(at25, HostFrames(64, 48, 5, frontend::SettingsForLook(*frontend::FindLook("classic"))));
+    EXPECT_EQ(at25, HostFrames(64, 48, 5, testing::SettingsForLook(*frontend::FindLook("classic"))));
 }
 
 TEST(Frei0rModule, TheFilmRateAndTimeUnitAreTheClipsFromItsFirstFrame) {
@@ -495,7 +496,7 @@ TEST(Frei0rModule, EveryParameterPushedAtItsDefaultLeavesTheLookAlone) {
     const auto pushed = ModuleFrames(module, 64, 48, 4, [&](f0r_instance_t instance, int frame) {
         if (frame == 0) PushEveryParameter(module, instance, {{"look", "old"}});
     });
-    EXPECT_EQ(pushed, HostFrames(64, 48, 4, frontend::SettingsForLook(*frontend::FindLook("old"))));
+    EXPECT_EQ(pushed, HostFrames(64, 48, 4, testing::SettingsForLook(*frontend::FindLook("old"))));
     // A project saved before there was a time unit pushes every other one.
     const auto older = ModuleFrames(module, 64, 48, 4, [&](f0r_instance_t instance, int frame) {
         if (frame == 0) PushEveryParameter(module, instance, {{"look", "old"}, {"time unit", kNotPushed}});
@@ -563,7 +564,7 @@ TEST(Frei0rModule, EveryParameterOfAnEffectChoiceChangesTheFrames) {
 TEST(Frei0rModule, ARefusedTextAmongTheDefaultsChangesNothingElse) {
     // gst-launch-1.0 ... frei0r-filter-nitrate look=old seed=0: GStreamer sets
     // every parameter before the first frame, the refused one among them.
-    const auto old = HostFrames(64, 48, 3, frontend::SettingsForLook(*frontend::FindLook("old")));
+    const auto old = HostFrames(64, 48, 3, testing::SettingsForLook(*frontend::FindLook("old")));
     const std::pair<const char*, const char*> refused[] = {
         {"seed", "0"},      {"seed", "1630217319"}, {"seed", "4294967296"}, {"scale", "abc"}, {"scale", "2x"},
         {"scale", "1,5"},   {"scale", "0.1"},       {"tone", "purple"},     {"set", "hello"}, {"set", "s,1,2,3"},
@@ -666,7 +667,7 @@ TEST(Frei0rModule, AChangeMidStreamGivesTheNewSettingsFramesAndKeepsTheLooksTone
     const auto changed = ModuleFrames(module, 64, 48, 6, [&](f0r_instance_t instance, int frame) {
         if (frame == 3) module.Set(instance, "set", "s,5,3,2,400,200,0");
     });
-    frontend::EffectSettings before = frontend::SettingsForLook(*frontend::FindLook("classic"));
+    frontend::EffectSettings before = testing::SettingsForLook(*frontend::FindLook("classic"));
     frontend::EffectSettings after = before;
     after.values = {5, 3, 2, 400, 200, 0};
     for (int frame = 0; frame < 6; ++frame) {
@@ -786,7 +787,7 @@ Frames ExpectedFrames(const std::vector<uint8_t>& picture, const frontend::Effec
     for (int frame = 0; frame < kFrontEndFrames; ++frame) {
         auto rgb = picture;
         host.Tick();
-        host.Draw(rgb.data());
+        host.DrawInBands(rgb.data());
         frames.push_back(rgb);
     }
     return frames;

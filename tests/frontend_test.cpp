@@ -20,10 +20,24 @@
 #include "frontend/settings/scale.h"
 #include "frontend/settings/tone.h"
 #include "tests/support/guarded_buffer.h"
+#include "tests/support/host_reference.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace nitrate::frontend {
 namespace {
+
+// Tones packed RGB pixels in place as our hosts do.
+void ApplyTone(const Tone& tone, uint8_t* rgb, size_t pixels) {
+    if (tone.on) BestPixelPasses().tone(rgb, pixels, tone.curve, VignetteRowFactors{});
+}
+
+// Darkens a packed RGB picture in place as our hosts do, row by row.
+void ApplyVignette(const Vignette& vignette, uint8_t* rgb, int32_t width, int32_t height) {
+    for (int32_t y = 0; y < height && vignette.on(); ++y) {
+        BestPixelPasses().vignette(rgb + 3 * static_cast<size_t>(width) * static_cast<size_t>(y),
+                                   static_cast<size_t>(width), vignette.RowFactors(y));
+    }
+}
 
 struct ToneCase {
     const char* text;
@@ -90,7 +104,7 @@ TEST(Tone, OfAColourIsTheToneItsRrggbbNames) {
 TEST(Vignette, DarkensTowardsTheEdgesMostInTheCorners) {
     constexpr int32_t kWidth = 9, kHeight = 7;
     std::vector<uint8_t> picture(kWidth * kHeight * 3, 200);
-    Vignette(0.6, kWidth, kHeight).Apply(picture.data());
+    ApplyVignette(Vignette(0.6, kWidth, kHeight), picture.data(), kWidth, kHeight);
     auto at = [&](int32_t x, int32_t y) { return picture[static_cast<size_t>(3 * (y * kWidth + x))]; };
     EXPECT_EQ(at(4, 3), 200) << "the middle is left alone";
     EXPECT_LT(at(0, 3), at(2, 3));
@@ -102,7 +116,7 @@ TEST(Vignette, DarkensTowardsTheEdgesMostInTheCorners) {
     std::vector<uint8_t> untouched(kWidth * kHeight * 3, 200);
     const Vignette off(0.0, kWidth, kHeight);
     EXPECT_FALSE(off.on());
-    off.Apply(untouched.data());
+    ApplyVignette(off, untouched.data(), kWidth, kHeight);
     EXPECT_EQ(untouched, std::vector<uint8_t>(kWidth * kHeight * 3, 200));
 }
 
@@ -264,9 +278,9 @@ TEST(SpeckSheet, CellsAreClippedToThePicture) {
     std::vector<uint8_t> picture(10 * 6 * 3, 128);
     for (auto [x, y] : {std::pair{-40, -40}, std::pair{-16, -16}, std::pair{5, 3}, std::pair{INT32_MAX, 0},
                         std::pair{INT32_MIN, INT32_MIN}}) {
-        CompositeCell(sheet, 3, x, y, 192, picture.data(), 10, 6);
+        CompositeCellRows(sheet, 3, x, y, 192, picture.data(), 10, 0, 6);
     }
-    CompositeCell(sheet, 8, 0, 0, 192, picture.data(), 10, 6);  // no such cell
+    CompositeCellRows(sheet, 8, 0, 0, 192, picture.data(), 10, 0, 6);  // no such cell
     EXPECT_NE(picture, std::vector<uint8_t>(10 * 6 * 3, 128));
 }
 
@@ -286,7 +300,7 @@ TEST(SpeckSheet, ACellEndingAtTheLastColumnAndRowCoversThemAndNothingBeyond) {
     testing::GuardedBuffer guarded(kWidth * kHeight * 3);
     uint8_t* picture = guarded.data();
     std::fill_n(picture, kWidth * kHeight * 3, 0);
-    CompositeCell(sheet, 0, kWidth - 4, kHeight - 3, 192, picture, kWidth, kHeight);
+    CompositeCellRows(sheet, 0, kWidth - 4, kHeight - 3, 192, picture, kWidth, 0, kHeight);
     const auto at = [&](int32_t x, int32_t y) { return picture[3 * (y * kWidth + x)]; };
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
@@ -297,7 +311,7 @@ TEST(SpeckSheet, ACellEndingAtTheLastColumnAndRowCoversThemAndNothingBeyond) {
     // One column further right: the cell is clipped at the last column and
     // does not run on into the next row.
     std::fill_n(picture, kWidth * kHeight * 3, 0);
-    CompositeCell(sheet, 0, kWidth - 3, 2, 192, picture, kWidth, kHeight);
+    CompositeCellRows(sheet, 0, kWidth - 3, 2, 192, picture, kWidth, 0, kHeight);
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
             const bool inCell = x >= kWidth - 3 && y >= 2 && y < 5;
@@ -306,7 +320,7 @@ TEST(SpeckSheet, ACellEndingAtTheLastColumnAndRowCoversThemAndNothingBeyond) {
     }
     // One row further down, the last row: nothing past the picture.
     std::fill_n(picture, kWidth * kHeight * 3, 0);
-    CompositeCell(sheet, 0, 0, kHeight - 2, 192, picture, kWidth, kHeight);
+    CompositeCellRows(sheet, 0, 0, kHeight - 2, 192, picture, kWidth, 0, kHeight);
     EXPECT_EQ(at(0, kHeight - 1), 192);
     EXPECT_EQ(at(3, kHeight - 2), 192);
     EXPECT_EQ(at(4, kHeight - 1), 0);
@@ -341,19 +355,19 @@ std::vector<std::vector<uint8_t>> Frames(const EffectSettings& settings, int fra
         if (change != nullptr && frame == at) host.Change(*change);
         auto picture = testing::TestPicture(64, 48);  // the same screen every frame
         host.Tick();
-        host.Draw(picture.data());
+        host.DrawInBands(picture.data());
         out.push_back(std::move(picture));
     }
     return out;
 }
 
 TEST(EffectHost, SettingsPassedAgainUnchangedChangeNothing) {
-    EffectSettings settings = SettingsForLook(*FindLook("old"));
+    EffectSettings settings = testing::SettingsForLook(*FindLook("old"));
     EXPECT_EQ(Frames(settings, 8, 3, &settings), Frames(settings, 8, 3, nullptr));
 }
 
 TEST(EffectHost, ANewSetCommandKeepsTheRunningStateAndANewSeedStartsAfresh) {
-    const EffectSettings settings = SettingsForLook(*FindLook("old"));
+    const EffectSettings settings = testing::SettingsForLook(*FindLook("old"));
     EffectSettings other = settings;
     other.values = {4, 5, 2, 250, 300, 1};  // another sprite number only: the same look
     const auto unchanged = Frames(settings, 8, 0, nullptr);

@@ -48,9 +48,10 @@ TEST(Seed, TakesDecimalDigitsOnlyAndNeverOneThatStandsStill) {
 }
 
 TEST(Vignette, TakesFiniteNumbersFromZeroToOne) {
-    for (const char* good : {"0", "1", "0.35", ".5", "1.", "0.000"}) EXPECT_TRUE(ParseVignette(good)) << good;
+    const Setting& row = *FindSetting("vignette");
+    for (const char* good : {"0", "1", "0.35", ".5", "1.", "0.000"}) EXPECT_TRUE(ReadSetting(row, good)) << good;
     for (const char* bad : {"nan", "NaN", "-nan", "inf", "-0.1", "1.5", "1e0", "0x1", "", ".", "0.5.", " 0.5"}) {
-        const Checked<double> vignette = ParseVignette(bad);
+        const Checked<SettingValue> vignette = ReadSetting(row, bad);
         EXPECT_FALSE(vignette) << bad;
         EXPECT_NE(vignette.problem().find("is not a vignette: a number from 0 to 1"), std::string::npos);
     }

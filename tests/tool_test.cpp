@@ -19,6 +19,7 @@
 #include "frontend/time/draw_schedule.h"
 #include "shell/plugin.h"
 #include "tests/support/random_bytes.h"
+#include "tools/picture_io.h"
 #include "tools/png_io.h"
 
 namespace nitrate::tool {
@@ -111,7 +112,7 @@ std::vector<uint8_t> PluginFrames(const std::vector<uint8_t>& input, int32_t wid
     const size_t frame = 3 * static_cast<size_t>(width) * static_cast<size_t>(height);
     for (size_t at = 0; at < output.size(); at += frame) {
         PluginTimer(plugin);
-        PluginDraw(plugin, output.data() + at, SpeckDrawer{});
+        PluginDraw(plugin, output.data() + at);
     }
     return output;
 }
@@ -289,7 +290,7 @@ TEST_P(PngReading, GivesSrgbBytesWithAlphaOnBlack) {
     const bool indexed = c.colorType == PNG_COLOR_TYPE_PALETTE;
     WritePng(Path("in.png"), c.width, c.height, c.bitDepth, c.colorType, c.data, c.gamma, c.interlaced,
              indexed ? palette : std::vector<png_color>{}, indexed ? std::vector<png_byte>{255, 128} : std::vector<png_byte>{});
-    const RgbImage image = ReadPngRgb(Path("in.png"));
+    const RgbImage image = ReadPicture(Path("in.png"));
     EXPECT_EQ(image.width, c.width);
     EXPECT_EQ(image.height, c.height);
     EXPECT_EQ(image.rgb, c.rgb);
@@ -355,10 +356,10 @@ TEST_F(ToolTest, PreviewWithIdentitySettingsWritesTheInputFrames) {
     const ToolRun run = Run("preview in.png --set s,0,0,0,0,0,0 --frames 2 --redraws 1 --out out");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     for (const char* frame : {"frame-0001.png", "frame-0002.png", "frame-0003.png", "frame-0004.png"}) {
-        EXPECT_EQ(ReadPngRgb(Path("out/") + frame).rgb, picture.rgb) << frame;
+        EXPECT_EQ(ReadPicture(Path("out/") + frame).rgb, picture.rgb) << frame;
     }
     EXPECT_FALSE(fs::exists(Path("out/frame-0005.png")));
-    EXPECT_GT(ReadPngRgb(Path("out/contact-sheet.png")).width, 20);
+    EXPECT_GT(ReadPicture(Path("out/contact-sheet.png")).width, 20);
     const auto webp = ReadBytes(Path("out/preview.webp"));
     ASSERT_GT(webp.size(), 12u);
     EXPECT_EQ(std::string(webp.begin() + 8, webp.begin() + 12), "WEBP");
@@ -374,8 +375,8 @@ TEST_F(ToolTest, PreviewRedrawsRepeatTheChoicesAndTheSeedFixesTheBytes) {
     for (const char* frame : {"frame-0001.png", "frame-0004.png", "contact-sheet.png", "preview.webp"}) {
         EXPECT_EQ(ReadBytes(Path("a/") + frame), ReadBytes(Path("b/") + frame)) << frame;
     }
-    EXPECT_EQ(ReadPngRgb(Path("a/frame-0002.png")).rgb, ReadPngRgb(Path("a/frame-0003.png")).rgb);
-    EXPECT_NE(ReadPngRgb(Path("a/frame-0001.png")).rgb, ReadPngRgb(Path("a/frame-0004.png")).rgb);
+    EXPECT_EQ(ReadPicture(Path("a/frame-0002.png")).rgb, ReadPicture(Path("a/frame-0003.png")).rgb);
+    EXPECT_NE(ReadPicture(Path("a/frame-0001.png")).rgb, ReadPicture(Path("a/frame-0004.png")).rgb);
 }
 
 TEST_F(ToolTest, PreviewAtTheGamesRatesDrawsAsTheGamesHostDoes) {
@@ -384,7 +385,7 @@ TEST_F(ToolTest, PreviewAtTheGamesRatesDrawsAsTheGamesHostDoes) {
         const std::string out = "run" + std::to_string(++runs);
         EXPECT_EQ(Run("preview --look ancient --outputs frames --out " + out + options).exitCode, 0) << options;
         std::vector<std::vector<uint8_t>> made;
-        for (int draw = 0; draw < count; ++draw) made.push_back(ReadPngRgb(Path(out + "/") + frontend::PreviewFrameName(draw)).rgb);
+        for (int draw = 0; draw < count; ++draw) made.push_back(ReadPicture(Path(out + "/") + frontend::PreviewFrameName(draw)).rgb);
         EXPECT_FALSE(fs::exists(Path(out + "/") + frontend::PreviewFrameName(count))) << options;
         return made;
     };
@@ -425,8 +426,8 @@ TEST_F(ToolTest, PicturesBeyondWhatWebpTakesAreAnimatedScaledDown) {
     const ToolRun run = Run("preview wide.png --frames 2 --out out");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.errors.find("preview.webp is 8200x4, scaled down by 2"), std::string::npos) << run.errors;
-    EXPECT_EQ(ReadPngRgb(Path("out/frame-0002.png")).width, 16400);
-    const RgbImage sheet = ReadPngRgb(Path("out/contact-sheet.png"));
+    EXPECT_EQ(ReadPicture(Path("out/frame-0002.png")).width, 16400);
+    const RgbImage sheet = ReadPicture(Path("out/contact-sheet.png"));
     EXPECT_GE(sheet.height, 2 * 8) << "every tile shows the picture's whole height";
 }
 

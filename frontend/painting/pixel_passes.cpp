@@ -85,8 +85,4 @@ const PixelPasses& BestPixelPasses() {
     return best;
 }
 
-void ApplyTone(const Tone& tone, uint8_t* rgb, size_t pixels) {
-    if (tone.on) BestPixelPasses().tone(rgb, pixels, tone.curve, VignetteRowFactors{});
-}
-
 }  // namespace nitrate::frontend

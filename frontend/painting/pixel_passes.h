@@ -78,8 +78,4 @@ const PixelPasses& PixelPassesFor(SimdLevel level);
 // The passes for the level this process runs at, picked once.
 const PixelPasses& BestPixelPasses();
 
-// Tones `pixels` packed RGB pixels in place with the best passes.
-struct Tone;
-void ApplyTone(const Tone& tone, uint8_t* rgb, size_t pixels);
-
 }  // namespace nitrate::frontend

@@ -219,11 +219,6 @@ Checked<SpeckSheet> SheetFromImage(RgbaImage image, int32_t cells) {
     return sheet;
 }
 
-void CompositeCell(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
-                   uint8_t* rgb, int32_t width, int32_t height) {
-    CompositeCellRows(sheet, cell, x, y, opacity, rgb, width, 0, height);
-}
-
 void CompositeCellRows(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
                        uint8_t* rows, int32_t width, int32_t first, int32_t end, int32_t pixelBytes) {
     if (cell < 0 || cell >= sheet.cells) return;

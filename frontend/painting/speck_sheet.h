@@ -24,13 +24,11 @@ SpeckSheet BuiltInSpeckSheet(double scale = 1.0);
 // SheetSizeProblem).
 Checked<SpeckSheet> SheetFromImage(RgbaImage image, int32_t cells);
 
-// Draws one cell onto a packed RGB picture with its top-left corner at
-// (x, y), its alpha scaled by opacity / 255, clipped to the picture.
-void CompositeCell(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
-                   uint8_t* rgb, int32_t width, int32_t height);
-// The same, drawing only rows `first` to `end` (exclusive) of the picture,
-// which lie one after another from `rows`, `pixelBytes` (3 or 4) a pixel;
-// a fourth byte is left as it is.
+// Draws one cell onto a picture `width` pixels wide with its top-left
+// corner at (x, y), its alpha scaled by opacity / 255,
+// clipped to the picture and to its rows `first` to `end` (exclusive), which
+// lie one after another from `rows`, `pixelBytes` (3 or 4) a pixel; a
+// fourth byte is left as it is.
 void CompositeCellRows(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
                        uint8_t* rows, int32_t width, int32_t first, int32_t end, int32_t pixelBytes = 3);
 

@@ -49,12 +49,6 @@ EffectSettings Resolve(const Choices& choices) {
     return settings;
 }
 
-EffectSettings SettingsForLook(const Look& look) {
-    Choices choices;
-    choices.Take(*FindSetting(kLookChoice), std::string(look.name));
-    return Resolve(choices);
-}
-
 namespace {
 
 // A word for a shell: as it is where that is safe, else in single quotes.

@@ -141,14 +141,4 @@ void FilmTimeline::DrawRgba(int64_t n, const uint8_t* in, uint8_t* out) {
     Step();  // on to the next frame, as playing on needs
 }
 
-void FilmTimeline::Draw(int64_t n, uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) {
-    BeginDraw(n);
-    if (rgba != nullptr) {
-        host_.DrawToRgba(rgb, alphaFrom, rgba);
-    } else {
-        host_.Draw(rgb);
-    }
-    Step();  // on to the next frame, as playing on needs
-}
-
 }  // namespace nitrate::frontend

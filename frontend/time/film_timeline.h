@@ -55,10 +55,7 @@ public:
     FilmTimeline(const FilmTimeline&) = delete;
     FilmTimeline& operator=(const FilmTimeline&) = delete;
 
-    // Draws frame n (0 or more) on a packed RGB picture of the host's size,
-    // and spreads it to `rgba` as EffectHost::DrawToRgba does where given.
-    void Draw(int64_t n, uint8_t* rgb, const uint8_t* alphaFrom = nullptr, uint8_t* rgba = nullptr);
-    // Draws frame n from the RGBA picture `in` to `out` (see
+    // Draws frame n (0 or more) from the RGBA picture `in` to `out` (see
     // EffectHost::DrawRgba).
     void DrawRgba(int64_t n, const uint8_t* in, uint8_t* out);
     // The state before frame n under the settings in force.
@@ -67,11 +64,8 @@ public:
     // and the same call again completes the change.
     void Change(const EffectSettings& settings);
 
-    // The memory the checkpoints of every line take, and the seed's table's.
+    // The memory the checkpoints of every line take.
     size_t CheckpointBytes() const { return checkpointBytes_; }
-    size_t SequenceBytes() const { return sequence_->Bytes(); }
-    // How many lines of states are kept.
-    size_t Lines() const { return lines_.size(); }
 
 private:
     // What decides the random draws of every frame, flattened: the seed,
