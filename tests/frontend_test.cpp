@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <variant>
 
 #include "frontend/host/effect_host.h"
 #include "frontend/painting/picture.h"
@@ -18,6 +20,8 @@
 #include "frontend/settings/looks.h"
 #include "frontend/settings/memory_check.h"
 #include "frontend/settings/scale.h"
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/settings/setting_table.h"
 #include "frontend/settings/tone.h"
 #include "tests/support/guarded_buffer.h"
 #include "tests/support/host_reference.h"
@@ -382,6 +386,35 @@ TEST(EffectHost, ANewSetCommandKeepsTheRunningStateAndANewSeedStartsAfresh) {
     const auto fresh = Frames(reseeded, 4, 0, nullptr);
     const auto restarted = Frames(settings, 8, 4, &reseeded);
     for (int frame = 0; frame < 4; ++frame) EXPECT_EQ(restarted[4 + frame], fresh[frame]) << frame;
+}
+
+// Two values of each kind of setting our host of the effect holds, as a
+// user types them: at least one differs from any look's.
+const std::map<SettingKind, std::array<const char*, 2>> kTwoValues = {
+    {SettingKind::SetCommand, {"s,6,9,4,500,600,0", "s,1,1,0,25,25,0"}}, {SettingKind::SetValue, {"7", "1"}},
+    {SettingKind::Tone, {"2040C0", "mono"}}, {SettingKind::Decimal, {"1", "0"}}, {SettingKind::Scale, {"2", "1"}},
+    {SettingKind::Seed, {"77", "78"}}, {SettingKind::Flag, {"1", "0"}}};
+
+TEST(EffectHost, EverySettingChangedMidStreamChangesTheLaterFrames) {
+    const EffectSettings before = testing::SettingsForLook(*FindLook("old"));
+    const auto unchanged = Frames(before, 6, 3, nullptr);
+    for (const Setting& row : SettingTable()) {
+        if (std::holds_alternative<std::monostate>(row.field)) continue;
+        const auto values = kTwoValues.find(row.kind);
+        ASSERT_NE(values, kTwoValues.end()) << row.name << ": no values of its kind here";
+        EffectSettings after = before;
+        std::string text;
+        for (const char* candidate : values->second) {
+            after = before;
+            PutSetting(row.field, after, ReadSetting(row, candidate).value());
+            text = WriteSetting(row, GetSetting(row.field, after));
+            if (text != WriteSetting(row, GetSetting(row.field, before))) break;
+        }
+        const auto changed = Frames(before, 6, 3, &after);
+        for (int frame = 3; frame < 6; ++frame) {
+            EXPECT_NE(changed[frame], unchanged[frame]) << row.name << " " << text << " from frame 3, frame " << frame;
+        }
+    }
 }
 
 TEST(EffectHost, ScalesTheWeaveTheSpecksAndTheScratches) {

@@ -366,6 +366,23 @@ TEST_F(ToolTest, PreviewWithIdentitySettingsWritesTheInputFrames) {
     EXPECT_NE(run.errors.find("4 frames of 20x12"), std::string::npos) << run.errors;
 }
 
+TEST_F(ToolTest, PreviewSaysWhatItUsedOfEachSetting) {
+    // At 960 lines the automatic scale is 2, which doubles the weave.
+    WritePngRgb(Path("in.png"), NoisePicture(960, 960, 5));
+    const ToolRun run = Run("preview in.png --look worn --tone 2040C0 --vignette 0.8 --seed 9 --every-draw "
+                            "--frames 1 --out out");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("1 frame of 960x960 with \"s,4,2,1,50,80,0\" (tone 2040C0, vignette 0.8, scale 2, "
+                              "seed 9, every-draw) in out/"),
+              std::string::npos)
+        << run.errors;
+    const ToolRun plain = Run("preview --set s,3,2,1,100,150,5 --frames 1 --out plain");
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors;
+    EXPECT_NE(plain.errors.find("with \"s,3,2,1,100,150,5\" (tone none, vignette 0, scale 1, seed 1) in plain/"),
+              std::string::npos)
+        << plain.errors;
+}
+
 TEST_F(ToolTest, PreviewRedrawsRepeatTheChoicesAndTheSeedFixesTheBytes) {
     // A redraw replays the frame's random choices, but scratches move once
     // after the new frame has painted them: the second and third draws match.

@@ -84,6 +84,12 @@ void EffectHost::PaintInBands(const FramePictures& pictures) {
 
 void EffectHost::PlanFrame(FramePlan& plan) { PluginPlanFrame(*plugin_, plan); }
 
+EffectSettings EffectHost::Used() const {
+    EffectSettings used = settings_;
+    used.scale = Scale{false, factor_};
+    return used;
+}
+
 FrameFinish EffectHost::Finish() const {
     return {&sheet_, settings_.tone.on ? &settings_.tone.curve : nullptr, &vignette_};
 }

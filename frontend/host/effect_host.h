@@ -55,6 +55,9 @@ public:
     bool StartsAfresh(const EffectSettings& settings) const;
 
     double scale() const { return factor_; }
+    // The settings in force as the frames use them: their scale resolved
+    // to its factor.
+    EffectSettings Used() const;
     // The set command as the plug-in receives it, its weave scaled: made
     // from the settings' values when they are handed over.
     const std::string& sentCommand() const { return sentCommand_; }
