@@ -54,10 +54,10 @@ if(WIN32)
           DESTINATION . COMPONENT docs)
 else()
   # Every part the package says it has, or no package.
-  foreach(part IN ITEMS nitrate nitrate_tool nitrate_frei0r)
+  foreach(part IN ITEMS nitrate nitrate_tool nitrate_frei0r nitrate_gstreamer)
     if(NOT TARGET ${part})
       message(FATAL_ERROR "The Debian package needs ${part}, which this configuration does not build "
-                          "(NITRATE_BUILD_TOOLS and NITRATE_BUILD_FREI0R must be on)")
+                          "(NITRATE_BUILD_TOOLS, NITRATE_BUILD_FREI0R and NITRATE_BUILD_GSTREAMER must be on)")
     endif()
   endforeach()
   set(CPACK_GENERATOR DEB)
@@ -66,8 +66,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION video)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # What the parts work with when it is there: the GStreamer element needs
-  # the frei0r bridge of plugins-bad, the filter a video host.
+  # What the parts work with when it is there: the frei0r filter a video
+  # host, in GStreamer through the frei0r bridge of plugins-bad (the
+  # GStreamer element needs only GStreamer's libraries, which it depends on).
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gstreamer1.0-plugins-bad, ffmpeg, melt, kdenlive, shotcut")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
@@ -76,11 +77,12 @@ else()
       "Makes a picture look like old, worn motion-picture film: weave, grain,\n"
       "flicker, dust specks and drifting scratches, exact in every frame.\n"
       "This package has the nitrate tool (the effect on PNG, JPEG and WebP\n"
-      "pictures, raw frame streams and video files), the frei0r filter for\n"
-      "ffmpeg, MLT (Kdenlive, Shotcut, melt) and GStreamer, with Kdenlive's\n"
-      "and Shotcut's descriptions of it, the plug-in as a native library\n"
-      "for game hosts, and nitrate-webgl.js, the effect for WebGL2 web games,\n"
-      "with an example page, in /usr/share/nitrate.")
+      "pictures, raw frame streams and video files), the GStreamer element\n"
+      "nitrate, the frei0r filter for ffmpeg, MLT (Kdenlive, Shotcut, melt)\n"
+      "and GStreamer, with Kdenlive's and Shotcut's descriptions of it, the\n"
+      "plug-in as a native library for game hosts, and nitrate-webgl.js,\n"
+      "the effect for WebGL2 web games, with an example page, in\n"
+      "/usr/share/nitrate.")
   string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   # The library cache is updated by dpkg's ldconfig trigger, so the
   # maintainer scripts have nothing to do.

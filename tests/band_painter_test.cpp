@@ -39,7 +39,7 @@ struct Road {
 };
 
 EffectSettings SettingsFor(const Road& road, const char* command = nullptr) {
-    EffectSettings settings = testing::SettingsForLook(*FindLook(road.look));
+    EffectSettings settings = SettingsForLook(*FindLook(road.look));
     settings.vignette = road.vignette;
     settings.tone = ParseTone(road.tone).value();
     if (command != nullptr) settings.values = ParseSetCommand(command).value();

@@ -13,7 +13,6 @@
 #include "effect/random_source.h"
 #include "effect/frame_plan.h"
 #include "frontend/host/effect_host.h"
-#include "frontend/painting/picture.h"
 #include "frontend/settings/looks.h"
 #include "frontend/settings/settings.h"
 #include "frontend/time/draw_sequence.h"
@@ -51,6 +50,29 @@ TEST(FilmFrameAt, TimesAsHostsComputeThemLandOnTheFrameTheyMean) {
         }
     }
     EXPECT_EQ(FilmFrameAt(29.0 / 25, 25.0), 29) << "29/25 x 25 is 28.999999999999996";
+}
+
+TEST(FilmFrameAt, ARateAsPanelsRoundTheVideosShowsANewFrameOnEveryVideoFrame) {
+    // The rate a panel saves, as a fraction of 120 with six digits or with
+    // three decimals, at the stream's own rate: video frame k is film frame
+    // k over ten hours.
+    struct Case {
+        double rate;
+        Rational fps;
+    };
+    const Case cases[] = {{0.208333 * 120, {25, 1}},     {0.24975 * 120, {30000, 1001}}, {29.970, {30000, 1001}},
+                          {23.976, {24000, 1001}},       {0.1998 * 120, {24000, 1001}},  {59.940, {60000, 1001}},
+                          {0.416667 * 120, {50, 1}},     {24.0004, {24, 1}},             {1.0, {1, 1}}};
+    for (const Case& c : cases) {
+        const double perSecond = static_cast<double>(c.fps.num) / static_cast<double>(c.fps.den);
+        for (int64_t k = 0; k < static_cast<int64_t>(kLongestFilm * perSecond); ++k) {
+            ASSERT_EQ(FilmFrameAt(static_cast<double>(k) / perSecond, c.rate), k)
+                << "rate " << c.rate << " at " << c.fps.num << "/" << c.fps.den;
+        }
+    }
+    // Rates that round no video rate stay as they are.
+    for (const double rate : {24.5, 24.999, 12.3456, 29.9}) EXPECT_EQ(MeantFilmRate(rate), rate) << rate;
+    EXPECT_EQ(FilmFrameAt(100.0, 24.5), 2450);
 }
 
 TEST(FilmFrameAt, NoTimeAndNoRateGiveNoFrame) {
@@ -153,20 +175,10 @@ Fresh FreshRender(int32_t width, int32_t height, const EffectSettings& settings,
     return fresh;
 }
 
-// Frame n of the timeline on a packed RGB picture, through the RGBA road
-// our video hosts take.
-void DrawOnRgb(FilmTimeline& timeline, int64_t n, std::vector<uint8_t>& rgb) {
-    const size_t pixels = rgb.size() / 3;
-    std::vector<uint8_t> rgba(4 * pixels, 255);
-    RgbToRgba(rgb.data(), rgba.data(), rgba.data(), pixels);
-    timeline.DrawRgba(n, rgba.data(), rgba.data());
-    RgbaToRgb(rgba.data(), rgb.data(), pixels);
-}
-
 // Settings drawn from `dice`: any look's values and more, any seed.
 EffectSettings AnySettings(uint32_t& dice) {
     const auto roll = [&dice](uint32_t below) { return ((dice = dice * 1664525u + 1013904223u) >> 8) % below; };
-    EffectSettings settings = testing::SettingsForLook(Looks()[roll(5)]);
+    EffectSettings settings = SettingsForLook(Looks()[roll(5)]);
     for (const auto& [value, below] : {std::pair{kWeave, 11u}, {kGrain, 17u}, {kFlicker, 9u}, {kScratches, 801u},
                                       {kSpecks, 801u}, {kSprite, 3u}}) {
         settings.values[value] = static_cast<int32_t>(roll(below));
@@ -196,7 +208,7 @@ TEST(FilmTimeline, EveryFrameIsTheFrameOfAFreshRenderOfItsSettings) {
                 const Fresh fresh = FreshRender(size.width, size.height, settings, n);
                 ASSERT_TRUE(SameState(timeline.Reach(n), fresh.before)) << "frame " << n << ", round " << round;
                 auto picture = testing::TestPicture(size.width, size.height, static_cast<uint32_t>(n));
-                DrawOnRgb(timeline, n, picture);
+                timeline.Draw(n, picture.data());
                 ASSERT_EQ(picture, fresh.picture) << size.width << "x" << size.height << " frame " << n << ", round "
                                                   << round << ", " << FormatSetCommand(settings.values);
             }
@@ -205,7 +217,7 @@ TEST(FilmTimeline, EveryFrameIsTheFrameOfAFreshRenderOfItsSettings) {
 }
 
 TEST(FilmTimeline, AFrameAtAChangeIsTheSameWhenScrubbedBackToIt) {
-    const EffectSettings classic = testing::SettingsForLook(*FindLook("classic"));
+    const EffectSettings classic = SettingsForLook(*FindLook("classic"));
     EffectSettings busier = classic;
     busier.values = {5, 3, 2, 400, 600, 0};
     EffectHost host(64, 48, classic);
@@ -214,17 +226,17 @@ TEST(FilmTimeline, AFrameAtAChangeIsTheSameWhenScrubbedBackToIt) {
     for (int64_t n = 0; n < 12; ++n) {
         if (n == 6) timeline.Change(busier);
         shown.push_back(testing::TestPicture(64, 48, 1));
-        DrawOnRgb(timeline, n, shown.back());
+        timeline.Draw(n, shown.back().data());
     }
     for (const int64_t n : {int64_t{6}, int64_t{11}, int64_t{6}, int64_t{7}}) {
         auto again = testing::TestPicture(64, 48, 1);
-        DrawOnRgb(timeline, n, again);
+        timeline.Draw(n, again.data());
         EXPECT_EQ(again, shown[static_cast<size_t>(n)]) << "frame " << n;
     }
 }
 
 TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
-    const EffectSettings classic = testing::SettingsForLook(*FindLook("classic"));
+    const EffectSettings classic = SettingsForLook(*FindLook("classic"));
     EffectHost host(64, 48, classic);
     FilmTimeline timeline(host, 64, 48, classic, 64 * 1024);
     timeline.Reach(4000);
@@ -234,7 +246,7 @@ TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
         timeline.Reach(0);
         timeline.Reach(4000 - rewind * 64);
         auto picture = testing::TestPicture(64, 48);
-        DrawOnRgb(timeline, 3999 - rewind, picture);
+        timeline.Draw(3999 - rewind, picture.data());
     }
     EXPECT_EQ(timeline.CheckpointBytes(), played) << "rewinds keep no checkpoint twice";
     // Lines of many settings, each played far: the oldest give way, as 40
@@ -255,7 +267,7 @@ TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
         settings.values[kScratches] = 100 + 10 * mean;
         timeline.Change(settings);
         auto picture = testing::TestPicture(64, 48, 2999);
-        DrawOnRgb(timeline, 2999, picture);
+        timeline.Draw(2999, picture.data());
         EXPECT_EQ(picture, FreshRender(64, 48, settings, 2999).picture) << "mean " << mean;
     }
 }

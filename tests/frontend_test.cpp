@@ -366,12 +366,12 @@ std::vector<std::vector<uint8_t>> Frames(const EffectSettings& settings, int fra
 }
 
 TEST(EffectHost, SettingsPassedAgainUnchangedChangeNothing) {
-    EffectSettings settings = testing::SettingsForLook(*FindLook("old"));
+    EffectSettings settings = SettingsForLook(*FindLook("old"));
     EXPECT_EQ(Frames(settings, 8, 3, &settings), Frames(settings, 8, 3, nullptr));
 }
 
 TEST(EffectHost, ANewSetCommandKeepsTheRunningStateAndANewSeedStartsAfresh) {
-    const EffectSettings settings = testing::SettingsForLook(*FindLook("old"));
+    const EffectSettings settings = SettingsForLook(*FindLook("old"));
     EffectSettings other = settings;
     other.values = {4, 5, 2, 250, 300, 1};  // another sprite number only: the same look
     const auto unchanged = Frames(settings, 8, 0, nullptr);
@@ -396,7 +396,7 @@ const std::map<SettingKind, std::array<const char*, 2>> kTwoValues = {
     {SettingKind::Seed, {"77", "78"}}, {SettingKind::Flag, {"1", "0"}}};
 
 TEST(EffectHost, EverySettingChangedMidStreamChangesTheLaterFrames) {
-    const EffectSettings before = testing::SettingsForLook(*FindLook("old"));
+    const EffectSettings before = SettingsForLook(*FindLook("old"));
     const auto unchanged = Frames(before, 6, 3, nullptr);
     for (const Setting& row : SettingTable()) {
         if (std::holds_alternative<std::monostate>(row.field)) continue;

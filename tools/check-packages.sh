@@ -4,8 +4,9 @@
 #   another umask and time zone, they are the same byte for byte, and every
 #   folder in them is 0755, every file 0644 or 0755;
 # - lintian finds nothing in the Debian package;
-# - installed with apt-get (as root), the tool, the man page and the frei0r
-#   filter in ffmpeg, melt, GStreamer and Shotcut work for another user than
+# - installed with apt-get (as root), the tool, the man page, the GStreamer
+#   element and the frei0r filter in ffmpeg, melt, GStreamer and Shotcut work
+#   for another user than
 #   root with no environment set, and removing the package leaves nothing of
 #   it behind;
 # - from the unpacked zip, the DLL passes the module tests under Wine and the
@@ -134,9 +135,19 @@ else
         fail "melt without a filter"
     [ "$(frames melt.mkv)" != "$(frames melt-plain.mkv)" ] || fail "melt did not find the filter"
     as_user gst-inspect-1.0 frei0r-filter-nitrate >/dev/null || fail "gst-inspect-1.0 frei0r-filter-nitrate"
+    # The GStreamer element, found in GStreamer's own plug-in folder, lists
+    # itself and changes the frames.
+    as_user gst-inspect-1.0 nitrate >"$work/gst-inspect.txt" || fail "gst-inspect-1.0 nitrate"
+    grep -q "Filter/Effect/Video" "$work/gst-inspect.txt" || fail "gst-inspect-1.0 nitrate names no class"
+    gstFrames() {  # gstFrames ELEMENT...: ten frames through ELEMENT, as framemd5
+        as_user gst-launch-1.0 -q videotestsrc num-buffers=10 ! video/x-raw,format=RGBA,width=320,height=240 \
+            ! "$@" ! videoconvert ! video/x-raw,format=RGB ! filesink location=gst.rgb &&
+            as_user ffmpeg -v error -f rawvideo -pix_fmt rgb24 -s 320x240 -i gst.rgb -f framemd5 -
+    }
+    [ "$(gstFrames nitrate look=old)" != "$(gstFrames identity)" ] || fail "the GStreamer element changes no frame"
     for part in $web_parts; do as_user test -r "/usr/share/nitrate/$part" || fail "/usr/share/nitrate/$part"; done
     as_user "$user/shotcut.sh" /usr/lib/frei0r-1 installed "$user/shotcut" || fail "the filter in Shotcut"
-    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer, Shotcut and nitrate-webgl.js"
+    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer (the element and the filter), Shotcut and nitrate-webgl.js"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
         { cat "$work/purge.log"; fail "apt-get purge"; }
     installed=""

@@ -49,6 +49,12 @@ EffectSettings Resolve(const Choices& choices) {
     return settings;
 }
 
+EffectSettings SettingsForLook(const Look& look) {
+    Choices choices;
+    choices.Take(*FindSetting(kLookChoice), std::string(look.name));
+    return Resolve(choices);
+}
+
 namespace {
 
 // A word for a shell: as it is where that is safe, else in single quotes.

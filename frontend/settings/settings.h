@@ -53,6 +53,9 @@ std::string ChosenLook(const Choices& choices);
 // own picture, without toning or vignette.
 EffectSettings Resolve(const Choices& choices);
 
+// The settings of a named look, with the default seed and scale.
+EffectSettings SettingsForLook(const Look& look);
+
 // The "nitrate preview" command line that makes the frames of these choices
 // (each spelled as the option of its name, "--weave 3", in table order), on
 // `picture` (the built-in one when empty) and with a speck sheet when

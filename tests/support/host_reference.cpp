@@ -1,12 +1,9 @@
 #include "tests/support/host_reference.h"
 
 #include <memory>
-#include <string>
 
 #include "frontend/painting/pixel_passes.h"
 #include "frontend/painting/speck_sheet.h"
-#include "frontend/settings/settings.h"
-#include "frontend/settings/setting_table.h"
 #include "shell/host_calls.h"
 
 namespace nitrate::testing {
@@ -47,12 +44,6 @@ void PaintInPlace(const FramePlan& plan, const frontend::FrameFinish& finish, co
             passes.vignette(row, width, factors);
         }
     }
-}
-
-frontend::EffectSettings SettingsForLook(const frontend::Look& look) {
-    frontend::Choices choices;
-    choices.Take(*frontend::FindSetting(frontend::kLookChoice), std::string(look.name));
-    return frontend::Resolve(choices);
 }
 
 }  // namespace nitrate::testing

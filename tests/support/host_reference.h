@@ -4,8 +4,6 @@
 
 #include "effect/frame_plan.h"
 #include "frontend/painting/band_painter.h"
-#include "frontend/settings/effect_settings.h"
-#include "frontend/settings/looks.h"
 
 namespace nitrate::testing {
 
@@ -16,8 +14,5 @@ namespace nitrate::testing {
 // vignetted row by row by the reference passes.
 void PaintInPlace(const FramePlan& plan, const frontend::FrameFinish& finish, const ScreenGeometry& screen,
                   uint8_t* rgb);
-
-// The settings a user has who chooses this look and nothing else.
-frontend::EffectSettings SettingsForLook(const frontend::Look& look);
 
 }  // namespace nitrate::testing
