@@ -4,6 +4,7 @@
 // and thread count, with scratches and specks across band edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <string>
@@ -141,6 +142,50 @@ TEST(BandPainter, BandsOfAnyHeightGiveTheSameBytes) {
             }
         }
     }
+}
+
+// Over its own picture a band reads rows below it that the bands after it
+// write: bands of every height from one row, shorter and longer than the
+// frame's row shift, on one thread and several, over RGB (as the tool and
+// the page paint) and RGBA (as a video host may), against the plan painted
+// in place.
+TEST(BandPainter, OverItsOwnPictureBandsOfAnyHeightAgainstAnyShift) {
+    const int32_t width = 53, height = 61;
+    const ScreenGeometry screen{width, height};
+    const size_t pixels = static_cast<size_t>(width) * height;
+    uint32_t longestShift = 0;
+    for (const char* command : {"s,3,9,4,800,800,0", "s,12,9,4,800,800,0", "s,60,3,2,800,800,0"}) {
+        const EffectSettings settings = SettingsFor({"old", 0.3, "sepia"}, command);
+        EffectHost host(width, height, settings);
+        auto plan = std::make_unique<FramePlan>();
+        for (int frame = 0; frame < 6; ++frame) {
+            host.Tick();
+            host.PlanFrame(*plan);
+            longestShift = std::max(longestShift, plan->shifts.rows);
+            const auto rgba = RgbaPicture(width, height, static_cast<uint32_t>(frame + 70));
+            std::vector<uint8_t> rgb(3 * pixels), expectedRgba(rgba.size());
+            RgbaToRgb(rgba.data(), rgb.data(), pixels);
+            std::vector<uint8_t> expectedRgb = rgb;
+            testing::PaintInPlace(*plan, host.Finish(), screen, expectedRgb.data());
+            RgbToRgba(expectedRgb.data(), rgba.data(), expectedRgba.data(), pixels);
+            for (int32_t rows : {1, 2, 3, 5, 8, 13}) {
+                for (int32_t threads : {1, 2, 4}) {
+                    BandPainter painter(width, height, DetectSimdLevel());
+                    painter.SetBandRows(rows);
+                    painter.SetMostThreads(threads);
+                    const std::string what = std::string(command) + " frame " + std::to_string(frame) + ", shift " +
+                                             std::to_string(plan->shifts.rows) + ", bands of " + std::to_string(rows) +
+                                             " on " + std::to_string(threads) + " threads";
+                    std::vector<uint8_t> overRgb = rgb, overRgba = rgba;
+                    painter.Paint(*plan, host.Finish(), {overRgb.data(), false, overRgb.data(), nullptr, nullptr});
+                    ASSERT_EQ(overRgb, expectedRgb) << what << ", over RGB";
+                    painter.Paint(*plan, host.Finish(), {overRgba.data(), true, nullptr, overRgba.data(), overRgba.data()});
+                    ASSERT_EQ(overRgba, expectedRgba) << what << ", over RGBA";
+                }
+            }
+        }
+    }
+    EXPECT_GT(longestShift, 13u) << "a shift longer than the longest band";
 }
 
 TEST(BandPainter, OddSizesUpToTheLargestSides) {

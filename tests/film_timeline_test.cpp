@@ -272,5 +272,25 @@ TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
     }
 }
 
+TEST(FilmTimeline, TheLineInUseKeepsItsPlaceWhenTheBudgetHoldsNoMore) {
+    // Room for a few checkpoints only: another line gives way first, and the
+    // line in use never does; frames past what it keeps are reached from its
+    // last checkpoint, and are still the frames of a fresh render.
+    const EffectSettings classic = SettingsForLook(*FindLook("classic"));
+    EffectSettings busier = classic;
+    busier.values = {5, 3, 2, 400, 600, 0};
+    EffectHost host(64, 48, classic);
+    const size_t budget = 4 * sizeof(FilmPosition);
+    FilmTimeline timeline(host, 64, 48, classic, budget);
+    timeline.Reach(1000);
+    timeline.Change(busier);
+    for (const int64_t n : {int64_t{900}, int64_t{5}, int64_t{1300}, int64_t{64}}) {
+        auto picture = testing::TestPicture(64, 48, static_cast<uint32_t>(n));
+        timeline.Draw(n, picture.data());
+        EXPECT_EQ(picture, FreshRender(64, 48, busier, n).picture) << "frame " << n;
+        EXPECT_LE(timeline.CheckpointBytes(), budget);
+    }
+}
+
 }  // namespace
 }  // namespace nitrate::frontend

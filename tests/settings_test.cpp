@@ -73,6 +73,11 @@ TEST(SetValues, OneValueIsAWholeNumberWithinThirtyTwoBits) {
         return value ? std::optional<int32_t>(std::get<int32_t>(*value)) : std::nullopt;
     };
     EXPECT_EQ(slider("grain", 0.5), 8);
+    // Between whole values, the nearest: grain's 16 at 0.3 is 4.8.
+    EXPECT_EQ(slider("grain", 0.3), 5);
+    EXPECT_EQ(slider("weave", 0.27), 3);
+    EXPECT_EQ(slider("flicker", 0.9), 7);
+    EXPECT_EQ(slider("specks", 0.0011), 1);
     EXPECT_EQ(slider("scratches", 2.0), 800);
     EXPECT_EQ(slider("weave", -1.0), 0);
     EXPECT_FALSE(slider("weave", std::nan("")));

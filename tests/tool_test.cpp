@@ -211,6 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"NoOutputs", "preview --no-webp --no-sheet --outputs webp --no-webp --out out", 0, 1, "nothing to write", 0},
         Failure{"TooManyFrames", "preview --frames 10001 --out out", 0, 2, "--frames", 0},
         Failure{"TooManyDraws", "preview --frames 5000 --redraws 2 --out out", 0, 2, "at most 10000", 0},
+        Failure{"TooManyRedraws", "preview --redraws 100 --out out", 0, 2,
+                "\"100\" is not a number of redraws: a whole number from 0 to 99", 0},
         Failure{"TickRateTooFast", "preview --tick-rate 241 --out out", 0, 2,
                 "\"241\" is not a tick rate: a whole number from 0 to 240", 0},
         Failure{"DrawRateFraction", "preview --draw-rate 12.5 --out out", 0, 2, "\"12.5\" is not a draw rate", 0},
@@ -394,6 +396,12 @@ TEST_F(ToolTest, PreviewRedrawsRepeatTheChoicesAndTheSeedFixesTheBytes) {
     }
     EXPECT_EQ(ReadPicture(Path("a/frame-0002.png")).rgb, ReadPicture(Path("a/frame-0003.png")).rgb);
     EXPECT_NE(ReadPicture(Path("a/frame-0001.png")).rgb, ReadPicture(Path("a/frame-0004.png")).rgb);
+    // As many redraws as the help offers: each of the last ones is the second draw.
+    WritePngRgb(Path("small.png"), NoisePicture(12, 8, 6));
+    const ToolRun most = Run("preview small.png --frames 1 --redraws 99 --look ancient --no-webp --no-sheet --out c");
+    ASSERT_EQ(most.exitCode, 0) << most.errors;
+    EXPECT_NE(most.errors.find("100 frames of 12x8"), std::string::npos) << most.errors;
+    EXPECT_EQ(ReadPicture(Path("c/frame-0100.png")).rgb, ReadPicture(Path("c/frame-0002.png")).rgb);
 }
 
 TEST_F(ToolTest, PreviewAtTheGamesRatesDrawsAsTheGamesHostDoes) {
