@@ -6,8 +6,8 @@
 # the module (ffmpeg does at its end) keeps its code and the thread
 # library's mapped, so no worker is left running in unmapped code.
 function(nitrate_host_module target version_script)
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
-  target_link_options(${target} PRIVATE -Wl,--version-script=${version_script} -Wl,-z,nodelete)
+  nitrate_export_list(${target} ${version_script})
+  target_link_options(${target} PRIVATE -Wl,-z,nodelete)
   if(NOT NITRATE_SANITIZE)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()

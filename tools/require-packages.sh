@@ -54,7 +54,9 @@ SANITIZER_PACKAGES=(clang libclang-rt-14-dev "${TOOL_PACKAGES[@]}" frei0r-plugin
 
 # The release packages: the Debian package (its man page, dependencies and
 # checks) from the tool's and the filter's build, the Windows zip from the
-# DLL's and the tuner page's.
-RELEASE_PACKAGES=("${TOOL_PACKAGES[@]}" frei0r-plugins-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev help2man dpkg-dev file lintian strip-nondeterminism
+# DLL's and the tuner page's, the documentation's pages of both (cmark-gfm)
+# and the source archive (git).
+RELEASE_PACKAGES=("${TOOL_PACKAGES[@]}" frei0r-plugins-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev help2man
+                  dpkg-dev file lintian strip-nondeterminism
                   unzip g++-mingw-w64-i686 clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
-                  libclang-rt-14-dev-wasm32 nodejs)
+                  libclang-rt-14-dev-wasm32 nodejs cmark-gfm git)

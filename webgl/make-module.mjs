@@ -14,7 +14,9 @@ const packed = gzipSync(readFileSync(engine), { level: 9 }).toString('base64');
 const module = `// nitrate-webgl.js ${version}: old, worn motion-picture film for WebGL2 games.
 // NitrateFilm.load(gl, { width, height, settings, bottomUp }) -> a film with
 // tick(), draw(texture), change(settings), restart(), dispose(); see
-// docs/webgl.md. Built from webgl/ and the effect's engine.
+// webgl.html: docs\\webgl.html in the Windows zip,
+// /usr/share/doc/nitrate/webgl.html from the Debian package (docs/webgl.md
+// in the sources). Built from webgl/ and the effect's engine.
 ${read(join(folder, 'nitrate-webgl.js'))}
 (function (root) {
   'use strict';
