@@ -3,8 +3,8 @@
 # nitrate-webgl.js for game makers, with their documentation) and
 # nitrate_VERSION_amd64.deb from the native one (the tool, the plug-in
 # module, the frei0r filter with the Kdenlive and Shotcut descriptions and
-# its AppStream metadata, the man page, the web parts and the
-# documentation). Both come out the same byte for byte from the same
+# its AppStream metadata, the OBS Studio filter with its own, the man page,
+# the web parts and the documentation). Both come out the same byte for byte from the same
 # sources: file times are the release date (SOURCE_DATE_EPOCH, set by the
 # presets), archive members are sorted and without owners, and no build
 # folder or time goes into the binaries (see NITRATE_REPRODUCIBLE), and
@@ -56,10 +56,11 @@ if(WIN32)
   nitrate_doc_pages(PAGES settings tuner webgl plugin PICTURES tuner.jpg DESTINATION docs)
 else()
   # Every part the package says it has, or no package.
-  foreach(part IN ITEMS nitrate nitrate_tool nitrate_frei0r nitrate_gstreamer)
+  foreach(part IN ITEMS nitrate nitrate_tool nitrate_frei0r nitrate_gstreamer nitrate_obs)
     if(NOT TARGET ${part})
       message(FATAL_ERROR "The Debian package needs ${part}, which this configuration does not build "
-                          "(NITRATE_BUILD_TOOLS, NITRATE_BUILD_FREI0R and NITRATE_BUILD_GSTREAMER must be on)")
+                          "(NITRATE_BUILD_TOOLS, NITRATE_BUILD_FREI0R, NITRATE_BUILD_GSTREAMER and NITRATE_BUILD_OBS "
+                          "must be on)")
     endif()
   endforeach()
   set(CPACK_GENERATOR DEB)
@@ -70,8 +71,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # What the parts work with when it is there: the frei0r filter a video
   # host, in GStreamer through the frei0r bridge of plugins-bad (the
-  # GStreamer element needs only GStreamer's libraries, which it depends on).
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gstreamer1.0-plugins-bad, ffmpeg, melt, kdenlive, shotcut")
+  # GStreamer element needs only GStreamer's libraries, which it depends on),
+  # the OBS filter OBS Studio.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gstreamer1.0-plugins-bad, ffmpeg, melt, kdenlive, shotcut, obs-studio")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalise-deb.cmake)
@@ -82,10 +84,10 @@ else()
       "pictures, raw frame streams and video files), the GStreamer element\n"
       "nitrate, the frei0r filter for ffmpeg, MLT (Kdenlive, Shotcut, melt)\n"
       "and GStreamer, with Kdenlive's and Shotcut's descriptions of it, the\n"
-      "plug-in as a native module that game hosts load by its path, and in\n"
-      "/usr/share/nitrate the tuner page (the look tuned on a screenshot),\n"
-      "the speck sheet as a PNG, and nitrate-webgl.js, the effect for WebGL2\n"
-      "web games, with an example.")
+      "Old Film filter for OBS Studio, the plug-in as a native module that\n"
+      "game hosts load by its path, and in /usr/share/nitrate the tuner page\n"
+      "(the look tuned on a screenshot), the speck sheet as a PNG, and\n"
+      "nitrate-webgl.js, the effect for WebGL2 web games, with an example.")
   string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   # No library of the package is on the linker's path (the plug-in module
   # has a folder of its own), so there is no library cache to update; but
@@ -133,8 +135,8 @@ else()
   endforeach()
   # The pages for the package's parts, which the man page and
   # nitrate-webgl.js point to.
-  nitrate_doc_pages(PAGES settings tool frei0r gstreamer tuner webgl plugin speed PICTURES tuner.jpg hd-comparison.jpg
-                    DESTINATION ${doc})
+  nitrate_doc_pages(PAGES settings tool frei0r gstreamer obs tuner webgl plugin speed
+                    PICTURES tuner.jpg hd-comparison.jpg obs.jpg DESTINATION ${doc})
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME nitrate
           COMPONENT docs)
   if(NOT NITRATE_HELP2MAN)

@@ -7,10 +7,16 @@
 //
 // The corpus holds tiny generated clips in several containers and codecs,
 // MPEG-TS among them (with changes of size and pixel format, several
-// sounds and subtitles). MPEG-TS is made of 188-byte packets, each starting
+// sounds and subtitles; recordings joined with cat, a clock that wraps, a
+// start an hour in), PCM sound in MOV, mov_text subtitles in MP4, a
+// Matroska file with a font and a cover attached, and interlaced video.
+// The output's container varies with the input, so that the sound is
+// copied or encoded anew (PCM in MPEG-TS and MP4), subtitles converted and
+// attached files kept or left out. MPEG-TS is made of 188-byte packets, each starting
 // with the sync byte 0x47: the mutator keeps those bytes, so that mutations
 // land in the packets' headers, timestamps and payloads rather than in
 // losing the stream.
+#include <sanitizer/common_interface_defs.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -19,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <new>
 #include <string>
@@ -74,17 +81,30 @@ const std::string& InputFile() {
 
 }  // namespace
 
+// A run keeps what the libraries print to standard error from the terminal;
+// a sanitizer's report goes to standard error as it was.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(dup(STDERR_FILENO))));
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& input = InputFile();
-    static const std::string output = Scratch(".nut");
+    // Both kinds of encoding, to RGB for a lossless encoder and to 4:2:0
+    // for a lossy one, into containers that copy, encode anew, convert or
+    // leave out what the input holds.
+    static const struct {
+        const char* codec;
+        std::string output;
+    } kOutputs[] = {{"rawvideo", Scratch(".nut")}, {"mpeg4", Scratch(".nut")}, {"mpeg4", Scratch(".mkv")},
+                    {"mpeg4", Scratch(".mp4")},    {"mpeg4", Scratch(".ts")},  {"mpeg4", Scratch(".avi")}};
+    const auto& [codec, output] = kOutputs[size % std::size(kOutputs)];
     std::ofstream(input, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     nitrate::tool::VideoArguments arguments;
     arguments.input = input;
     arguments.output = output;
-    // Both kinds of encoding: to RGB for a lossless encoder, to 4:2:0 for a
-    // lossy one.
-    arguments.codec = size % 2 == 0 ? "rawvideo" : "mpeg4";
+    arguments.codec = codec;
     arguments.memoryBudget = kBudget;
     // One thread for everything, in the runs and between them: idle workers
     // waiting for the next tiny frame, and drawing the built-in sheet

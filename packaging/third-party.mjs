@@ -44,10 +44,14 @@ export const parts = {
   'libavformat-dev': { library: ['libavformat59'] },
   'libavutil-dev': { library: ['libavutil57'] },
   'libswscale-dev': { library: ['libswscale6'] },
+  'libavfilter-dev': { library: ['libavfilter8'] },
   'libswresample-dev': { library: ['libswresample4'] },
   'libglib2.0-dev': { library: ['libglib2.0-0'] },
   'libgstreamer1.0-dev': { library: ['libgstreamer1.0-0'] },
   'libgstreamer-plugins-base1.0-dev': { library: ['libgstreamer-plugins-base1.0-0'] },
+  'libobs-dev': { library: ['libobs0'] },
+  // libobs's headers take their vector types from SIMDe's.
+  'libsimde-dev': { notice: 'simde' },
 
   // The WebAssembly engines of the tuner page and nitrate-webgl.js.
   'wasi-libc': { notice: 'wasi-libc' },
@@ -99,6 +103,12 @@ export const notices = {
     name: 'stb',
     about: 'stb, the picture resizing and the contact sheet\'s font of the nitrate tool',
     copyright: '/usr/share/doc/libstb-dev/copyright',
+    take: [/^Files: \*$/m],
+  },
+  'simde': {
+    name: 'SIMDe',
+    about: 'SIMDe\'s headers, through which libobs\'s headers give the OBS filter its vector types',
+    copyright: '/usr/share/doc/libsimde-dev/copyright',
     take: [/^Files: \*$/m],
   },
   'onetbb': {

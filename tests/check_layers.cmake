@@ -4,8 +4,8 @@
 # (shell); beside each other, the module's boundary with the game's host
 # (module) and the folders our own hosts share (frontend/: its settings,
 # then the painting, our host of the effect and the frames in time); our
-# hosts, the tuner page last, as it is made with the WebGL module's painter
-# and WASI calls; then the benchmark, fuzz targets and tests. Only the
+# hosts, the tuner page and the OBS filter last, as they are made with the
+# WebGL module's painter (and the page with its WASI calls); then the benchmark, fuzz targets and tests. Only the
 # tests, which load the built module, may name the boundary's entry points.
 #   cmake -DSOURCE_DIR=TREE -P check_layers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -17,11 +17,12 @@ set(uses_frontend/settings effect shell frontend/settings)
 set(uses_frontend/painting ${uses_frontend/settings} frontend/painting)
 set(uses_frontend/host ${uses_frontend/painting} frontend/host)
 set(uses_frontend/time ${uses_frontend/host} frontend/time)
-set(hosts tools frei0r gstreamer webgl tuner)
+set(hosts tools frei0r gstreamer webgl tuner obs)
 foreach(host tools frei0r gstreamer webgl)
   set(uses_${host} effect shell ${frontend} ${host})
 endforeach()
 set(uses_tuner ${uses_webgl} tuner)
+set(uses_obs ${uses_webgl} obs)
 set(uses_bench effect shell ${frontend} ${hosts} bench tests)
 set(uses_fuzz ${uses_bench} fuzz)
 set(uses_tests ${uses_fuzz} module)

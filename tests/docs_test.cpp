@@ -13,6 +13,9 @@
 #ifdef NITRATE_HAVE_FREI0R
 #include "frei0r/editor_description.h"
 #endif
+#ifdef NITRATE_HAVE_OBS
+#include "obs/filter_rows.h"
+#endif
 
 namespace nitrate {
 namespace {
@@ -51,6 +54,15 @@ TEST(Docs, TheWindowsReadmeNamesTheDefaultsOfTheCode) {
     std::replace(sizes.begin(), sizes.end(), '\n', ' ');
     EXPECT_NE(sizes.find("from " + frontend::SupportedSizes() + "."), std::string::npos) << sizes;
 }
+
+#ifdef NITRATE_HAVE_OBS
+TEST(Docs, TheObsPropertiesAreTheFiltersOwn) {
+    const std::string doc = ReadText(std::string(NITRATE_SOURCE_DIR) + "/docs/obs.md");
+    EXPECT_EQ(Between(doc, "<!-- properties table: made from frontend/settings/setting_table.cpp and obs/filter_rows.cpp -->",
+                      "<!-- end of properties table -->"),
+              obs_film::PropertiesMarkdown());
+}
+#endif
 
 #ifdef NITRATE_HAVE_FREI0R
 TEST(Docs, TheFilterParametersAreTheModulesOwn) {

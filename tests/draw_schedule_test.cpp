@@ -47,6 +47,32 @@ TEST(DrawSchedule, TicksComeInTimeOrderAndFirstAtTheSameMoment) {
     EXPECT_EQ(Made({1, 240}, 240, late), "1" + std::string(239, '0'));
 }
 
+TEST(FilmDrawAt, ALiveHostsDrawsAreTheScheduleOfTheSameRates) {
+    // Whole rates: the draws the tool orders, frame by frame.
+    for (const uint32_t canvas : {24u, 25u, 30u, 50u, 60u, 144u}) {
+        for (uint32_t film = 1; film <= 120; ++film) {
+            int64_t frame = -1;
+            for (uint64_t draw = 0; draw < 1500; ++draw) {
+                const bool fresh = TicksBeforeDraw({film, canvas}, draw) > 0;
+                frame += fresh ? 1 : 0;
+                ASSERT_EQ(FilmDrawAt(draw, film, canvas, 1), (FilmDraw{frame, !fresh}))
+                    << "draw " << draw << ", film " << film << " on a canvas of " << canvas;
+            }
+        }
+    }
+    // Rates as fractions: 23.976 film frames on a 29.97 canvas take four
+    // frames of every five draws, 29.97 on 59.94 every other draw, the same
+    // after ten hours.
+    const double film = 24000.0 / 1001, ntsc = 30000.0 / 1001;
+    for (const uint64_t from : {uint64_t{0}, uint64_t{10} * 3600 * 30}) {
+        for (uint64_t draw = from; draw < from + 100; ++draw) {
+            EXPECT_EQ(FilmDrawAt(draw, film, 30000, 1001), (FilmDraw{int64_t(draw * 4 / 5), draw % 5 == 1}))
+                << draw;
+            EXPECT_EQ(FilmDrawAt(draw, ntsc, 60000, 1001), (FilmDraw{int64_t(draw / 2), draw % 2 == 1})) << draw;
+        }
+    }
+}
+
 TEST(DrawSchedule, RatesAreWholeNumbersWithinTheirRows) {
     EXPECT_EQ(*ParseRate("tick-rate", "0"), 0u);
     EXPECT_EQ(*ParseRate("tick-rate", "240"), 240u);

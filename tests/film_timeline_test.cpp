@@ -15,6 +15,8 @@
 #include "frontend/host/effect_host.h"
 #include "frontend/settings/looks.h"
 #include "frontend/settings/settings.h"
+#include "frontend/painting/plan_words.h"
+#include "frontend/time/draw_schedule.h"
 #include "frontend/time/draw_sequence.h"
 #include "frontend/time/film_step.h"
 #include "frontend/time/film_timeline.h"
@@ -119,7 +121,7 @@ TEST(DrawSequence, GivesTheStateAfterAnyNumberOfDrawsInAnyOrder) {
     }
 }
 
-TEST(StepFrame, GoesOnAsTheSkippedFrameDoesForAnySettings) {
+TEST(StepFrame, GoesOnAsTheSkippedFrameOrARedrawDoesForAnySettings) {
     uint32_t dice = 5;
     const auto roll = [&dice](uint32_t below) { return ((dice = dice * 1664525u + 1013904223u) >> 8) % below; };
     for (int run = 0; run < 40; ++run) {
@@ -138,9 +140,14 @@ TEST(StepFrame, GoesOnAsTheSkippedFrameDoesForAnySettings) {
         auto plan = std::make_unique<FramePlan>();
         for (int frame = 0; frame < 600; ++frame) {
             ASSERT_EQ(sequence.StateAt(position.draws), plugin->random.state) << command << " frame " << frame;
-            PluginTimer(*plugin);
-            PluginPlanFrame(*plugin, *plan);
-            StepFrame(*plugin, sequence, position);
+            if (frame % 3 == 2 || frame % 7 == 6) {
+                PluginPlanFrame(*plugin, *plan);  // a Draw without a tick
+                StepRepeat(*plugin, sequence, position);
+            } else {
+                PluginTimer(*plugin);
+                PluginPlanFrame(*plugin, *plan);
+                StepFrame(*plugin, sequence, position);
+            }
             ASSERT_TRUE(SameState(position.state, SaveRunningState(*plugin)))
                 << screen.width << "x" << screen.height << " " << command << " cells " << cells << " frame " << frame;
         }
@@ -212,6 +219,43 @@ TEST(FilmTimeline, EveryFrameIsTheFrameOfAFreshRenderOfItsSettings) {
                 ASSERT_EQ(picture, fresh.picture) << size.width << "x" << size.height << " frame " << n << ", round "
                                                   << round << ", " << FormatSetCommand(settings.values);
             }
+        }
+    }
+}
+
+TEST(FilmTimeline, PlansALiveHostsDrawsAsTheGamesTicksAndDrawsMakeThem) {
+    // A canvas drawing at 60 and 50 a second, the film at 24 and at more
+    // than the canvas: each draw's plan is the one a game's host makes
+    // ticking at the film rate, redraws included (whose scratches stand one
+    // step on, and whose aging frees other scratches later), in whatever
+    // order the draws are asked for.
+    EffectSettings settings = SettingsForLook(*FindLook("old"));
+    settings.values[kScratches] = 800;  // scratches that drift, so that a redraw differs
+    struct Rates {
+        uint32_t film, canvas;
+    };
+    for (const Rates rates : {Rates{24, 60}, Rates{24, 50}, Rates{90, 60}, Rates{1, 60}}) {
+        EffectHost game(97, 40, settings);
+        EffectHost host(97, 40, settings);
+        FilmTimeline timeline(host, 97, 40, settings);
+        timeline.ChangeRates({static_cast<double>(rates.film), rates.canvas, 1});
+        FramePlan planned, drawn;
+        int differing = 0;
+        std::vector<std::vector<int32_t>> shown;
+        for (uint64_t draw = 0; draw < 400; ++draw) {
+            for (uint64_t tick = TicksBeforeDraw({rates.film, rates.canvas}, draw); tick > 0; --tick) game.Tick();
+            game.PlanFrame(drawn);
+            timeline.Plan(static_cast<int64_t>(draw), planned);
+            const auto words = PlanWords(planned, host.Finish(), 97, 40);
+            ASSERT_EQ(words, PlanWords(drawn, game.Finish(), 97, 40)) << "draw " << draw << " at " << rates.film;
+            const bool repeat = TicksBeforeDraw({rates.film, rates.canvas}, draw) == 0;
+            differing += repeat && words != shown.back() ? 1 : 0;
+            shown.push_back(words);
+        }
+        EXPECT_EQ(differing > 0, rates.film < rates.canvas) << "redraws with the scratches one step on";
+        for (const uint64_t draw : {150u, 3u, 4u, 399u, 0u, 200u}) {
+            timeline.Plan(static_cast<int64_t>(draw), planned);
+            EXPECT_EQ(PlanWords(planned, host.Finish(), 97, 40), shown[draw]) << "draw " << draw << " again";
         }
     }
 }

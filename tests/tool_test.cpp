@@ -21,22 +21,12 @@
 #include "tests/support/random_bytes.h"
 #include "tools/picture_io.h"
 #include "tools/png_io.h"
+#include "tests/support/tool_fixture.h"
 
 namespace nitrate::tool {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int exitCode;
-    std::vector<uint8_t> output;
-    std::string errors;
-};
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 std::vector<uint8_t> Noise(size_t size, uint32_t seed) { return testing::RandomBytes(size, seed); }
 
@@ -47,39 +37,6 @@ RgbImage NoisePicture(int32_t width, int32_t height, uint32_t seed) {
     picture.rgb = Noise(static_cast<size_t>(width) * static_cast<size_t>(height) * 3, seed);
     return picture;
 }
-
-class ToolTest : public ::testing::Test {
-public:
-    void SetUp() override {
-        // Parameterised names hold a "/": one folder per test, not a tree.
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::replace(name.begin(), name.end(), '/', '-');
-        folder_ = fs::temp_directory_path() / ("nitrate-tool-test-" + std::to_string(getpid()) + "-" + name);
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-
-    // The tool with these arguments, run in the test's folder.
-    ToolRun Run(const std::string& arguments, const std::vector<uint8_t>& input = {}) {
-        return Shell(std::string("'") + NITRATE_TOOL_PATH + "' " + arguments, input);
-    }
-
-    ToolRun Shell(const std::string& commandLine, const std::vector<uint8_t>& input = {}) {
-        const std::string in = Path("stdin"), out = Path("stdout"), err = Path("stderr");
-        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
-                                                  static_cast<std::streamsize>(input.size()));
-        const std::string command = "cd '" + folder_.string() + "' && (" + commandLine + ") <'" + in + "' >'" +
-                                    out + "' 2>'" + err + "'";
-        const int status = std::system(command.c_str());
-        const auto errors = ReadBytes(err);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), std::string(errors.begin(), errors.end())};
-    }
-
-    fs::path folder_;
-};
 
 constexpr size_t kFrame = 16 * 8 * 3;
 
@@ -456,21 +413,6 @@ TEST_F(ToolTest, PicturesBeyondWhatWebpTakesAreAnimatedScaledDown) {
     EXPECT_GE(sheet.height, 2 * 8) << "every tile shows the picture's whole height";
 }
 
-// A clip with sound made by ffmpeg in the test's folder.
-void MakeClip(ToolTest& test, const std::string& name, const std::string& size, const std::string& extra = "") {
-    // testsrc takes odd sizes; 4:4:4 H.264 holds them.
-    const ToolRun made = test.Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=" + size +
-                                    ":rate=25:duration=1.2 -f lavfi -i sine=frequency=440:duration=1.2 -c:v libx264 "
-                                    "-pix_fmt yuv444p -c:a aac -shortest made-" + name + " && ffmpeg -v error -y -i made-" +
-                                    name + " -c copy " + extra + " " + name);
-    ASSERT_EQ(made.exitCode, 0) << made.errors;
-}
-
-std::string Probe(ToolTest& test, const std::string& file, const std::string& entries) {
-    const ToolRun probe = test.Shell("ffprobe -v error -show_entries " + entries + " -of csv=p=0 " + file);
-    return std::string(probe.output.begin(), probe.output.end());
-}
-
 // A tagged clip as a camera makes one: its colours in `matrix` (as ffmpeg
 // names them) and `range` (tv: limited, pc: full), made by ffmpeg.
 void MakeTaggedClip(ToolTest& test, const std::string& name, const std::string& size, const std::string& matrix,
@@ -574,7 +516,9 @@ TEST_F(ToolTest, VideoFailuresGetOneLineAndLeaveNothingBehind) {
     // that is ignored, so the write fails as on a full disk.
     const ToolRun full = Shell("ulimit -f 20; trap '' XFSZ; '" + std::string(NITRATE_TOOL_PATH) + "' video clip.mp4 full.mkv --codec ffv1");
     EXPECT_EQ(full.exitCode, 1) << full.errors;
-    EXPECT_NE(full.errors.find("full.mkv: cannot write (File too large)"), std::string::npos) << full.errors;
+    EXPECT_NE(full.errors.find("full.mkv: not written, stopped at"), std::string::npos) << full.errors;
+    EXPECT_NE(full.errors.find("(File too large)"), std::string::npos) << full.errors;
+    EXPECT_EQ(full.errors.find('\n'), full.errors.size() - 1) << "one line: " << full.errors;
     EXPECT_FALSE(fs::exists(Path("full.mkv")) || fs::exists(Path("full.mkv.part")));
 }
 
@@ -721,14 +665,11 @@ TEST_F(ToolTest, VideoKeepsTheTitleDateLanguagesChaptersAndSubtitles) {
         for (const char* word : {"Holiday", "2024-05-01T10:00:00", "eng", "fra", "Opening", "Ending"}) {
             EXPECT_NE(made.find(word), std::string::npos) << out << " keeps " << word << ": " << made;
         }
+        // MP4 holds no SubRip: its text comes as MP4's own subtitles.
         const bool mkv = std::string(out) == "out.mkv";
-        EXPECT_EQ(Probe(*this, out, "stream=codec_name").find("subrip") != std::string::npos, mkv) << out;
-        EXPECT_EQ(made.find("deu") != std::string::npos, mkv) << out;
-        // MP4 holds no SubRip: said, in a line of its own before the last.
-        EXPECT_EQ(run.errors.find("out.mp4: its container cannot hold the subtitles of stream 3 (subrip), left out; .mkv "
-                                  "holds them\n") != std::string::npos,
-                  !mkv)
-            << run.errors;
+        EXPECT_NE(Probe(*this, out, "stream=codec_name").find(mkv ? "subrip" : "mov_text"), std::string::npos) << out;
+        EXPECT_NE(made.find("deu"), std::string::npos) << out;
+        EXPECT_NE(Shell(std::string("ffmpeg -v error -i ") + out + " -map 0:s -f srt -").output.size(), 0u) << out;
     }
 }
 
@@ -744,15 +685,17 @@ std::map<std::string, double> StartTimes(ToolTest& test, const std::string& file
     return starts;
 }
 
-TEST_F(ToolTest, VideoKeepsTheStartTimesOfTheSourcesStreams) {
+TEST_F(ToolTest, VideoStartsWhereItsContainerPlaysFromWithTheSoundInStep) {
     // AAC's first packet primes the decoder at a time before zero, which
-    // Matroska and MPEG-TS cannot hold; a broadcast's streams start late.
+    // Matroska and MPEG-TS cannot hold; a broadcast's streams start late,
+    // which a broadcast's own container keeps and a file starts at zero.
     MakeClip(*this, "clip.mp4", "160x120");
     MakeClip(*this, "clip.ts", "160x120");
     const struct {
         const char *in, *out;
-    } cases[] = {{"clip.mp4", "out.mp4"}, {"clip.mp4", "out.mkv"}, {"clip.mp4", "out.mov"},
-                 {"clip.ts", "out.ts"},   {"clip.ts", "out.mkv"},  {"clip.ts", "out.mp4"}};
+        bool fromZero;
+    } cases[] = {{"clip.mp4", "out.mp4", false}, {"clip.mp4", "out.mkv", false}, {"clip.mp4", "out.mov", false},
+                 {"clip.ts", "out.ts", false},   {"clip.ts", "out.mkv", true},   {"clip.ts", "out.mp4", true}};
     for (const auto& c : cases) {
         const std::string name = std::string(c.in) + " to " + c.out;
         const ToolRun run = Run(std::string("video ") + c.in + " " + c.out + " --look old");
@@ -760,9 +703,16 @@ TEST_F(ToolTest, VideoKeepsTheStartTimesOfTheSourcesStreams) {
         const std::map<std::string, double> source = StartTimes(*this, c.in), made = StartTimes(*this, c.out);
         ASSERT_EQ(source.size(), 2u) << name;
         ASSERT_EQ(made.size(), 2u) << name;
-        for (const auto& [type, start] : source) {
-            // Within a millisecond, the finest some containers' times hold.
-            EXPECT_NEAR(made.at(type), start, 0.001) << name << ": the " << type << " starts where it started";
+        if (!c.fromZero) {
+            for (const auto& [type, start] : source) {
+                // Within a millisecond, the finest some containers' times hold.
+                EXPECT_NEAR(made.at(type), start, 0.001) << name << ": the " << type << " starts where it started";
+            }
+        } else {
+            EXPECT_NEAR(std::min(made.at("audio"), made.at("video")), 0.0, 0.001) << name << ": starts at zero";
+            // The sound as far from the pictures as it was, to the muxers'
+            // rounding of the first frame's reordering delay.
+            EXPECT_NEAR(made.at("video") - made.at("audio"), source.at("video") - source.at("audio"), 0.02) << name;
         }
         fs::remove(Path(c.out));
     }

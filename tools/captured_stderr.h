@@ -19,6 +19,9 @@ public:
     // The last line written so far, without its end.
     std::string LastLine() const;
 
+    // Standard error as it was before, for the tool's own lines.
+    int original() const { return saved_ >= 0 ? saved_ : 2; }
+
 private:
     int saved_ = -1;
     int capture_ = -1;

@@ -13,9 +13,9 @@
 # - what every shipped binary takes from others is held against the
 #   notices both packages carry, and the check fails without one of them;
 # - installed with apt-get (as root), the tool, the man page, the plug-in
-#   module loaded by its path, the GStreamer element, and the frei0r filter
-#   in ffmpeg, melt, GStreamer, Shotcut and Kdenlive work for another user
-#   than root with no environment set, ldconfig does not list the module,
+#   module loaded by its path, the GStreamer element, the frei0r filter in
+#   ffmpeg, melt, GStreamer, Shotcut and Kdenlive, and the OBS filter in OBS
+#   Studio work for another user than root with no environment set, ldconfig does not list the module,
 #   and removing the package leaves nothing of it behind;
 # - from the unpacked zip, the DLL passes the module tests under Wine and the
 #   tuner page its browser test; its speck sheet gives the tool's frames
@@ -27,8 +27,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/require-packages.sh
-require_packages "${RELEASE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" chromium man-db \
-    appstream kdenlive dbus-daemon
+require_packages "${RELEASE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${OBS_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" \
+    chromium man-db appstream kdenlive dbus-daemon
 
 step() { printf '\n== %s\n' "$*"; }
 fail() { echo "package check failed: $*" >&2; exit 1; }
@@ -178,7 +178,7 @@ else
     mkdir -p "$home"
     # The scripts that user runs, in its own folder: the sources may lie in
     # a folder only their owner may enter (as one made by mktemp -d).
-    cp -r tests/shotcut.sh tests/kdenlive-lists.sh tests/support "$user/"
+    cp -r tests/shotcut.sh tests/kdenlive-lists.sh tests/support tests/obs "$user/"
     chown -R nobody: "$user"
     as_user() {
         (cd "$user" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME="$home" runuser -u nobody -- "$@")
@@ -236,8 +236,11 @@ else
     chown -R nobody: "$user/other-filters"
     [ "$(as_user env FREI0R_PATH="$user/other-filters" "$user/kdenlive-lists.sh" "$user/kdenlive")" = "not available" ] ||
         fail "Kdenlive did not read the filter's description"
+    # The OBS filter as OBS finds it installed: every look, byte for byte.
+    as_user xvfb-run -a -s "-screen 0 1280x800x24" python3 "$user/obs/obs_filter_test.py" nitrate installed installed \
+        "$user/obs-test" ImageSource.test_every_look_and_the_settings_beside_them || fail "the filter in OBS Studio"
     echo "installed: nitrate --version, man -w, preview, the module loaded by its path, ffmpeg, melt,"
-    echo "GStreamer (the element and the filter), Shotcut, Kdenlive, nitrate-webgl.js and the documentation"
+    echo "GStreamer (the element and the filter), Shotcut, Kdenlive, OBS Studio, nitrate-webgl.js and the documentation"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
         { cat "$work/purge.log"; fail "apt-get purge"; }
     installed=""

@@ -66,6 +66,7 @@ struct VideoArguments {
     int32_t quality = 16;  // x264's constant rate factor: lower is better
     uint64_t memoryBudget = 0;  // bytes the run may take; 0: MemoryBudget()
     unsigned mostThreads = 0;   // 0: as many as the cores and the budget allow
+    bool keepFields = false;    // interlaced frames as they are, not deinterlaced
 };
 
 inline constexpr int32_t kMostDraws = static_cast<int32_t>(frontend::kMostPreviewDraws);  // frames times (redraws + 1)

@@ -76,6 +76,7 @@ std::optional<std::string> FilterMemoryProblem(int32_t width, int32_t height) {
 }
 
 int RunFilter(const FilterArguments& arguments) {
+    if (auto problem = FilterMemoryProblem(arguments.width, arguments.height)) throw ToolError(*problem);
     try {
         return Filter(arguments);
     } catch (const std::bad_alloc&) {

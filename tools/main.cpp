@@ -29,7 +29,8 @@ CLI::Validator Checked(std::function<std::string(const std::string&)> problem, c
 const CLI::Validator kNotEmpty =
     Checked([](const std::string& text) { return text.empty() ? "the output folder must be named" : ""; }, "DIR");
 
-// WIDTHxHEIGHT of a frame the effect supports and that fits in memory.
+// WIDTHxHEIGHT of a frame the effect supports (whether it fits in memory is
+// the run's to say, as for any input).
 CLI::Validator FrameSize(FilterArguments& filter) {
     return Checked(
         [&filter](const std::string& text) -> std::string {
@@ -39,7 +40,6 @@ CLI::Validator FrameSize(FilterArguments& filter) {
                 return "\"" + text + "\" is not WIDTHxHEIGHT, such as 640x480";
             }
             if (auto problem = frontend::PictureSizeProblem(width, height)) return *problem;
-            if (auto problem = FilterMemoryProblem(width, height)) return *problem;
             filter.width = width;
             filter.height = height;
             return "";
@@ -239,6 +239,9 @@ int main(int argc, char** argv) {
                      "H.264's constant rate factor, 0 (lossless) to " + std::to_string(kWorstQuality) + " (default " +
                          std::to_string(VideoArguments{}.quality) + ")")
         ->check(WholeNumber("a quality", 0, kWorstQuality));
+    videoCommand->add_flag("--keep-fields", video.keepFields,
+                           "keep an interlaced video's fields as they are (by default its frames are deinterlaced before "
+                           "the effect, which would otherwise double each field's comb)");
 
     auto* looksCommand = app.add_subcommand("looks", "list the named looks with their set commands, tones and vignettes");
     // Listed in the help; answered before parsing, as its argument names a

@@ -1,6 +1,8 @@
 #include "tools/memory_budget.h"
 
 #include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -17,6 +19,8 @@ namespace {
 constexpr uint64_t kUnknownMachine = uint64_t{8} << 30;  // assume a small machine
 // A thread's stack and what the libraries keep for it.
 constexpr uint64_t kBytesPerThread = uint64_t{16} << 20;
+// glibc's, where the defaults cannot be read.
+constexpr uint64_t kDefaultStack = uint64_t{8} << 20;
 
 uint64_t MachineMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -75,32 +79,70 @@ std::optional<uint64_t> CgroupLimit() {
 
 }  // namespace
 
-MemoryBudget BudgetHere() {
+std::vector<MemoryLimit> LimitsHere() {
     // Half of what is shared with other processes; of a limit on this one
     // alone, three quarters of the room left, the rest for the libraries.
-    struct {
-        uint64_t bytes;
-        const char* holder;
-    } least{MachineMemory() / 2, "half of this machine's memory"};
     const struct {
         std::optional<uint64_t> bytes;
         uint64_t part, of;
         const char* holder;
-    } limits[] = {{RoomUnder(RLIMIT_AS, 0), 3, 4, "most of what is left under the address-space limit, ulimit -v"},
-                  {RoomUnder(RLIMIT_DATA, 5), 3, 4, "most of what is left under the data limit, ulimit -d"},
-                  {CgroupLimit(), 1, 2, "half of the cgroup's memory limit"}};
+        bool countsReserved;
+    } limits[] = {{MachineMemory(), 1, 2, "half of this machine's memory", false},
+                  {RoomUnder(RLIMIT_AS, 0), 3, 4, "most of what is left under the address-space limit, ulimit -v", true},
+                  {RoomUnder(RLIMIT_DATA, 5), 3, 4, "most of what is left under the data limit, ulimit -d", true},
+                  {CgroupLimit(), 1, 2, "half of the cgroup's memory limit", false}};
+    std::vector<MemoryLimit> found;
     for (const auto& limit : limits) {
-        if (limit.bytes && *limit.bytes / limit.of * limit.part < least.bytes) {
-            least = {*limit.bytes / limit.of * limit.part, limit.holder};
-        }
+        if (!limit.bytes) continue;
+        found.push_back({{*limit.bytes / limit.of * limit.part, "this run may take (" + std::string(limit.holder) + ")"},
+                         limit.countsReserved});
     }
-    return {least.bytes, "this run may take (" + std::string(least.holder) + ")"};
+    return found;
+}
+
+MemoryBudget BudgetHere() {
+    const std::vector<MemoryLimit> limits = LimitsHere();
+    const auto least = std::min_element(limits.begin(), limits.end(), [](const MemoryLimit& a, const MemoryLimit& b) {
+        return a.budget.bytes < b.budget.bytes;
+    });
+    return least->budget;
+}
+
+MemoryFit FitWithin(const MemoryNeed& need, const std::vector<MemoryLimit>& limits) {
+    std::optional<MemoryFit> tightest;
+    for (const MemoryLimit& limit : limits) {
+        const uint64_t counted = need.used + (limit.countsReserved ? need.reserved : 0);
+        const MemoryFit fit{counted <= limit.budget.bytes, counted, limit.budget};
+        const auto room = [](const MemoryFit& f) {
+            return static_cast<int64_t>(f.budget.bytes) - static_cast<int64_t>(f.counted);
+        };
+        if (!tightest || room(fit) < room(*tightest)) tightest = fit;
+    }
+    return tightest ? *tightest : MemoryFit{true, need.used, GivenBudget(UINT64_MAX)};
+}
+
+uint64_t ThreadStackBytes() {
+    pthread_attr_t defaults;
+    size_t stack = 0, guard = 0;
+    if (pthread_getattr_default_np(&defaults) == 0) {
+        pthread_attr_getstacksize(&defaults, &stack);
+        pthread_attr_getguardsize(&defaults, &guard);
+        pthread_attr_destroy(&defaults);
+    }
+    return stack > 0 ? stack + guard : kDefaultStack;
 }
 
 MemoryBudget GivenBudget(uint64_t bytes) { return {bytes, "this run is given"}; }
 
+unsigned CoresHere() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) return static_cast<unsigned>(CPU_COUNT(&cores));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 unsigned ThreadsWithin(uint64_t bytesEach, uint64_t budget) {
-    const uint64_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const uint64_t cores = CoresHere();
     const uint64_t fit = budget / (bytesEach + kBytesPerThread);
     return static_cast<unsigned>(std::clamp<uint64_t>(fit, 1, cores));
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frontend/settings/checks.h"
 #include "frontend/settings/memory_check.h"
@@ -18,6 +19,39 @@ using frontend::MemoryBudget;
 MemoryBudget BudgetHere();
 // A budget a caller sets itself.
 MemoryBudget GivenBudget(uint64_t bytes);
+
+// What a run takes: memory it uses, and address space it only reserves
+// (threads' stacks, most of which is never touched), which counts against
+// the address-space and data limits alone.
+struct MemoryNeed {
+    uint64_t used = 0;
+    uint64_t reserved = 0;
+};
+
+// Each limit on a run, as BudgetHere takes them into account, with whether
+// reserved address space counts against it.
+struct MemoryLimit {
+    MemoryBudget budget;
+    bool countsReserved = false;
+};
+std::vector<MemoryLimit> LimitsHere();
+
+// How a need fits the limits: the limit it fits least in (the first one it
+// does not fit in, if any), and what of it counts there.
+struct MemoryFit {
+    bool fits = true;
+    uint64_t counted = 0;
+    MemoryBudget budget;
+};
+MemoryFit FitWithin(const MemoryNeed& need, const std::vector<MemoryLimit>& limits);
+
+// Bytes of address space each thread reserves for its stack (and its guard
+// page), as the threads this process and its libraries start get them.
+uint64_t ThreadStackBytes();
+
+// The cores this process may run on: those of its CPU affinity (taskset,
+// a container's cpuset), which may be fewer than the machine's.
+unsigned CoresHere();
 
 // Worker threads that fit in the budget when each needs `bytesEach` besides
 // its stack: from 1 to the number of cores.

@@ -8,6 +8,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "frontend/settings/memory_check.h"
@@ -52,7 +53,7 @@ constexpr int kEncodingFlags = SWS_AREA | SWS_ACCURATE_RND;
 // ffmpeg's own.
 std::unique_ptr<SwsContext, ScaleCloser> Converter(const PixelKind& from, const PixelKind& to, int flags, unsigned threads) {
     std::unique_ptr<SwsContext, ScaleCloser> scale(sws_alloc_context());
-    if (!scale) throw ToolError(frontend::RanOutOfMemory("converting frames", 0, BudgetHere()));
+    if (!scale) throw std::bad_alloc();
     av_opt_set_int(scale.get(), "srcw", from.width, 0);
     av_opt_set_int(scale.get(), "srch", from.height, 0);
     av_opt_set_int(scale.get(), "src_format", from.format, 0);
@@ -61,7 +62,8 @@ std::unique_ptr<SwsContext, ScaleCloser> Converter(const PixelKind& from, const 
     av_opt_set_int(scale.get(), "dst_format", to.format, 0);
     av_opt_set_int(scale.get(), "sws_flags", flags, 0);
     av_opt_set_int(scale.get(), "threads", threads, 0);
-    if (sws_init_context(scale.get(), nullptr, nullptr) < 0) {
+    if (const int error = sws_init_context(scale.get(), nullptr, nullptr); error < 0) {
+        if (error == AVERROR(ENOMEM)) throw std::bad_alloc();
         throw ToolError("cannot convert " + FormatName(from.format) + " pixels to " + FormatName(to.format));
     }
     // The matrix each side is written in (BT.601 where untagged, as
@@ -121,26 +123,32 @@ void KeepKnownColourTags(AVCodecParameters& stream) {
 
 Frame NewFrame(int32_t width, int32_t height, AVPixelFormat format) {
     Frame frame(av_frame_alloc());
-    if (!frame) throw ToolError(frontend::RanOutOfMemory("a frame", 0, BudgetHere()));
+    if (!frame) throw std::bad_alloc();
     frame->width = width;
     frame->height = height;
     frame->format = format;
     // Aligned to 64 bytes: the conversions read whole vectors.
-    if (av_frame_get_buffer(frame.get(), 64) < 0) {
-        throw ToolError(frontend::RanOutOfMemory(frontend::SizedThing("frame", width, height), RgbBytes(width, height),
-                                                 BudgetHere()));
-    }
+    if (av_frame_get_buffer(frame.get(), 64) < 0) throw std::bad_alloc();
     return frame;
 }
 
+AVColorSpace UntaggedMatrix(int32_t width, int32_t height) {
+    return width > 1024 || height > 576 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+}
+
 void ToRgb::Convert(const AVFrame& frame, std::vector<uint8_t>& rgb) {
-    const PixelKind kind = KindOf(frame);
+    PixelKind kind = KindOf(frame);
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(kind.format);
+    const bool rgbFormat = descriptor != nullptr && (descriptor->flags & AV_PIX_FMT_FLAG_RGB) != 0;
+    if (kind.matrix == AVCOL_SPC_UNSPECIFIED && !rgbFormat) kind.matrix = untagged_;
     if (kind != kind_ || !scale_) {
         scale_ = Converter(kind, {width_, height_, AV_PIX_FMT_RGB24, AVCOL_SPC_RGB, AVCOL_RANGE_JPEG}, kDecodingFlags, threads_);
         kind_ = kind;
     }
     if (!aligned_) aligned_ = NewFrame(width_, height_, AV_PIX_FMT_RGB24);
-    sws_scale(scale_.get(), frame.data, frame.linesize, 0, frame.height, aligned_->data, aligned_->linesize);
+    if (sws_scale(scale_.get(), frame.data, frame.linesize, 0, frame.height, aligned_->data, aligned_->linesize) < 0) {
+        throw std::bad_alloc();
+    }
     rgb.resize(RgbBytes(width_, height_));
     CopyRows(aligned_->data[0], aligned_->linesize[0], rgb.data(), 3 * width_, 3 * static_cast<size_t>(width_), height_);
 }
@@ -154,7 +162,9 @@ Frame FromRgb::Convert(const std::vector<uint8_t>& rgb) {
     CopyRows(rgb.data(), 3 * to_.width, aligned_->data[0], aligned_->linesize[0], 3 * static_cast<size_t>(to_.width),
              to_.height);
     Frame converted = NewFrame(to_.width, to_.height, to_.format);
-    sws_scale(scale_.get(), aligned_->data, aligned_->linesize, 0, to_.height, converted->data, converted->linesize);
+    if (sws_scale(scale_.get(), aligned_->data, aligned_->linesize, 0, to_.height, converted->data, converted->linesize) < 0) {
+        throw std::bad_alloc();
+    }
     converted->colorspace = to_.matrix;
     converted->color_range = to_.range;
     return converted;

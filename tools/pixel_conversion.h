@@ -39,8 +39,12 @@ struct FrameCloser {
 };
 using Frame = std::unique_ptr<AVFrame, FrameCloser>;
 
+// The matrix of an untagged frame of this size, as players read one:
+// BT.709 for HD (wider than 1024 or taller than 576 lines), else BT.601.
+AVColorSpace UntaggedMatrix(int32_t width, int32_t height);
+
 // An empty frame of this size and pixel format, rows aligned and padded as
-// the conversions read them. Throws a ToolError when memory runs out.
+// the conversions read them. Throws std::bad_alloc when memory runs out.
 Frame NewFrame(int32_t width, int32_t height, AVPixelFormat format);
 
 // Decoded frames of any kind, each into packed RGB of one size: a frame of
@@ -48,13 +52,16 @@ Frame NewFrame(int32_t width, int32_t height, AVPixelFormat format);
 // kind changes, as a stream may change midway.
 class ToRgb {
 public:
-    ToRgb(int32_t width, int32_t height, unsigned threads) : width_(width), height_(height), threads_(threads) {}
+    // `untagged`: the matrix of frames that do not name theirs.
+    ToRgb(int32_t width, int32_t height, unsigned threads, AVColorSpace untagged = AVCOL_SPC_UNSPECIFIED)
+        : width_(width), height_(height), threads_(threads), untagged_(untagged) {}
     // `rgb` holds width x height packed RGB afterwards.
     void Convert(const AVFrame& frame, std::vector<uint8_t>& rgb);
 
 private:
     int32_t width_, height_;
     unsigned threads_;
+    AVColorSpace untagged_;
     PixelKind kind_;
     std::unique_ptr<SwsContext, ScaleCloser> scale_;
     Frame aligned_;

@@ -27,7 +27,8 @@ require_packages() {
 
 # What the nitrate tool needs, and on top of it the native tests and benchmark.
 TOOL_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libpng-dev libwebp-dev libtbb-dev libstb-dev
-               libjpeg62-turbo-dev libexif-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
+               libjpeg62-turbo-dev libexif-dev libavformat-dev libavcodec-dev libavfilter-dev libswscale-dev
+               libswresample-dev libavutil-dev)
 # The tool's tests make and read pictures and clips with ffmpeg.
 NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev ffmpeg)
 
@@ -38,6 +39,11 @@ NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-de
 FREI0R_PACKAGES=(frei0r-plugins-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev ffmpeg melt python3-mlt
                  gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
                  shotcut kdenlive dbus-daemon xvfb xauth xdotool libgl1-mesa-dri)
+
+# The OBS Studio filter (libobs, and libpng for its speck sheets), and
+# Debian's OBS to test it in under Xvfb, driven over obs-websocket from
+# Debian's Python and quit as its window is closed.
+OBS_PACKAGES=(libobs-dev libpng-dev obs-studio xvfb xauth libgl1-mesa-dri ffmpeg python3 python3-websocket python3-xlib)
 
 # The tuner page: WebAssembly with clang, its tests under Node.js and in
 # Chromium (driven by playwright-core from npm), compared with the tool's
@@ -56,7 +62,7 @@ SANITIZER_PACKAGES=(clang libclang-rt-14-dev "${TOOL_PACKAGES[@]}" frei0r-plugin
 # checks) from the tool's and the filter's build, the Windows zip from the
 # DLL's and the tuner page's, the documentation's pages of both (cmark-gfm)
 # and the source archive (git).
-RELEASE_PACKAGES=("${TOOL_PACKAGES[@]}" frei0r-plugins-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev help2man
+RELEASE_PACKAGES=("${TOOL_PACKAGES[@]}" frei0r-plugins-dev libobs-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev help2man
                   dpkg-dev file lintian strip-nondeterminism
                   unzip g++-mingw-w64-i686 clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
                   libclang-rt-14-dev-wasm32 nodejs cmark-gfm git)

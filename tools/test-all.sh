@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/require-packages.sh
-require_packages "${NATIVE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${WASM_PACKAGES[@]}" \
+require_packages "${NATIVE_PACKAGES[@]}" "${FREI0R_PACKAGES[@]}" "${OBS_PACKAGES[@]}" "${WASM_PACKAGES[@]}" \
     "${WINDOWS_PACKAGES[@]}" "${SANITIZER_PACKAGES[@]}" "${RELEASE_PACKAGES[@]}" man-db
 # Debian's nodejs comes without npm; a Node.js packaged with its own npm
 # must not get Debian's as well.

@@ -38,88 +38,55 @@ void main() {
   gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
 }`;
 
-  const fragment = (integerSource) => `#version 300 es
-precision highp float;
-precision highp int;
-precision highp isampler2D;
-precision highp usampler2D;
-precision highp sampler2D;
-${integerSource ? 'uniform usampler2D uSource;' : 'uniform sampler2D uSource;'}
-uniform isampler2D uWords;   // the plan's words
-uniform usampler2D uSheet;   // the speck sheet's pixels, flat
-uniform ivec2 uSize;
-uniform ivec2 uShift;        // rows, columns
-uniform int uRunning;
-uniform int uSpeckCount;
-uniform ivec3 uSpeck[${MOST_SPECKS}];      // cell, x, y
-uniform ivec4 uSheetShape;                 // width, height, cells, cell width
-uniform int uOpacity;
-uniform int uScratchCount;
-uniform int uScratchWidth;
-uniform ivec4 uScratch[${MOST_SCRATCHES}]; // column, wrap excess, drift, kind
-uniform int uToneOn;
-uniform ivec3 uBend;
-uniform int uVignetteOn;
-uniform ivec3 uTables;       // where the row grain, the column and the row factors start
-uniform int uBottomUp;       // the source's and the framebuffer's row 0 is the picture's last
-out vec4 colour;
-
-const int kSide = ${TABLE_SIDE};
-const int kSideBits = ${Math.log2(TABLE_SIDE)};
-
-// The source's texel of the picture's pixel p.
-uvec4 sourceAt(ivec2 p) {
-  if (uBottomUp == 1) p.y = uSize.y - 1 - p.y;
-${integerSource ? '  return texelFetch(uSource, p, 0);'
-                : '  // An 8-bit unorm texel is k / 255 exactly enough that rounding gives k back.\n' +
-                  '  return uvec4(round(texelFetch(uSource, p, 0) * 255.0));'}
-}
-
-int word(int i) { return texelFetch(uWords, ivec2(i & (kSide - 1), i >> kSideBits), 0).r; }
-
+  // How each pixel is painted, from the plan's words: written once, here,
+  // in the types both GLSL and OBS's effect files know (int to int4; no
+  // unsigned vectors, no uniform arrays), and made into the OBS filter's
+  // effect file at build time. It reads the picture, the words, the sheet
+  // and the specks and scratches only through sourceAt, word, sheetAt,
+  // speckAt and scratchAt, which each shader defines before it.
+  const PAINTING = `// painting: begin
 // The averaging table's entry for a sum: half of it, rounded up, within 0 to 255.
 int averaged(int sum) { return sum <= 0 ? 0 : min((sum + 1) >> 1, 255); }
 
 // A signed quotient truncated towards zero, as C's integer division gives.
 int over255(int v) { return v >= 0 ? v / 255 : -((-v) / 255); }
 
-ivec3 woven(ivec2 p, ivec3 here) {
+int3 woven(int2 p, int3 here) {
   int blendedRows = uSize.y - uShift.x;
-  ivec3 other = here;
-  uint index;
+  int3 other = here;
+  int index;
   if (p.y < blendedRows) {
     // A blended row's grain index starts at its own and runs on across it.
-    index = uint(word(uTables.x + p.y) + p.x) & 255u;
-    if (p.x < uSize.x - uShift.y) other = ivec3(sourceAt(p + ivec2(uShift.y, uShift.x)).rgb);
+    index = (word(uTables.x + p.y) + p.x) & 255;
+    if (p.x < uSize.x - uShift.y) other = sourceAt(p + int2(uShift.y, uShift.x)).rgb;
   } else {
-    // The rows below, grain only, run on from the last blended row's end.
-    uint start = blendedRows > 0 ? (uint(word(uTables.x + blendedRows - 1)) + uint(uSize.x)) & 255u : 0u;
-    index = (start + uint(p.y - blendedRows) * uint(uSize.x) + uint(p.x)) & 255u;
+    // The rows below, grain only, run on from the last blended row's end
+    // (in 32 bits, which wrap: only the lowest 8 count).
+    int start = blendedRows > 0 ? (word(uTables.x + blendedRows - 1) + uSize.x) & 255 : 0;
+    index = (start + (p.y - blendedRows) * uSize.x + p.x) & 255;
   }
-  int offset = word(${PLAN.offsets} + int(index));
-  return ivec3(averaged(here.r + other.r + offset), averaged(here.g + other.g + offset),
-               averaged(here.b + other.b + offset));
+  int offset = word(uTables.w + index);
+  return int3(averaged(here.r + other.r + offset), averaged(here.g + other.g + offset),
+              averaged(here.b + other.b + offset));
 }
 
-ivec3 specked(ivec2 p, ivec3 c) {
-  for (int i = 0; i < ${MOST_SPECKS}; ++i) {
-    if (i >= uSpeckCount) break;
-    ivec3 speck = uSpeck[i];
+int3 specked(int2 p, int3 c) {
+  for (int i = 0; i < uSpeckCount; ++i) {
+    int3 speck = speckAt(i);  // cell, x, y
     if (speck.x < 0 || speck.x >= uSheetShape.z) continue;
-    int dx = p.x - speck.y, dy = p.y - speck.z;
+    int dx = p.x - speck.y;
+    int dy = p.y - speck.z;
     if (dx < 0 || dx >= uSheetShape.w || dy < 0 || dy >= uSheetShape.y) continue;
-    int at = dy * uSheetShape.x + speck.x * uSheetShape.w + dx;
-    ivec4 s = ivec4(texelFetch(uSheet, ivec2(at & (kSide - 1), at >> kSideBits), 0));
+    int4 s = sheetAt(dy * uSheetShape.x + speck.x * uSheetShape.w + dx);
     int alpha = s.a * uOpacity / 255;
-    c += ivec3(over255((s.r - c.r) * alpha), over255((s.g - c.g) * alpha), over255((s.b - c.b) * alpha));
+    c += int3(over255((s.r - c.r) * alpha), over255((s.g - c.g) * alpha), over255((s.b - c.b) * alpha));
   }
   return c;
 }
 
-ivec3 scratched(ivec2 p, ivec3 c) {
-  for (int i = 0; i < ${MOST_SCRATCHES}; ++i) {
-    if (i >= uScratchCount) break;
-    ivec4 line = uScratch[i];
+int3 scratched(int2 p, int3 c) {
+  for (int i = 0; i < uScratchCount; ++i) {
+    int4 line = scratchAt(i);  // column, wrap excess, drift, kind
     // The line runs down in |drift| runs, the first taking the rows left
     // over, each one column further along; a wrapped move shortens it.
     int steps = abs(line.z);
@@ -133,34 +100,95 @@ ivec3 scratched(ivec2 p, ivec3 c) {
     if (run >= runs) continue;
     int x = line.x + (line.z < 0 ? -run : run);
     if (p.x < x || p.x >= x + min(uScratchWidth, uSize.x - x)) continue;
-    c = line.w == 1 ? min(c + 64, ivec3(255)) : max(c - 64, ivec3(0));
+    c = line.w == 1 ? min(c + 64, int3(255, 255, 255)) : max(c - 64, int3(0, 0, 0));
   }
   return c;
 }
 
-ivec3 finished(ivec2 p, ivec3 c) {
+int3 finished(int2 p, int3 c) {
   if (uToneOn == 1) {
     int y = (77 * c.r + 150 * c.g + 29 * c.b + 128) >> 8;
     int arch = (y * (255 - y)) >> 7;
-    c = ivec3(y) + ((uBend * arch) >> 8);
+    c = int3(y, y, y) + ((uBend.xyz * arch) >> 8);
   }
   if (uVignetteOn == 1) {
-    int column = word(uTables.y + p.x), row = word(uTables.z + p.y);
+    int column = word(uTables.y + p.x);
+    int row = word(uTables.z + p.y);
     c = (((c * column) >> 8) * row) >> 8;
   }
   return c;
 }
 
+// The picture's pixel p as the effect paints it: its colour, and its
+// source's alpha.
+int4 filmPixel(int2 p) {
+  int4 source = sourceAt(p);
+  int3 c = source.rgb;
+  if (uRunning == 1) c = scratched(p, specked(p, woven(p, c)));
+  c = finished(p, c);
+  return int4(c, source.a);
+}
+// painting: end
+`;
+
+  // What the painting reads, the same in every shader: the plan's header
+  // words, as uniforms.
+  const PAINTING_UNIFORMS = `// painting uniforms: begin
+uniform int2 uSize;
+uniform int2 uShift;        // rows, columns
+uniform int uRunning;
+uniform int uSpeckCount;
+uniform int4 uSheetShape;   // width, height, cells, cell width
+uniform int uOpacity;
+uniform int uScratchCount;
+uniform int uScratchWidth;
+uniform int uToneOn;
+uniform int4 uBend;         // red, green, blue
+uniform int uVignetteOn;
+uniform int4 uTables;       // where the row grain, the column and the row factors and the offsets start
+// painting uniforms: end`;
+
+  const fragment = (integerSource) => `#version 300 es
+precision highp float;
+precision highp int;
+precision highp isampler2D;
+precision highp usampler2D;
+precision highp sampler2D;
+#define int2 ivec2
+#define int3 ivec3
+#define int4 ivec4
+${integerSource ? 'uniform usampler2D uSource;' : 'uniform sampler2D uSource;'}
+uniform isampler2D uWords;   // the plan's words
+uniform usampler2D uSheet;   // the speck sheet's pixels, flat
+${PAINTING_UNIFORMS}
+uniform ivec3 uSpeck[${MOST_SPECKS}];      // cell, x, y
+uniform ivec4 uScratch[${MOST_SCRATCHES}]; // column, wrap excess, drift, kind
+uniform int uBottomUp;       // the source's and the framebuffer's row 0 is the picture's last
+out vec4 colour;
+
+const int kSide = ${TABLE_SIDE};
+const int kSideBits = ${Math.log2(TABLE_SIDE)};
+
+// The source's texel of the picture's pixel p.
+ivec4 sourceAt(ivec2 p) {
+  if (uBottomUp == 1) p.y = uSize.y - 1 - p.y;
+${integerSource ? '  return ivec4(texelFetch(uSource, p, 0));'
+                : '  // An 8-bit unorm texel is k / 255 exactly enough that rounding gives k back.\n' +
+                  '  return ivec4(round(texelFetch(uSource, p, 0) * 255.0));'}
+}
+
+int word(int i) { return texelFetch(uWords, ivec2(i & (kSide - 1), i >> kSideBits), 0).r; }
+ivec4 sheetAt(int i) { return ivec4(texelFetch(uSheet, ivec2(i & (kSide - 1), i >> kSideBits), 0)); }
+ivec3 speckAt(int i) { return uSpeck[i]; }
+ivec4 scratchAt(int i) { return uScratch[i]; }
+
+${PAINTING}
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
   if (uBottomUp == 1) p.y = uSize.y - 1 - p.y;
-  uvec4 source = sourceAt(p);
-  ivec3 c = ivec3(source.rgb);
-  if (uRunning == 1) c = scratched(p, specked(p, woven(p, c)));
-  c = finished(p, c);
   // A quarter step up: the byte comes back whether the framebuffer rounds
   // or truncates.
-  colour = (vec4(vec3(c), float(source.a)) + 0.25) / 255.0;
+  colour = (vec4(filmPixel(p)) + 0.25) / 255.0;
 }`;
 
   function compile(gl, type, text) {
@@ -336,9 +364,9 @@ void main() {
       gl.uniform1i(at.uScratchWidth, plan[PLAN.scratchWidth]);
       gl.uniform4iv(at.uScratch, plan.subarray(PLAN.scratches, PLAN.scratches + 4 * MOST_SCRATCHES));
       gl.uniform1i(at.uToneOn, plan[PLAN.toneOn]);
-      gl.uniform3i(at.uBend, plan[PLAN.bend], plan[PLAN.bend + 1], plan[PLAN.bend + 2]);
+      gl.uniform4i(at.uBend, plan[PLAN.bend], plan[PLAN.bend + 1], plan[PLAN.bend + 2], 0);
       gl.uniform1i(at.uVignetteOn, plan[PLAN.vignetteOn]);
-      gl.uniform3i(at.uTables, PLAN.rowGrain, PLAN.rowGrain + height, PLAN.rowGrain + height + width);
+      gl.uniform4i(at.uTables, PLAN.rowGrain, PLAN.rowGrain + height, PLAN.rowGrain + height + width, PLAN.offsets);
       gl.uniform1i(at.uBottomUp, bottomUp ? 1 : 0);
 
       gl.viewport(0, 0, width, height);

@@ -28,7 +28,7 @@ std::vector<Setting> MakeTable() {
     std::vector<Setting> table;
     table.push_back({.name = kLookChoice, .kind = SettingKind::Look, .valueName = "NAME", .defaultText = kDefaultLook,
                      .help = "a named look: its set command, tone and vignette (" + LookNames() + ")",
-                     .hosts = kEveryHost, .parameter = 0, .pageLabel = "Named look"});
+                     .hosts = kEveryHost | kObsHost, .parameter = 0, .pageLabel = "Named look"});
     table.push_back({.name = kSetChoice, .kind = SettingKind::SetCommand, .valueName = "TEXT",
                      .help = "set command such as " + FormatSetCommand(kDefaultValues) +
                              ": s,WEAVE,GRAIN,FLICKER,SCRATCHESx100,SPECKSx100,SPRITE; alone, the plug-in's own "
@@ -45,20 +45,20 @@ std::vector<Setting> MakeTable() {
                          .usefulMost = static_cast<double>(info.usefulMax),
                          .help = *info.beyondUseful ? std::string(info.meaning) + "; " + info.beyondUseful : info.meaning,
                          .usefulHelp = info.meaning,
-                         .hosts = sprite ? kToolHost | kPageHost : kEveryHost, .field = value,
+                         .hosts = sprite ? kToolHost | kPageHost : kEveryHost | kObsHost, .field = value,
                          .fromLook = true, .parameter = sprite ? -1 : 2 + i,
                          .hundredths = value == kScratches || value == kSpecks});
     }
     table.push_back({.name = "tone", .kind = SettingKind::Tone, .valueName = "TONE",
-                     .help = "colour of the stock: " + ToneChoices(), .hosts = kEveryHost,
+                     .help = "colour of the stock: " + ToneChoices(), .hosts = kEveryHost | kObsHost,
                      .field = &EffectSettings::tone, .fromLook = true, .parameter = 10});
     table.push_back({.name = "tone-colour", .kind = SettingKind::ToneColour, .valueName = "RRGGBB",
                      .defaultText = kSepiaColour,
                      .help = "the colour of the stock where the tone is the user's colour",
-                     .hosts = kVideoHosts | kPageHost, .parameter = 13});
+                     .hosts = kVideoHosts | kPageHost | kObsHost, .parameter = 13});
     table.push_back({.name = "vignette", .kind = SettingKind::Decimal, .valueName = "V",
                      .most = kStrongestVignette, .usefulMost = kStrongestVignette,
-                     .help = "darkened gate: 0 off, 1 the strongest", .hosts = kEveryHost,
+                     .help = "darkened gate: 0 off, 1 the strongest", .hosts = kEveryHost | kObsHost,
                      .field = &EffectSettings::vignette, .fromLook = true, .parameter = 11});
     table.push_back({.name = "scale", .kind = SettingKind::Scale, .valueName = "SCALE", .defaultText = "auto",
                      .least = kSmallestScale, .most = kLargestScale, .usefulLeast = 1, .usefulMost = 4,
@@ -66,7 +66,7 @@ std::vector<Setting> MakeTable() {
                              " lines, at least 1) or a factor from " + ScaleName(Scale{false, kSmallestScale}) +
                              " to " + ScaleName(Scale{false, kLargestScale}) +
                              " for the weave, the built-in specks and the scratch width",
-                     .hosts = kEveryHost, .field = &EffectSettings::scale, .writtenAlways = true,
+                     .hosts = kEveryHost | kObsHost, .field = &EffectSettings::scale, .writtenAlways = true,
                      .parameter = 9,
                      // The page starts at 1, as the plug-in draws, since game makers tune for it.
                      .suggested = "1\tauto\t1.5\t2\t3\t4", .pageDefault = "1", .pageDefaultWhy = "as the plug-in"});
@@ -74,7 +74,7 @@ std::vector<Setting> MakeTable() {
                      .least = kLeastSeed, .most = kMostSeed, .usefulLeast = kLeastSeed, .usefulMost = kMostSeed,
                      .help = "seed of the random source, " + std::to_string(kLeastSeed) + " to " +
                              std::to_string(kMostSeed),
-                     .hosts = kEveryHost, .field = &EffectSettings::seed, .writtenAlways = true,
+                     .hosts = kEveryHost | kObsHost, .field = &EffectSettings::seed, .writtenAlways = true,
                      .parameter = 8});
     table.push_back({.name = kEveryDrawChoice, .kind = SettingKind::Flag, .defaultText = "0", .most = 1,
                      .usefulMost = 1,
@@ -84,7 +84,7 @@ std::vector<Setting> MakeTable() {
     table.push_back({.name = "film-rate", .kind = SettingKind::FilmRate, .valueName = "FPS",
                      .defaultText = Whole(kDefaultFilmRate), .least = kSlowestFilmRate, .most = kFastestFilmRate,
                      .usefulLeast = kSlowestFilmRate, .usefulMost = kFastestFilmRate,
-                     .help = "film frames a second, for frames addressed by time", .hosts = kVideoHosts,
+                     .help = "film frames a second, for frames addressed by time", .hosts = kVideoHosts | kObsHost,
                      .parameter = 12});
     table.push_back({.name = "advance-on-every-update", .kind = SettingKind::Advance, .defaultText = "0",
                      .most = 1, .usefulMost = 1,
@@ -97,12 +97,12 @@ std::vector<Setting> MakeTable() {
                      .hosts = kFilterHost, .parameter = 14, .unsetInOlderProjects = true});
     table.push_back({.name = kSpeckSheetOption, .kind = SettingKind::SpeckSheet, .valueName = "PNG",
                      .help = "speck sprite sheet PNG with alpha (default: built-in dust and hairs)",
-                     .hosts = kToolHost | kPageHost, .pageLabel = "Speck sprite sheet (PNG with alpha)"});
+                     .hosts = kToolHost | kPageHost | kObsHost, .pageLabel = "Speck sprite sheet (PNG with alpha)"});
     table.push_back({.name = kCellsOption, .kind = SettingKind::Cells, .valueName = "N", .least = 1,
                      .most = kMostSheetCells, .usefulLeast = 1, .usefulMost = 64,
                      .help = "number of cells side by side in the speck sheet, 1 to " +
                              std::to_string(kMostSheetCells),
-                     .hosts = kToolHost | kPageHost, .pageLabel = "Cells side by side",
+                     .hosts = kToolHost | kPageHost | kObsHost, .pageLabel = "Cells side by side",
                      // The tool asks for the count with a sheet; the page starts at the built-in sheet's.
                      .pageDefault = "8"});
     table.push_back({.name = "tick-rate", .kind = SettingKind::Rate, .valueName = "N", .defaultText = "25",

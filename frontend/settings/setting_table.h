@@ -55,6 +55,7 @@ enum SettingHosts : unsigned {
     kFilterHost = 1u << 1,
     kPageHost = 1u << 2,
     kElementHost = 1u << 3,  // the GStreamer element
+    kObsHost = 1u << 4,  // the OBS Studio filter
 };
 
 // One setting our hosts take. Every host lists its options, parameters and

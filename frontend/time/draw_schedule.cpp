@@ -1,6 +1,7 @@
 #include "frontend/time/draw_schedule.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "frontend/settings/setting_kinds.h"
@@ -75,6 +76,21 @@ uint64_t TicksBeforeDraw(const DrawSchedule& schedule, uint64_t draw) {
     // The ticks due by the time of a draw: those with k / tickRate <= n / drawRate.
     const auto dueBy = [&](uint64_t n) { return n * schedule.tickRate / schedule.drawRate; };
     return dueBy(draw) - dueBy(draw - 1);
+}
+
+FilmDraw FilmDrawAt(uint64_t draw, double filmRate, uint32_t canvasNum, uint32_t canvasDen) {
+    const double perDraw = filmRate * static_cast<double>(canvasDen) / static_cast<double>(canvasNum);
+    if (!(perDraw < 1.0)) return {static_cast<int64_t>(draw), false};
+    // The ticks due by draw n, less the one at the start: floor(n * rate /
+    // canvas rate), with a millionth of a frame of room for a decimal rate's
+    // rounding, as FilmFrameAt has; exact for whole rates, whose products
+    // are whole numbers.
+    const auto dueBy = [&](uint64_t n) {
+        const double ticks = static_cast<double>(n) * filmRate * static_cast<double>(canvasDen);
+        return static_cast<int64_t>(std::floor(ticks / static_cast<double>(canvasNum) + 1e-6));
+    };
+    const int64_t frame = dueBy(draw);
+    return {frame, draw > 0 && dueBy(draw - 1) == frame};
 }
 
 std::string PreviewFrameName(uint64_t draw) {

@@ -30,6 +30,24 @@ DrawSchedule DefaultRates();
 // the start). A draw after one tick or more makes a new frame.
 uint64_t TicksBeforeDraw(const DrawSchedule& schedule, uint64_t draw);
 
+// A live host's draws at its canvas rate, canvasNum / canvasDen a second,
+// with the film's ticks at `filmRate` (any rate from the film-rate row):
+// the film frame that draw n shows, and whether it repeats the frame of the
+// draw before (a draw after no tick). For whole rates these are the draws
+// TicksBeforeDraw orders; a film faster than the canvas makes every draw a
+// new frame, as several ticks before one Draw make one.
+struct FilmDraw {
+    int64_t frame = 0;
+    bool repeat = false;
+    bool operator==(const FilmDraw&) const = default;
+};
+FilmDraw FilmDrawAt(uint64_t draw, double filmRate, uint32_t canvasNum, uint32_t canvasDen);
+struct DrawRates {
+    double film = 0.0;
+    uint32_t canvasNum = 1, canvasDen = 1;
+};
+
+
 // The file a preview writes for draw n (from 0): frame-0001.png for the first.
 std::string PreviewFrameName(uint64_t draw);
 

@@ -13,6 +13,7 @@ namespace nitrate::frontend {
 struct FilmPosition {
     RunningState state;
     uint64_t draws = 0;
+    uint64_t frameStartDraws = 0;  // the draws that led to the last new frame's start
 };
 
 // Before frame 0 of a plug-in just started (with its set command sent) on
@@ -24,5 +25,8 @@ FilmPosition StartPosition(const Plugin& started, DrawSequence& sequence);
 // weave's row shift, which says how many grain draws follow, and the speck
 // and scratch draws; the grain draws are stepped over in one look-up.
 void StepFrame(const Plugin& model, DrawSequence& sequence, FilmPosition& position);
+// On over a Draw without a tick, as drawing it without a picture would take
+// the state: the last new frame's draws again, its scratches aged, not moved.
+void StepRepeat(const Plugin& model, DrawSequence& sequence, FilmPosition& position);
 
 }  // namespace nitrate::frontend

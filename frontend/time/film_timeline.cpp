@@ -55,6 +55,11 @@ FilmTimeline::DrawDrivers FilmTimeline::Drivers() const {
     std::copy(std::begin(model_->scratchCounts.threshold), std::end(model_->scratchCounts.threshold), &drivers[3]);
     std::copy(std::begin(model_->speckCounts.threshold), std::end(model_->speckCounts.threshold), &drivers[11]);
     drivers[19] = model_->speckSprite.cells >= 1 ? 1 : 0;  // without cells, no placement is drawn
+    const auto film = std::bit_cast<std::array<int32_t, 2>>(rates_.film);
+    drivers[20] = film[0];
+    drivers[21] = film[1];
+    drivers[22] = std::bit_cast<int32_t>(rates_.canvasNum);
+    drivers[23] = std::bit_cast<int32_t>(rates_.canvasDen);
     return drivers;
 }
 
@@ -93,6 +98,11 @@ void FilmTimeline::Change(const EffectSettings& settings) {
     Use(Drivers());
 }
 
+void FilmTimeline::ChangeRates(const DrawRates& rates) {
+    rates_ = rates;
+    Use(Drivers());
+}
+
 bool FilmTimeline::MakeRoom(size_t bytes) {
     while (checkpointBytes_ + bytes > checkpointBudget_ && lines_.size() > 1) {
         checkpointBytes_ -= BytesOf(lines_.back());
@@ -119,8 +129,16 @@ void FilmTimeline::Keep() {
     checkpoints.push_back(cursor_.position);
 }
 
+bool FilmTimeline::Repeats(int64_t n) const {
+    return rates_.film > 0.0 && FilmDrawAt(static_cast<uint64_t>(n), rates_.film, rates_.canvasNum, rates_.canvasDen).repeat;
+}
+
 void FilmTimeline::Step() {
-    StepFrame(*model_, *sequence_, cursor_.position);
+    if (Repeats(cursor_.frame)) {
+        StepRepeat(*model_, *sequence_, cursor_.position);
+    } else {
+        StepFrame(*model_, *sequence_, cursor_.position);
+    }
     ++cursor_.frame;
 }
 
@@ -141,13 +159,19 @@ void FilmTimeline::BeginDraw(int64_t n) {
     Reach(n);
     drawn_ = cursor_;
     host_.Resume(cursor_.position.state);
-    host_.Tick();
+    if (!Repeats(n)) host_.Tick();
 }
 
 void FilmTimeline::DrawRgba(int64_t n, const uint8_t* in, uint8_t* out) {
     BeginDraw(n);
     host_.DrawRgba(in, out);
     Step();  // on to the next frame, as playing on needs
+}
+
+void FilmTimeline::Plan(int64_t n, FramePlan& plan) {
+    BeginDraw(n);
+    host_.PlanFrame(plan);
+    Step();
 }
 
 void FilmTimeline::Draw(int64_t n, uint8_t* rgb) {

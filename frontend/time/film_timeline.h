@@ -12,6 +12,7 @@
 #include "frontend/host/effect_host.h"
 #include "frontend/settings/film_time.h"
 #include "frontend/settings/settings.h"
+#include "frontend/time/draw_schedule.h"
 #include "frontend/time/draw_sequence.h"
 #include "frontend/time/film_step.h"
 #include "shell/running_state.h"
@@ -69,20 +70,29 @@ public:
     // (see EffectHost::DrawInBands).
     void DrawRgba(int64_t n, const uint8_t* in, uint8_t* out);
     void Draw(int64_t n, uint8_t* rgb);
+    // Plans frame n as its Draw makes it, for a painter of the host's own
+    // (see EffectHost::PlanFrame).
+    void Plan(int64_t n, FramePlan& plan);
     // The state before frame n under the settings in force.
     const RunningState& Reach(int64_t n);
     // The settings from now on. Where memory runs out on the way it throws,
     // and the same call again completes the change.
     void Change(const EffectSettings& settings);
+    // For a live host that draws at its canvas rate while the film runs at
+    // its own: from now on n counts the host's draws, each a new film frame
+    // or a Draw without a tick after one, as FilmDrawAt says, so frame n is
+    // draw n of the game's host ticking at the film rate. As with settings,
+    // a change of rates acts as if they had held from the start.
+    void ChangeRates(const DrawRates& rates);
 
     // The memory the checkpoints of every line take.
     size_t CheckpointBytes() const { return checkpointBytes_; }
 
 private:
     // What decides the random draws of every frame, flattened: the seed,
-    // the start-up flag, the weave level, both count tables and whether the
-    // speck sprite has cells.
-    using DrawDrivers = std::array<int32_t, 20>;
+    // the start-up flag, the weave level, both count tables, whether the
+    // speck sprite has cells, and the draw rates.
+    using DrawDrivers = std::array<int32_t, 24>;
     struct Line {
         DrawDrivers drivers;
         std::vector<FilmPosition> checkpoints;  // before frames 0, 64, 128...
@@ -96,6 +106,7 @@ private:
     DrawDrivers Drivers() const;
     void Use(const DrawDrivers& drivers);
     void Step();
+    bool Repeats(int64_t n) const;  // whether draw n comes after no tick
     void BeginDraw(int64_t n);  // the host ready to draw frame n as new
     void Keep();  // a checkpoint at the cursor, where one is due and fits
     bool MakeRoom(size_t bytes);
@@ -105,6 +116,7 @@ private:
     int32_t width_, height_;
     uint32_t seed_ = 0;
     bool everyDraw_ = false;
+    DrawRates rates_{};  // a film rate of 0: every draw a new frame
     // The effect's state as a start with the settings in force leaves it,
     // stepped over frames without pixels.
     std::unique_ptr<Plugin> model_;

@@ -32,6 +32,7 @@ std::string Hosts(unsigned hosts) {
     add(kFilterHost, "filter");
     add(kPageHost, "page");
     add(kElementHost, "GStreamer");
+    add(kObsHost, "OBS");
     return names;
 }
 
