@@ -49,7 +49,7 @@ struct Row {
 // The toned (and darkened) colour bytes of 8 pixels, the fourth bytes zero.
 [[gnu::always_inline]] inline __m256i Tone8(__m256i pixels, const Row& r, size_t at) {
     const __m256i odd = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
-    const __m256i weights = _mm256_set1_epi32(LaneOf(77, 150, 29, 0));
+    const __m256i weights = _mm256_set1_epi32(LaneOf(kBrightnessWeights.red, kBrightnessWeights.green, kBrightnessWeights.blue, 0));
     const __m256i centred = _mm256_xor_si256(pixels, _mm256_set1_epi8(static_cast<char>(0x80)));
     const __m256i sums = _mm256_madd_epi16(_mm256_maddubs_epi16(weights, centred), _mm256_set1_epi16(1));
     const __m256i biased = _mm256_add_epi32(sums, _mm256_set1_epi32(32896));  // y in byte 1, bytes 2-3 zero

@@ -73,10 +73,6 @@ Checked<double> ParseDecimal(std::string_view what, std::string_view text, doubl
     return *number;
 }
 
-Checked<double> ParseVignette(std::string_view text) {
-    return ParseDecimal("vignette", text, 0.0, kStrongestVignette);
-}
-
 Checked<int32_t> ParseWholeValue(std::string_view what, std::string_view text, int64_t least, int64_t most) {
     const std::string name(what);
     std::string_view digits = text;

@@ -101,6 +101,25 @@ std::string PreviewCommand(const Choices& choices, std::string_view picture, std
     return line;
 }
 
+std::string SettingsInWords(const EffectSettings& settings, unsigned hosts) {
+    std::string words;
+    for (const Setting& setting : SettingTable()) {
+        const bool ofTheCommand = std::holds_alternative<SetValue>(setting.field) ||
+                                  setting.kind == SettingKind::SetCommand;
+        const bool held = !std::holds_alternative<std::monostate>(setting.field);
+        if (ofTheCommand || !held || (setting.hosts & hosts) == 0) continue;
+        const SettingValue value = GetSetting(setting.field, settings);
+        std::string word = setting.name;
+        if (setting.kind == SettingKind::Flag) {
+            if (!std::get<bool>(value)) continue;
+        } else {
+            word += " " + WriteSetting(setting, value);
+        }
+        words += (words.empty() ? "" : ", ") + word;
+    }
+    return words;
+}
+
 std::optional<std::string> Choose(Choices& choices, std::string_view name, std::string_view text) {
     const Setting* setting = FindSetting(name);
     if (setting == nullptr || !IsEffectChoice(*setting)) {
