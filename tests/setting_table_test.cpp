@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -139,6 +140,24 @@ TEST(SettingKinds, EveryRowsWrittenValueReadsBackToItself) {
             EXPECT_TRUE(SameSettings(Resolve(read), Resolve(reread))) << setting.name << " " << text;
         }
         EXPECT_GT(taken, 0) << setting.name << " took none of the texts";
+    }
+}
+
+// Written the way a user types it, in as few digits as read back as the
+// very number, small and large; the WebAssembly engines write it so too.
+TEST(SettingKinds, APlainDecimalIsTheFewestDigitsThatReadBackAsTheNumber) {
+    const std::pair<double, const char*> cases[] = {
+        {0.35, "0.35"}, {2, "2"}, {0, "0"}, {0.1 + 0.2, "0.30000000000000004"}, {1e-7, "0.0000001"},
+        {123456.5, "123456.5"}, {1e21, "1000000000000000000000"}, {-2.5, "-2.5"}, {2.16666665, "2.16666665"},
+        {32, "32"}, {0.025, "0.025"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(PlainDecimal(value), text);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> exponent(-30, 30);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = std::pow(10.0, exponent(random));
+        const std::string text = PlainDecimal(value);
+        const auto back = ParsePlainDecimal(text);
+        ASSERT_TRUE(back && *back == value) << text;
     }
 }
 
