@@ -232,6 +232,30 @@ TEST(EditModel, ARefusalOfEveryKindChangesNothingElse) {
     }
 }
 
+// What starts the film afresh, as the game's start-up does, is the rows':
+// a change of a row given at start-up only, and of no other.
+TEST(EditModel, OnlyARowGivenAtStartUpStartsTheFilmAfresh) {
+    const std::vector<std::string> texts = {"ancient", "s,9,8,7,600,500,4", "9", "mono", "0.8", "77", "1"};
+    const EffectSettings base = Resolve(Choices{});
+    for (const Setting& setting : SettingTable()) {
+        if (std::holds_alternative<std::monostate>(setting.field)) continue;
+        const auto written = [&](const EffectSettings& settings) {
+            return WriteSetting(setting, GetSetting(setting.field, settings));
+        };
+        bool changed = false;
+        for (const std::string& text : texts) {
+            Choices choices;
+            if (Choose(choices, setting.name, text)) continue;
+            const EffectSettings next = Resolve(choices);
+            if (written(next) == written(base)) continue;
+            changed = true;
+            EXPECT_EQ(StartsAfresh(base, next), setting.atStartUp) << setting.name << "=" << text;
+            EXPECT_FALSE(StartsAfresh(next, next)) << setting.name;
+        }
+        EXPECT_TRUE(changed) << setting.name << " took none of the texts as a change";
+    }
+}
+
 TEST(EditModel, AMadeChoiceStaysMadeAndForgettingItGivesThePickedLooksValue) {
     Choices choices;
     ASSERT_FALSE(Choose(choices, "look", "worn"));
