@@ -1,8 +1,8 @@
 # The release packages, made by CPack: nitrate-VERSION-windows-x86.zip from
-# the Windows build (the DLL, the tuner page and nitrate-webgl.js for game
+# the Windows build (the DLL, the tuner page and the nitrate-webgl package for game
 # makers) and nitrate_VERSION_amd64.deb from the native one (the tool, the
 # library, the frei0r filter, the Kdenlive and Shotcut descriptions, the man
-# page and nitrate-webgl.js). Both come out
+# page and the nitrate-webgl package). Both come out
 # the same byte for byte from the same sources: file times are the release
 # date (SOURCE_DATE_EPOCH, set by the presets), archive members are sorted
 # and without owners, and no build folder or time goes into the binaries
@@ -79,8 +79,8 @@ else()
       "pictures, raw frame streams and video files), the frei0r filter for\n"
       "ffmpeg, MLT (Kdenlive, Shotcut, melt) and GStreamer, with Kdenlive's\n"
       "and Shotcut's descriptions of it, the plug-in as a native library\n"
-      "for game hosts, and nitrate-webgl.js, the effect for WebGL2 web games,\n"
-      "with an example page, in /usr/share/nitrate.")
+      "for game hosts, and nitrate-webgl, the effect for WebGL2 web games as a\n"
+      "package to install with npm, with an example page, in /usr/share/nitrate.")
   string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   # The library cache is updated by dpkg's ldconfig trigger, so the
   # maintainer scripts have nothing to do.

@@ -10,9 +10,9 @@
 #   it behind;
 # - from the unpacked zip, the DLL passes the module tests under Wine and the
 #   tuner page its browser test;
-# - nitrate-webgl.js and its example are the same in both packages; the
-#   example animates served from the zip's folder, and the module's frames
-#   are the tool's.
+# - the nitrate-webgl package and its example are the same in both
+#   packages; the example animates served from the zip's folder, and the
+#   package, packed and installed into a game, gives the tool's frames.
 # Needs the native, Windows and WebAssembly builds of tools/test-all.sh
 # (their tests and tools) and npm's playwright-core in tests/tuner.
 set -euo pipefail
@@ -80,9 +80,10 @@ wide=$(zcat "$work/deb/usr/share/man/man1/nitrate.1.gz" | MANWIDTH=80 man -l - 2
 [ -z "$wide" ] || fail "the man page has lines wider than 80 columns: $wide"
 zcat "$work/deb/usr/share/doc/nitrate/changelog.gz" | grep -q "nitrate preview: the effect on a PNG" ||
     fail "the package's change log does not have the changes of CHANGELOG.md"
-web_parts="nitrate-webgl.js webgl-example.html "
-[ "$(cd "$work/deb/usr/share/nitrate" && ls | tr '\n' ' ')" = "$web_parts" ] ||
-    fail "/usr/share/nitrate holds $(cd "$work/deb/usr/share/nitrate" && ls | tr '\n' ' ')"
+web_parts="nitrate-webgl/nitrate-webgl.d.ts nitrate-webgl/nitrate-webgl.js nitrate-webgl/nitrate-webgl.mjs nitrate-webgl/package.json webgl-example.html "
+web_files() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' '); }
+[ "$(web_files "$work/deb/usr/share/nitrate")" = "$web_parts" ] ||
+    fail "/usr/share/nitrate holds $(web_files "$work/deb/usr/share/nitrate")"
 mv "$work/deb/usr/share/nitrate" "$work/deb-web-parts"
 rm -rf "$work/deb"
 
@@ -136,7 +137,7 @@ else
     as_user gst-inspect-1.0 frei0r-filter-nitrate >/dev/null || fail "gst-inspect-1.0 frei0r-filter-nitrate"
     for part in $web_parts; do as_user test -r "/usr/share/nitrate/$part" || fail "/usr/share/nitrate/$part"; done
     as_user "$user/shotcut.sh" /usr/lib/frei0r-1 installed "$user/shotcut" || fail "the filter in Shotcut"
-    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer, Shotcut and nitrate-webgl.js"
+    echo "installed: nitrate --version, man -w, preview, ffmpeg, melt, GStreamer, Shotcut and nitrate-webgl"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
         { cat "$work/purge.log"; fail "apt-get purge"; }
     installed=""
@@ -153,7 +154,7 @@ fi
 step "the Windows zip, unpacked"
 unzip -q "$zip" -d "$work/zip"
 folder=$work/zip/nitrate-$version-windows-x86
-[ "$(cd "$folder" && ls | tr '\n' ' ')" = "LICENSE.txt README.txt SHA256SUMS THIRD-PARTY.txt nitrate-tuner.html nitrate-webgl.js nitrate.dll webgl-example.html " ] ||
+[ "$(cd "$folder" && ls | tr '\n' ' ')" = "LICENSE.txt README.txt SHA256SUMS THIRD-PARTY.txt nitrate-tuner.html nitrate-webgl nitrate.dll webgl-example.html " ] ||
     fail "the zip holds $(cd "$folder" && ls | tr '\n' ' ')"
 (cd "$folder" && sha256sum --quiet -c SHA256SUMS) || fail "the zip's SHA256SUMS"
 for text in LICENSE.txt README.txt THIRD-PARTY.txt; do
@@ -187,6 +188,6 @@ for part in $web_parts; do
     cmp "$folder/$part" "$work/deb-web-parts/$part" || fail "$part differs between the zip and the .deb"
 done
 FOLDER="$folder" node --test tests/tuner/webgl-example.test.mjs
-MODULE="$folder/nitrate-webgl.js" TOOL="$PWD/build/native/tools/nitrate" OUT="$work/browser" \
+PACKAGE="$folder/nitrate-webgl" TOOL="$PWD/build/native/tools/nitrate" OUT="$work/browser" \
     node --test tests/tuner/webgl-module.test.mjs
-echo "nitrate-webgl.js and its example: the same in both packages, their browser tests"
+echo "the nitrate-webgl package and its example: the same in both packages, their browser tests"

@@ -43,7 +43,10 @@ inline constexpr int32_t kRowGrain = kScratches + 4 * kScratchSlots;
 
 inline constexpr int32_t kPlanLayout = 1;
 
-// The words for `plan` on a width x height picture.
+// The words for `plan` on a width x height picture, written into `words`,
+// which keeps its storage from frame to frame where the size stays.
+void WritePlanWords(const FramePlan& plan, const FrameFinish& finish, int32_t width, int32_t height,
+                    std::vector<int32_t>& words);
 std::vector<int32_t> PlanWords(const FramePlan& plan, const FrameFinish& finish, int32_t width, int32_t height);
 
 }  // namespace nitrate::frontend
