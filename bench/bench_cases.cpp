@@ -143,6 +143,8 @@ void PrintEffectRatios(const FastestRuns& fastest, const std::vector<SimdLevel>&
                         hot / oldHot, cold / oldCold, reference / hot, weave / floorHot);
         }
     }
+    std::printf("targets at 1920x1080, the widest level: Draw at most 2.6 times the floor hot and 1.6 cold "
+                "natively, 3.0 and 1.8 for the 32-bit DLL under Wine\n");
 }
 
 }  // namespace

@@ -1,13 +1,23 @@
 # The release packages, made by CPack: nitrate-VERSION-windows-x86.zip from
-# the Windows build (the DLL, the tuner page and the nitrate-webgl package for game
-# makers) and nitrate_VERSION_amd64.deb from the native one (the tool, the
-# library, the frei0r filter, the Kdenlive and Shotcut descriptions, the man
-# page and the nitrate-webgl package). Both come out
-# the same byte for byte from the same sources: file times are the release
-# date (SOURCE_DATE_EPOCH, set by the presets), archive members are sorted
-# and without owners, and no build folder or time goes into the binaries
-# (see NITRATE_REPRODUCIBLE), and every folder and file has the same
-# permissions whatever the builder's umask (normalise-permissions.cmake).
+# the Windows build (the DLL, the speck sheet, the tuner page and the
+# nitrate-webgl package for game makers, with their documentation) and
+# nitrate_VERSION_amd64.deb from the native one (the tool, the plug-in
+# module, the frei0r filter with the Kdenlive and Shotcut descriptions and
+# its AppStream metadata, the man page, the web parts and the
+# documentation). Both come out the same byte for byte from the same
+# sources: file times are the release date (SOURCE_DATE_EPOCH, set by the
+# presets), archive members are sorted and without owners, and no build
+# folder or time goes into the binaries (see NITRATE_REPRODUCIBLE), and
+# every folder and file has the same permissions whatever the builder's
+# umask (normalise-permissions.cmake).
+# CPack gathers the files it packs with a pattern that starts with the build
+# folder's path, where brackets, "*" and "?" would be read as wildcards: it
+# would pack nothing, or a .deb without its dependencies, and say it made it.
+if(PROJECT_BINARY_DIR MATCHES "[][*?]")
+  message(FATAL_ERROR "The packages cannot be made in ${PROJECT_BINARY_DIR}: CPack reads \"[\", \"]\", \"*\" "
+                      "and \"?\" in the build folder's path as wildcards. Build them in a folder without these.")
+endif()
+
 set(NITRATE_MAINTAINER "nitrate developers <nitrate@users.noreply.github.com>"
     CACHE STRING "The packages' maintainer, as a name and address")
 
@@ -19,6 +29,8 @@ set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalise-permissions.cmake)
+include(NitrateDocPages)
+include(NitrateThirdPartyNotices)
 
 if(WIN32)
   # Everything at the top of one folder, as a game maker unpacks it.
@@ -32,32 +44,22 @@ if(WIN32)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/README-windows.txt.in ${PROJECT_BINARY_DIR}/README.txt @ONLY
                  NEWLINE_STYLE CRLF)
   configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-  # The DLL carries mingw-w64's runtime: its notices go with it, as
-  # Debian's copyright file for it gives them.
-  find_file(NITRATE_MINGW_COPYRIGHT copyright PATHS /usr/share/doc/mingw-w64-common
-            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-  if(NOT NITRATE_MINGW_COPYRIGHT)
-    message(FATAL_ERROR "The zip's notices come from mingw-w64's copyright file (Debian: mingw-w64-common)")
-  endif()
+  # The notices of the code of others in the DLL and the pages' engines.
+  nitrate_third_party_notices(zip ${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY.txt.in ${PROJECT_BINARY_DIR}/THIRD-PARTY.txt)
   set(notices ${PROJECT_BINARY_DIR}/THIRD-PARTY.txt)
-  add_custom_command(OUTPUT ${notices}
-    COMMAND ${CMAKE_COMMAND} -DCOPYRIGHT=${NITRATE_MINGW_COPYRIGHT}
-            -DINTRODUCTION=${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY.txt.in -DOUT=${notices}
-            -P ${PROJECT_SOURCE_DIR}/cmake/make-third-party.cmake
-    DEPENDS ${NITRATE_MINGW_COPYRIGHT} ${PROJECT_SOURCE_DIR}/packaging/THIRD-PARTY.txt.in
-            ${PROJECT_SOURCE_DIR}/cmake/make-third-party.cmake)
-  add_custom_target(nitrate_third_party_notices ALL DEPENDS ${notices})
   set(CPACK_NITRATE_DATE_EPOCH ${NITRATE_SOURCE_DATE_EPOCH})
   set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/write-sha256sums.cmake ${CPACK_PRE_BUILD_SCRIPTS})
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalise-zip.cmake)
   install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt ${notices}
           DESTINATION . COMPONENT docs)
+  # The pages README.txt and nitrate-webgl.js point to, in docs\.
+  nitrate_doc_pages(PAGES settings tuner webgl plugin PICTURES tuner.jpg DESTINATION docs)
 else()
   # Every part the package says it has, or no package.
-  foreach(part IN ITEMS nitrate nitrate_tool nitrate_frei0r)
+  foreach(part IN ITEMS nitrate nitrate_tool nitrate_frei0r nitrate_gstreamer)
     if(NOT TARGET ${part})
       message(FATAL_ERROR "The Debian package needs ${part}, which this configuration does not build "
-                          "(NITRATE_BUILD_TOOLS and NITRATE_BUILD_FREI0R must be on)")
+                          "(NITRATE_BUILD_TOOLS, NITRATE_BUILD_FREI0R and NITRATE_BUILD_GSTREAMER must be on)")
     endif()
   endforeach()
   set(CPACK_GENERATOR DEB)
@@ -66,8 +68,9 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION video)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  # What the parts work with when it is there: the GStreamer element needs
-  # the frei0r bridge of plugins-bad, the filter a video host.
+  # What the parts work with when it is there: the frei0r filter a video
+  # host, in GStreamer through the frei0r bridge of plugins-bad (the
+  # GStreamer element needs only GStreamer's libraries, which it depends on).
   set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gstreamer1.0-plugins-bad, ffmpeg, melt, kdenlive, shotcut")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
@@ -76,22 +79,20 @@ else()
       "Makes a picture look like old, worn motion-picture film: weave, grain,\n"
       "flicker, dust specks and drifting scratches, exact in every frame.\n"
       "This package has the nitrate tool (the effect on PNG, JPEG and WebP\n"
-      "pictures, raw frame streams and video files), the frei0r filter for\n"
-      "ffmpeg, MLT (Kdenlive, Shotcut, melt) and GStreamer, with Kdenlive's\n"
-      "and Shotcut's descriptions of it, the plug-in as a native library\n"
-      "for game hosts, and nitrate-webgl, the effect for WebGL2 web games as a\n"
-      "package to install with npm, with an example page, in /usr/share/nitrate.")
+      "pictures, raw frame streams and video files), the GStreamer element\n"
+      "nitrate, the frei0r filter for ffmpeg, MLT (Kdenlive, Shotcut, melt)\n"
+      "and GStreamer, with Kdenlive's and Shotcut's descriptions of it, the\n"
+      "plug-in as a native module that game hosts load by its path, and in\n"
+      "/usr/share/nitrate the tuner page (the look tuned on a screenshot),\n"
+      "the speck sheet as a PNG, and the nitrate-webgl package, the effect\n"
+      "for WebGL2 web games to install with npm, with an example.")
   string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
-  # The library cache is updated by dpkg's ldconfig trigger, so the
-  # maintainer scripts have nothing to do.
-  # The library's shlibs and symbols files are our own: CPack would make
-  # the shlibs file only, and warn about the frei0r module, which as a
-  # module has no soname.
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/shlibs.in ${PROJECT_BINARY_DIR}/packaging/shlibs @ONLY)
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/symbols.in ${PROJECT_BINARY_DIR}/packaging/symbols @ONLY)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers
-      ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/postrm
-      ${PROJECT_BINARY_DIR}/packaging/shlibs ${PROJECT_BINARY_DIR}/packaging/symbols)
+  # No library of the package is on the linker's path (the plug-in module
+  # has a folder of its own), so there is no library cache to update; but
+  # CPack writes ldconfig calls into the maintainer scripts of a package
+  # with any shared object below /usr/lib (the frei0r module) unless they
+  # are given: they are, and do nothing.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/postrm)
   set(CPACK_NITRATE_OBJCOPY ${CMAKE_OBJCOPY})
   list(PREPEND CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/remove-comments.cmake)
 
@@ -100,7 +101,10 @@ else()
   find_program(NITRATE_GZIP gzip REQUIRED)
   find_program(NITRATE_HELP2MAN help2man)
   set(doc ${CMAKE_INSTALL_DATADIR}/doc/nitrate)
-  install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${doc} COMPONENT docs)
+  # The copyright file, with the notices of the code of others in the
+  # programs, the modules and the pages' engines.
+  nitrate_third_party_notices(deb ${PROJECT_SOURCE_DIR}/packaging/copyright.in ${PROJECT_BINARY_DIR}/packaging/copyright)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${doc} COMPONENT docs)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
           RENAME nitrate COMPONENT docs)
   set(ENV{SOURCE_DATE_EPOCH} ${NITRATE_SOURCE_DATE_EPOCH})  # the date string(TIMESTAMP) gives
@@ -109,9 +113,30 @@ else()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/packaging/changelog.gz
     COMMAND ${NITRATE_GZIP} -9 -n -k -f ${PROJECT_BINARY_DIR}/packaging/changelog
-    DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog)
+    DEPENDS ${PROJECT_BINARY_DIR}/packaging/changelog
+    VERBATIM)
   set(packaged_docs ${PROJECT_BINARY_DIR}/packaging/changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/changelog.gz DESTINATION ${doc} COMPONENT docs)
+  # AppStream metadata, so that software centres show the parts that
+  # extend other programs (the filter in the video editors): each file of
+  # packaging/metainfo/, with the release and its date.
+  string(TIMESTAMP NITRATE_RELEASE_DATE "%Y-%m-%d" UTC)
+  string(REGEX MATCH "<([^>]+)>" contact "${NITRATE_MAINTAINER}")
+  set(NITRATE_CONTACT "${CMAKE_MATCH_1}")
+  string(REPLACE "[" "[[]" metainfo_folder "${PROJECT_SOURCE_DIR}/packaging/metainfo")
+  file(GLOB metainfo_templates CONFIGURE_DEPENDS "${metainfo_folder}/*.metainfo.xml.in")
+  foreach(template IN LISTS metainfo_templates)
+    get_filename_component(name "${template}" NAME)
+    string(REGEX REPLACE "\\.in$" "" name "${name}")
+    configure_file("${template}" "${PROJECT_BINARY_DIR}/metainfo/${name}" @ONLY)
+    install(FILES "${PROJECT_BINARY_DIR}/metainfo/${name}" DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT docs)
+  endforeach()
+  # The pages for the package's parts, which the man page and
+  # nitrate-webgl.js point to.
+  nitrate_doc_pages(PAGES settings tool frei0r gstreamer tuner webgl plugin speed PICTURES tuner.jpg hd-comparison.jpg
+                    DESTINATION ${doc})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME nitrate
+          COMPONENT docs)
   if(NOT NITRATE_HELP2MAN)
     message(FATAL_ERROR "the man page needs help2man (Debian: help2man)")
   endif()
@@ -119,9 +144,11 @@ else()
   add_custom_command(OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:nitrate_tool> -DHELP2MAN=${NITRATE_HELP2MAN}
             -DGZIP=${NITRATE_GZIP} -DOUT=${page} -DDATE_EPOCH=${NITRATE_SOURCE_DATE_EPOCH}
+            -DDOCS=${CMAKE_INSTALL_FULL_DOCDIR}
             -P ${PROJECT_SOURCE_DIR}/cmake/make-man-page.cmake
     DEPENDS nitrate_tool ${PROJECT_SOURCE_DIR}/cmake/make-man-page.cmake
-    COMMENT "Making the man page")
+    COMMENT "Making the man page"
+    VERBATIM)
   list(APPEND packaged_docs ${page})
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT docs)
   add_custom_target(nitrate_package_docs ALL DEPENDS ${packaged_docs})

@@ -1,7 +1,9 @@
 # Makes the man page nitrate.1.gz from the tool's own help: help2man for the
 # top level, each command's help as a section of its own, its options as a
 # list, so that the page fits any width man renders it at.
-#   cmake -DTOOL=... -DHELP2MAN=... -DGZIP=... -DOUT=.../nitrate.1.gz -DDATE_EPOCH=... -P make-man-page.cmake
+#   cmake -DTOOL=... -DHELP2MAN=... -DGZIP=... -DOUT=.../nitrate.1.gz -DDATE_EPOCH=... [-DDOCS=folder]
+#         -P make-man-page.cmake
+# DOCS: where the package's documentation pages are installed.
 get_filename_component(folder "${OUT}" DIRECTORY)
 set(include "${folder}/nitrate.h2m")
 set(page "${folder}/nitrate.1")
@@ -73,13 +75,23 @@ foreach(command IN LISTS commands)
   string(APPEND text ".SS \"nitrate ${command}\"\n${roff}")
 endforeach()
 string(APPEND text "[SEE ALSO]\n.BR ffmpeg (1),\n.BR melt (1),\n.BR gst-launch-1.0 (1)\n")
+if(DOCS)
+  string(APPEND text ".PP\nThe tool, the settings and the looks, the frei0r filter and the plug-in are described in\n"
+                     ".IR ${DOCS}/index.html .\n")
+endif()
 file(WRITE "${include}" "${text}")
 
+# help2man runs the program it is given through the shell and opens its
+# files by name as Perl reads them, so it only gets plain names: the tool
+# by a link beside the page, run from that folder, whatever the build
+# folder's path holds.
+file(CREATE_LINK "${TOOL}" "${folder}/nitrate" SYMBOLIC)
 # help2man takes the date of the page from SOURCE_DATE_EPOCH.
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${DATE_EPOCH}
                         "${HELP2MAN}" --no-info --section=1 "--name=old, worn motion-picture film for pictures and video"
-                        --include=${include} --output=${page} "${TOOL}"
-                RESULT_VARIABLE failed)
+                        --include=nitrate.h2m --output=nitrate.1 ./nitrate
+                WORKING_DIRECTORY "${folder}" RESULT_VARIABLE failed)
+file(REMOVE "${folder}/nitrate")
 if(failed)
   message(FATAL_ERROR "help2man failed")
 endif()

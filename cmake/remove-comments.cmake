@@ -1,7 +1,8 @@
 # Run by CPack on the files it is about to pack: the compilers' .comment
 # section (their names and versions, of no use at run time) is taken out of
 # every ELF file, as Debian's own packages have it.
-file(GLOB_RECURSE files "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+include("${CMAKE_CURRENT_LIST_DIR}/files-below.cmake")
+nitrate_files_below(files "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 foreach(path IN LISTS files)
   if(IS_SYMLINK "${path}")
     continue()

@@ -1,6 +1,7 @@
 # Run by CPack on the files it is about to pack: SHA256SUMS beside them,
 # for "sha256sum -c SHA256SUMS" in the unpacked folder.
-file(GLOB_RECURSE files RELATIVE "${CPACK_TEMPORARY_INSTALL_DIRECTORY}" "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+include("${CMAKE_CURRENT_LIST_DIR}/files-below.cmake")
+nitrate_files_below(files "${CPACK_TEMPORARY_INSTALL_DIRECTORY}" RELATIVE)
 list(REMOVE_ITEM files SHA256SUMS)
 list(SORT files)
 set(sums "")

@@ -6,6 +6,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/settings/settings.h"
+
 namespace nitrate::frei0r {
 
 namespace {
@@ -28,7 +31,7 @@ EditorParameter Described(int index, const FilterInstance& fresh) {
     parameter.label = Capitalised(InfoOf(index).name);
     // The filter's explanation, but for numbers, which a panel shows in
     // their own units rather than as the filter's 0 to 1.
-    parameter.help = InfoOf(index).kind == Kind::Double ? setting.help : InfoOf(index).explanation;
+    parameter.help = InfoOf(index).kind == Kind::Double ? frontend::UsefulHelp(setting) : InfoOf(index).explanation;
     parameter.perClip = setting.kind == SettingKind::FilmRate || setting.kind == SettingKind::TimeUnit;
     switch (InfoOf(index).kind) {
         case Kind::Double:
@@ -41,7 +44,7 @@ EditorParameter Described(int index, const FilterInstance& fresh) {
             } else {
                 parameter.factor = setting.usefulMost;
                 parameter.decimals = setting.kind == SettingKind::Decimal ? 2 : 0;
-                parameter.help += " (at its default: the look's)";
+                if (setting.fromLook) parameter.help += " (at its default: the look's)";
             }
             parameter.filterDefault = fresh.GetNumber(index);
             parameter.defaultText = NumberText(parameter.filterDefault * parameter.factor);
@@ -69,6 +72,15 @@ std::vector<EditorParameter> EditorParameters() {
     std::vector<EditorParameter> parameters;
     for (int p = 0; p < ParameterCount(); ++p) parameters.push_back(Described(p, fresh));
     return parameters;
+}
+
+bool FollowsTheLook(const EditorParameter& parameter) {
+    return parameter.info->kind == Kind::Double && parameter.setting->fromLook;
+}
+
+double LookNumber(const EditorParameter& parameter, const frontend::Look& look) {
+    const frontend::Setting& setting = *parameter.setting;
+    return frontend::FractionOf(setting, frontend::GetSetting(setting.field, frontend::SettingsForLook(look)));
 }
 
 std::string ParameterTableMarkdown() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frei0r/filter_instance.h"
+#include "frontend/settings/looks.h"
 #include "frontend/settings/setting_table.h"
 
 namespace nitrate::frei0r {
@@ -21,7 +22,8 @@ struct EditorParameter {
     const frontend::Setting* setting = nullptr;  // its row of the setting table
     std::string label;                 // "Film rate"
     std::string help;                  // the tooltip
-    // The film rate and the time unit hold for the whole clip: no keyframes.
+    // The panels set the film rate and the time unit once for the clip: no
+    // keyframes.
     bool perClip = false;
     // A number is shown as the filter's 0 to 1 times `factor`, from
     // `minimum` up, with `decimals` places.
@@ -36,6 +38,11 @@ struct EditorParameter {
 
 // Every parameter, in the filter's order.
 std::vector<EditorParameter> EditorParameters();
+
+// Whether a number follows the look where it is not given, and the number
+// it then holds under `look`, 0 to 1.
+bool FollowsTheLook(const EditorParameter& parameter);
+double LookNumber(const EditorParameter& parameter, const frontend::Look& look);
 
 // The parameters as a Markdown table for the filter's documentation, in
 // the filter's order: place, name, kind, the value a fresh filter holds and

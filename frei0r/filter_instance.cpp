@@ -82,10 +82,10 @@ frontend::EffectSettings FilterInstance::Settings() const {
 
 double FilterInstance::FilmRate() const {
     const std::lock_guard lock(mutex_);
-    return started_ ? filmRate_ : FilmRateSet();
+    return FilmRateLocked();
 }
 
-double FilterInstance::FilmRateSet() const {
+double FilterInstance::FilmRateLocked() const {
     // Set only to finite numbers.
     return std::get<double>(*frontend::ValueOfFraction(SettingOf(kFilmRate), parameters_[kFilmRate].number));
 }
@@ -133,11 +133,8 @@ void FilterInstance::SetDouble(int parameter, double value) {
     if (!std::isfinite(value)) return;
     value = std::clamp(value, 0.0, 1.0);
     if (parameter == kFilmRate) {
-        // One rate for the whole clip: a rate that changed on the way would
-        // run the film backwards or skip through it.
-        if (started_) return;
+        // Only says which film frame a time shows: no choice of the effect's.
         state.number = value;
-        state.setBeforeStart = true;
         return;
     }
     const bool differs = value != state.number;
@@ -160,6 +157,18 @@ void FilterInstance::SetColour(int parameter, float red, float green, float blue
     changed_ = changed_ || parameters_[kTone].text == frontend::kToneFromColour;
 }
 
+bool FilterInstance::Takes(int parameter, std::string_view text) const {
+    if (parameter < 0 || parameter >= ParameterCount() || InfoOf(parameter).kind != Kind::String) return false;
+    if (parameter == kTimeUnit) return text == frontend::kSeconds || text == frontend::kMilliseconds;
+    if (FollowsLook(parameter, text)) return true;
+    frontend::Choices scratch;  // what a text reads as is the row's alone
+    return !frontend::Choose(scratch, SettingOf(parameter).name, text);
+}
+
+bool FilterInstance::FollowsLook(int parameter, std::string_view text) {
+    return (text.empty() && SettingOf(parameter).fromLook) || (parameter == kTone && text == frontend::kToneFromColour);
+}
+
 void FilterInstance::SetString(int parameter, const char* value) {
     const std::lock_guard lock(mutex_);
     if (value == nullptr || parameter < 0 || parameter >= ParameterCount() || InfoOf(parameter).kind != Kind::String) {
@@ -169,21 +178,15 @@ void FilterInstance::SetString(int parameter, const char* value) {
     // parameter keeps its value.
     // The string parameters bear the names of the shared layer's choices.
     const std::string_view text(value);
-    if (parameter == kTimeUnit) {
-        // Like the film rate, one unit for the whole clip.
-        ParameterState& unit = parameters_[parameter];
-        unit.touchedBeforeStart = unit.touchedBeforeStart || !started_;
-        if (started_ || (text != frontend::kSeconds && text != frontend::kMilliseconds)) return;
-        unit.text = text;
-        unit.setBeforeStart = true;
-        return;
-    }
-    const bool followsLook = text.empty() && SettingOf(parameter).fromLook;
-    const bool fromColour = parameter == kTone && text == frontend::kToneFromColour;
     ParameterState& state = parameters_[parameter];
     state.touchedBeforeStart = state.touchedBeforeStart || !started_;
+    if (parameter == kTimeUnit) {
+        // Like the film rate, only says which film frame a time shows.
+        if (Takes(parameter, text)) state.text = text;
+        return;
+    }
     const std::string& name = SettingOf(parameter).name;
-    if (followsLook || fromColour) {
+    if (FollowsLook(parameter, text)) {
         frontend::Forget(chosen_, name);
     } else if (frontend::Choose(chosen_, name, text)) {
         return;
@@ -217,16 +220,14 @@ const char* FilterInstance::GetString(int parameter) const {
 }
 
 void FilterInstance::Start() {
-    filmRate_ = FilmRateSet();
-    secondsPerTimeUnit_ = parameters_[kTimeUnit].text == frontend::kMilliseconds ? 1e-3 : 1.0;
     started_ = true;
     // A host that set every parameter before the first frame set them all
     // to its defaults, save the ones the user chose: those at their default
-    // follow the look. The time unit does not count: projects saved before
-    // there was one keep their meaning.
+    // follow the look. Parameters that came later do not count: projects
+    // saved before them keep their meaning.
     bool setEvery = true;
     for (int p = 0; p < ParameterCount(); ++p) {
-        setEvery = setEvery && (p == kTimeUnit || parameters_[p].touchedBeforeStart);
+        setEvery = setEvery && (SettingOf(p).unsetInOlderProjects || parameters_[p].touchedBeforeStart);
     }
     for (int p = 0; p < ParameterCount(); ++p) {
         if (IsNumberChoice(p)) parameters_[p].given = parameters_[p].setBeforeStart && !(setEvery && AtDefault(p));
@@ -247,8 +248,12 @@ void FilterInstance::Start() {
 }
 
 void FilterInstance::Render(double time, const uint32_t* in, uint32_t* out) {
+    // The film frame is a function of the time and of the rate and unit in
+    // force at it, not of what came before: every instance of a render in
+    // parallel, a zone rendered alone and a preview edited live agree.
+    const double secondsPerTimeUnit = parameters_[kTimeUnit].text == frontend::kMilliseconds ? 1e-3 : 1.0;
     const std::optional<int64_t> atTime =
-        everyUpdate_ ? std::nullopt : frontend::FilmFrameAt(time * secondsPerTimeUnit_, filmRate_);
+        everyUpdate_ ? std::nullopt : frontend::FilmFrameAt(time * secondsPerTimeUnit, FilmRateLocked());
     const int64_t frame = atTime ? *atTime : shown_ ? *shown_ + 1 : 0;
     // Each frame is the one its settings give at its time, as if they had
     // held from the start; parameters passed again unchanged cost only their

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frei0r/parameters.h"
@@ -37,6 +38,9 @@ public:
     void SetBool(int parameter, double value);
     void SetDouble(int parameter, double value);
     void SetString(int parameter, const char* value);
+    // Whether a string parameter takes this text (SetString keeps any other
+    // as it was).
+    bool Takes(int parameter, std::string_view text) const;
     void SetColour(int parameter, float red, float green, float blue);
     double GetNumber(int parameter) const;
     const char* GetString(int parameter) const;
@@ -51,8 +55,7 @@ public:
 
     // The settings the parameters stand for, as the tool would take them.
     frontend::EffectSettings Settings() const;
-    // Film frames a second: as set until the first frame, then the clip's
-    // for good.
+    // Film frames a second, as last set.
     double FilmRate() const;
     // The memory the checkpoints of the frames passed take.
     size_t CheckpointBytes() const;
@@ -71,7 +74,9 @@ private:
     frontend::Choices Choices() const;
     frontend::EffectSettings SettingsLocked() const;
     void Render(double time, const uint32_t* in, uint32_t* out);
-    double FilmRateSet() const;
+    double FilmRateLocked() const;
+    // Empty set and tone texts, and the tone colour's, leave it to the look.
+    static bool FollowsLook(int parameter, std::string_view text);
     bool AtDefault(int parameter) const;  // a number as a fresh instance holds it
     bool Given(int parameter) const;
     // Records that the host set a parameter, to another value than before
@@ -89,8 +94,6 @@ private:
     frontend::Tone colourTone_;  // the tone of that colour
     bool everyUpdate_ = false;
     bool started_ = false;
-    double filmRate_ = frontend::kDefaultFilmRate;  // from the first frame on
-    double secondsPerTimeUnit_ = 1.0;                // from the first frame on
     bool changed_ = false;  // since the settings last went to the effect
 
     // The effect, from the first update on, on a size it takes.

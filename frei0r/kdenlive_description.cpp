@@ -3,6 +3,8 @@
 // from the filter's parameters, the setting table and the looks, so the
 // effect's panel always matches the module it drives.
 //   nitrate_kdenlive_description FILE
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,6 +24,10 @@ namespace frei0r = nitrate::frei0r;
 namespace frontend = nitrate::frontend;
 using frontend::SettingKind;
 
+// The most Kdenlive's sliders hold: a signed 32-bit number (past it a slider
+// has no range and no label).
+constexpr double kMostOnASlider = INT32_MAX;
+
 std::string Attribute(const std::string& name, const std::string& value) {
     return " " + name + "=\"" + XmlEscaped(value) + "\"";
 }
@@ -32,7 +38,7 @@ std::string Element(const std::string& name, const std::string& text) {
 
 // A parameter's type and attributes, and the elements beside its name.
 std::string Parameter(const EditorParameter& p) {
-    std::string attributes = Attribute("name", p.info->name), inner;
+    std::string attributes = Attribute("name", p.info->name), inner, help = p.help;
     std::vector<std::string> looks, lookLabels, commands;
     for (const frontend::Look& look : frontend::Looks()) {
         looks.push_back(look.name);
@@ -76,15 +82,24 @@ std::string Parameter(const EditorParameter& p) {
             inner = Element("keywords", Joined(scales, ";")) + Element("keywordsdisplay", Joined(labels, ";"));
             break;
         }
-        case SettingKind::Seed:
-            // A whole number for the clip, within what every host takes.
+        case SettingKind::Seed: {
+            // A whole number for the clip, within what every host takes and
+            // the slider holds; the tooltip names the slider's range.
+            const double most = std::min(p.setting->most, kMostOnASlider);
+            const std::string rowMost = NumberText(p.setting->most);
+            if (const size_t at = help.rfind(rowMost); at != std::string::npos) {
+                help.replace(at, rowMost.size(), NumberText(most));
+            }
             type = "constant";
-            attributes += Attribute("min", NumberText(p.setting->least)) +
-                          Attribute("max", NumberText(p.setting->most)) + Attribute("factor", "1") +
-                          Attribute("decimals", "0");
+            attributes += Attribute("min", NumberText(p.setting->least)) + Attribute("max", NumberText(most)) +
+                          Attribute("factor", "1") + Attribute("decimals", "0");
             break;
+        }
         case SettingKind::TimeUnit:
-            type = "fixed";  // Kdenlive passes seconds
+            // Kdenlive passes seconds: the one choice.
+            type = "list";
+            attributes += Attribute("paramlist", frontend::kSeconds);
+            inner = Element("paramlistdisplay", frei0r::Capitalised(frontend::kSeconds));
             break;
         default:
             if (p.info->kind == Kind::Double) {
@@ -100,8 +115,11 @@ std::string Parameter(const EditorParameter& p) {
                 type = "keywords";
             }
     }
-    return "    <parameter" + Attribute("type", type) + attributes + Attribute("default", p.defaultText) + ">\n" +
-           Element("name", p.label) + Element("comment", p.help) + inner + "    </parameter>\n";
+    // Kdenlive reads a number's default in the filter's own units and shows
+    // it times the factor.
+    const std::string fallback = p.info->kind == Kind::Double ? NumberText(p.filterDefault) : p.defaultText;
+    return "    <parameter" + Attribute("type", type) + attributes + Attribute("default", fallback) + ">\n" +
+           Element("name", p.label) + Element("comment", help) + inner + "    </parameter>\n";
 }
 
 std::string Description() {

@@ -19,27 +19,23 @@ std::string Number(double value) {
 }
 
 // The row's help and what its kind adds for a host: a number parameter's
-// explanation says what 0 and 1 stand for, as hosts show the fraction.
+// explanation says what 0 and 1 stand for, as hosts show the fraction, and
+// speaks only of the values from 0 to 1 reach.
 std::string Explanation(const Setting& setting) {
     const std::string fromLook = setting.fromLook ? " (unset: the look's)" : "";
+    const std::string& help = frontend::UsefulHelp(setting);
     switch (setting.kind) {
         case SettingKind::SetValue:
-            return setting.help + ": 0 off, 1 = " + Number(setting.usefulMost) +
+            return help + ": 0 off, 1 = " + Number(setting.usefulMost) +
                    (setting.hundredths ? " (" + Number(setting.usefulMost / 100) + " on average)" : "") + fromLook;
         case SettingKind::Decimal:
-            return setting.help + fromLook;
+            return help + fromLook;
         case SettingKind::FilmRate:
-            return setting.help + ": 1 = " + Number(setting.most) + ", " +
+            return help + ": 1 = " + Number(setting.most) + ", " +
                    Number(std::stod(setting.defaultText) / setting.most) + " = " + setting.defaultText +
-                   "; slowest " + Number(setting.least) + " a second; one rate for the whole clip";
-        case SettingKind::Look:
-            return setting.help + "; gives the values left unset";
-        case SettingKind::SetCommand:
-            return setting.help + "; empty: the look's";
-        case SettingKind::Tone:
-            return setting.help + ", or " + frontend::kToneFromColour + " for the tone colour's; empty: the look's";
+                   "; slowest " + Number(setting.least) + " a second";
         default:
-            return setting.help;
+            return frontend::VideoHostHelp(setting, help);
     }
 }
 

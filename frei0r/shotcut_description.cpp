@@ -39,10 +39,13 @@ void WriteMeta(std::ostream& out) {
     for (const EditorParameter& p : nitrate::frei0r::EditorParameters()) {
         if (!Keyframed(p)) continue;
         sliders.push_back(Quoted(p.info->name));
+        // The panel shows the filter's 0 to 1 (Shotcut scales no curve):
+        // its unit says what 1 is in the slider's.
+        const std::string units = p.factor == 1.0 ? "" : "                units: " + Quoted("of " + NumberText(p.factor)) + "\n";
         parameters += std::string(parameters.empty() ? "" : ",\n") + "            Parameter {\n" +
                       "                name: " + Quoted(p.label) + "\n" + "                property: " +
                       Quoted(p.info->name) + "\n" + "                isCurve: true\n" + "                minimum: " +
-                      NumberText(p.minimum / p.factor) + "\n" + "                maximum: 1\n" + "            }";
+                      NumberText(p.minimum / p.factor) + "\n" + "                maximum: 1\n" + units + "            }";
     }
     out << "// Made by nitrate's build from the filter's parameters; edits are lost.\n"
            "import QtQuick 2.0\n"
@@ -67,7 +70,16 @@ void WriteUi(std::ostream& out) {
     const std::vector<EditorParameter> described = nitrate::frei0r::EditorParameters();
     std::vector<std::string> names, sliderNames, sliderDefaults, lookNames;
     for (const auto& look : frontend::Looks()) lookNames.push_back(Quoted(look.name));
-    std::string setDefaults, show, enable, simple, rows;
+    std::string setDefaults, show, enable, simple, rows, lookValues;
+    for (const auto& look : frontend::Looks()) {
+        std::string values;
+        for (const EditorParameter& p : described) {
+            if (!nitrate::frei0r::FollowsTheLook(p)) continue;
+            values += std::string(values.empty() ? "" : ", ") + Quoted(p.info->name) + ": " +
+                      NumberText(nitrate::frei0r::LookNumber(p, look));
+        }
+        lookValues += std::string(lookValues.empty() ? "" : ",\n") + "        " + Quoted(look.name) + ": {" + values + "}";
+    }
     for (const EditorParameter& p : described) {
         const std::string name = Quoted(p.info->name), id = Id(p.info->name);
         names.push_back(name);
@@ -135,14 +147,23 @@ void WriteUi(std::ostream& out) {
             case Kind::String: {
                 const std::string fallback = Quoted(p.defaultText);
                 setDefaults += "            filter.set(" + name + ", " + fallback + ");\n";
-                if (p.setting->kind == frontend::SettingKind::Look) {
+                const bool isLook = p.setting->kind == frontend::SettingKind::Look;
+                if (isLook || p.setting->kind == frontend::SettingKind::TimeUnit) {
+                    // A list of its choices; a look picked puts its values
+                    // on the sliders that follow it.
+                    const std::string choices =
+                        isLook ? List(lookNames) : List({Quoted(frontend::kSeconds), Quoted(frontend::kMilliseconds)});
+                    const auto then = [&](const std::string& value) {
+                        return isLook ? ";\n                showLook(" + value + ")" : std::string();
+                    };
                     show += "        " + id + ".currentIndex = " + id + ".model.indexOf(filter.get(" + name +
                             "));\n";
-                    control = "        Shotcut.ComboBox {\n            id: " + id + "\n            model: " +
-                              List(lookNames) + "\n            Layout.fillWidth: true\n"
-                              "            onActivated: filter.set(" + name + ", model[index])\n        }\n";
+                    control = "        Shotcut.ComboBox {\n            id: " + id + "\n            model: " + choices +
+                              "\n            Layout.fillWidth: true\n"
+                              "            onActivated: {\n                filter.set(" + name + ", model[index])" +
+                              then("model[index]") + ";\n            }\n        }\n";
                     undo = id + ".currentIndex = " + id + ".model.indexOf(" + fallback +
-                           ");\n                filter.set(" + name + ", " + fallback + ")";
+                           ");\n                filter.set(" + name + ", " + fallback + ")" + then(fallback);
                 } else {
                     show += "        " + id + ".text = filter.get(" + name + ");\n";
                     control = "        TextField {\n            id: " + id +
@@ -169,6 +190,19 @@ void WriteUi(std::ostream& out) {
         << show
         << "        blockUpdate = false;\n"
            "        enableControls(isSimpleKeyframesActive());\n"
+           "    }\n\n"
+           "    // What each look gives the sliders that follow it, 0 to 1.\n"
+           "    property var lookValues: ({\n"
+        << lookValues
+        << "\n    })\n\n"
+           "    // The look's values on its sliders, but for those with keyframes.\n"
+           "    function showLook(look) {\n"
+           "        var values = lookValues[look];\n"
+           "        for (var name in values) {\n"
+           "            if (filter.keyframeCount(name) <= 0)\n"
+           "                filter.set(name, values[name]);\n"
+           "        }\n"
+           "        setControls();\n"
            "    }\n\n"
            "    function enableControls(enabled) {\n"
         << enable

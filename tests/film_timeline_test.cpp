@@ -50,6 +50,29 @@ TEST(FilmFrameAt, TimesAsHostsComputeThemLandOnTheFrameTheyMean) {
     EXPECT_EQ(FilmFrameAt(29.0 / 25, 25.0), 29) << "29/25 x 25 is 28.999999999999996";
 }
 
+TEST(FilmFrameAt, ARateAsPanelsRoundTheVideosShowsANewFrameOnEveryVideoFrame) {
+    // The rate a panel saves, as a fraction of 120 with six digits or with
+    // three decimals, at the stream's own rate: video frame k is film frame
+    // k over ten hours.
+    struct Case {
+        double rate;
+        Rational fps;
+    };
+    const Case cases[] = {{0.208333 * 120, {25, 1}},     {0.24975 * 120, {30000, 1001}}, {29.970, {30000, 1001}},
+                          {23.976, {24000, 1001}},       {0.1998 * 120, {24000, 1001}},  {59.940, {60000, 1001}},
+                          {0.416667 * 120, {50, 1}},     {24.0004, {24, 1}},             {1.0, {1, 1}}};
+    for (const Case& c : cases) {
+        const double perSecond = static_cast<double>(c.fps.num) / static_cast<double>(c.fps.den);
+        for (int64_t k = 0; k < static_cast<int64_t>(kLongestFilm * perSecond); ++k) {
+            ASSERT_EQ(FilmFrameAt(static_cast<double>(k) / perSecond, c.rate), k)
+                << "rate " << c.rate << " at " << c.fps.num << "/" << c.fps.den;
+        }
+    }
+    // Rates that round no video rate stay as they are.
+    for (const double rate : {24.5, 24.999, 12.3456, 29.9}) EXPECT_EQ(MeantFilmRate(rate), rate) << rate;
+    EXPECT_EQ(FilmFrameAt(100.0, 24.5), 2450);
+}
+
 TEST(FilmFrameAt, NoTimeAndNoRateGiveNoFrame) {
     const double nan = std::nan(""), infinity = std::numeric_limits<double>::infinity();
     for (const double t : {nan, -1e-9, -1.0, kLongestFilm + 1, infinity}) EXPECT_FALSE(FilmFrameAt(t, 24.0)) << t;

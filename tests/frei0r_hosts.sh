@@ -171,6 +171,47 @@ melt)
     done
     byTime keyedZone -1 consumer:in=5 consumer:out=9 "${keys[@]}"
     sameFrames keyed 6 keyedZone 1 5 "melt, keyframed, a zone rendered alone as in the whole render"
+    # A keyframed film rate: each frame is the one the rate at its time
+    # shows, so every render mode and a zone give the same bytes, twice.
+    # Held at 24 a second up to frame 4, then 60, then down to 12.
+    rateKeys="filter:film rate=0|=0.2;5=0.5;9=0.1"
+    byTime rateKeyed -1 "$rateKeys"
+    sameFrames serial 1 rateKeyed 1 5 "melt, a keyed film rate: 24 a second to its second key"
+    cmp -s rateKeyed/007.png serial/007.png && fail "melt, a keyed film rate changes nothing"
+    for mode in -1 -2 -3 -4; do
+        for run in 1 2; do
+            byTime "rateKeyed$mode-$run" "$mode" "$rateKeys"
+            sameFrames rateKeyed 1 "rateKeyed$mode-$run" 1 10 "melt, a keyed film rate, real_time=$mode, run $run"
+        done
+    done
+    for run in 1 2; do
+        byTime "rateKeyedZone$run" -3 consumer:in=3 consumer:out=8 "$rateKeys"
+        sameFrames rateKeyed 4 "rateKeyedZone$run" 1 6 "melt, a keyed film rate, a zone alone, run $run"
+    done
+    # The project's rate as a panel saves it, 0.208333 of 120: a new film
+    # frame on every video frame, as the tool makes them.
+    render rounded-%03d.png look=old seed=5 "film rate=0.208333"
+    frames rounded-%03d.png rounded.rgb
+    same rounded.rgb tool.rgb "melt, the film rate 0.208333 at 25 frames a second"
+    # At 29.97 frames a second, the rate a panel writes, 0.24975 of 120, on a
+    # still picture: every video frame a new film frame, none repeated.
+    sed -e 's|^description=.*|description=320x240 at 29.97 frames a second|' -e 's|^frame_rate_num=.*|frame_rate_num=30000|' \
+        -e 's|^frame_rate_den=.*|frame_rate_den=1001|' profile25 >profile2997
+    rm -rf ntsc && mkdir ntsc
+    "$support/melt-render" ntsc/001.png -silent -profile profile2997 "color:#806040" out=59 -filter frei0r.nitrate \
+        look=old "film rate=0.24975" -consumer "avformat:ntsc/%03d.png" vcodec=png pix_fmt=rgb24 real_time=-1 \
+        mlt_image_format=rgb || fail "melt at 29.97 frames a second"
+    [ "$(ls ntsc | wc -l)" -eq 60 ] || fail "melt at 29.97 frames a second: not 60 frames"
+    for ((i = 1; i < 60; ++i)); do
+        cmp -s "$(printf 'ntsc/%03d.png' $i)" "$(printf 'ntsc/%03d.png' $((i + 1)))" &&
+            fail "melt at 29.97 frames a second, film rate 0.24975: frame $i repeated"
+    done
+    echo "ok: melt at 29.97 frames a second, film rate 0.24975: a new film frame on every video frame"
+    # An editor's live preview, edited on the way, then gives the export's frames.
+    for edit in "film rate=0.5" "time unit=milliseconds" "weave=0.9"; do
+        "$support/mlt-live-edit" profile25 in.mkv 10 "${edit%%=*}" "${edit#*=}" look=old 2>live.err ||
+            { cat live.err >&2; fail "melt's live preview, $edit"; }
+    done
     # A project as Kdenlive saves one: every parameter set, keys by time.
     cat >project.mlt <<'PROJECT'
 <?xml version="1.0" encoding="utf-8"?>

@@ -216,7 +216,7 @@ TEST(Frei0rModule, NamesAndExplainsItsParametersFromTheSettingTable) {
         EXPECT_NE(setting->hosts & frontend::kFilterHost, 0u) << param.name;
         listed.insert(setting->name);
         const std::string explanation = param.explanation;
-        EXPECT_EQ(explanation.rfind(setting->help, 0), 0u) << explanation;
+        EXPECT_EQ(explanation.rfind(frontend::UsefulHelp(*setting), 0), 0u) << explanation;
         // A number from 0 to 1 is not explained by the limits of another unit.
         if (param.type == F0R_PARAM_DOUBLE) {
             EXPECT_EQ(explanation.find("at least"), std::string::npos) << explanation;
@@ -433,33 +433,35 @@ TEST(Frei0rModule, AFilmRateOfTheHostsGivesTheFramesOfTheStream) {
     EXPECT_EQ(at25, HostFrames(64, 48, 5, frontend::SettingsForLook(*frontend::FindLook("classic"))));
 }
 
-TEST(Frei0rModule, TheFilmRateAndTimeUnitAreTheClipsFromItsFirstFrame) {
+TEST(Frei0rModule, TheFilmRateAndTimeUnitInForceAtATimeSayWhichFrameItShows) {
     Frei0rModule module;
-    // At 24 film frames a second: 0.5 s is frame 12, 0.52 s too.
-    f0r_instance_t steady = module.construct(64, 48);
-    const auto expected = FramesAt(module, steady, {0.0, 0.5, 0.52, 1.0});
-    module.destruct(steady);
-    ASSERT_EQ(expected[1], expected[2]);
-    // A rate keyframed on the way, or not a number before the start, leaves
-    // the clip at its rate; so does a unit changed on the way.
-    for (const double later : {0.05, 1.0}) {
+    // The frame a fresh instance shows at `seconds` at rate `rate` (of 120).
+    const auto fresh = [&](double rate, double seconds) {
         f0r_instance_t instance = module.construct(64, 48);
-        module.Set(instance, "film rate", std::numeric_limits<double>::quiet_NaN());
-        std::vector<std::vector<uint32_t>> frames = FramesAt(module, instance, {0.0});
-        module.Set(instance, "film rate", later);
-        module.Set(instance, "time unit", "milliseconds");
-        for (auto& frame : FramesAt(module, instance, {0.5, 0.52, 1.0})) frames.push_back(std::move(frame));
-        EXPECT_EQ(frames, expected) << "a rate of " << later << " after the first frame";
-        EXPECT_DOUBLE_EQ(module.GetNumber(instance, "film rate"), 0.2);
-        EXPECT_EQ(module.GetString(instance, "time unit"), "seconds");
+        module.Set(instance, "film rate", rate);
+        auto frame = FramesAt(module, instance, {seconds})[0];
         module.destruct(instance);
-    }
-    // Times in milliseconds, as ffmpeg passes them, and a unit it does not know.
-    f0r_instance_t milliseconds = module.construct(64, 48);
-    module.Set(milliseconds, "time unit", "minutes");
-    module.Set(milliseconds, "time unit", "milliseconds");
-    EXPECT_EQ(FramesAt(module, milliseconds, {0.0, 500.0, 520.0, 1000.0}), expected);
-    module.destruct(milliseconds);
+        return frame;
+    };
+    // A rate keyed or edited on the way, a rate that is not a number, and a
+    // unit changed on the way: each frame is the one its rate and unit show
+    // at its time, as a render from the start with them gives it.
+    f0r_instance_t instance = module.construct(64, 48);
+    module.Set(instance, "film rate", std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(FramesAt(module, instance, {0.5})[0], fresh(0.2, 0.5)) << "24 a second, as at first";
+    module.Set(instance, "film rate", 0.05);
+    EXPECT_EQ(FramesAt(module, instance, {0.52})[0], fresh(0.05, 0.52)) << "6 a second from here";
+    EXPECT_NE(fresh(0.05, 0.52), fresh(0.2, 0.52));
+    module.Set(instance, "film rate", 1.0);
+    EXPECT_EQ(FramesAt(module, instance, {0.52, 0.3})[1], fresh(1.0, 0.3)) << "120 a second, back in time";
+    EXPECT_DOUBLE_EQ(module.GetNumber(instance, "film rate"), 1.0);
+    module.Set(instance, "time unit", "milliseconds");
+    EXPECT_EQ(FramesAt(module, instance, {300.0})[0], fresh(1.0, 0.3)) << "300 ms";
+    module.Set(instance, "time unit", "minutes");
+    EXPECT_EQ(module.GetString(instance, "time unit"), "milliseconds") << "an unknown unit changes nothing";
+    module.Set(instance, "time unit", "seconds");
+    EXPECT_EQ(FramesAt(module, instance, {0.3})[0], fresh(1.0, 0.3));
+    module.destruct(instance);
 }
 
 // A parameter chosen as this is left out, as a host that has not heard of it.
@@ -496,11 +498,24 @@ TEST(Frei0rModule, EveryParameterPushedAtItsDefaultLeavesTheLookAlone) {
         if (frame == 0) PushEveryParameter(module, instance, {{"look", "old"}});
     });
     EXPECT_EQ(pushed, HostFrames(64, 48, 4, frontend::SettingsForLook(*frontend::FindLook("old"))));
-    // A project saved before there was a time unit pushes every other one.
-    const auto older = ModuleFrames(module, 64, 48, 4, [&](f0r_instance_t instance, int frame) {
-        if (frame == 0) PushEveryParameter(module, instance, {{"look", "old"}, {"time unit", kNotPushed}});
+    // A project saved before the parameters that came later pushes every
+    // other one.
+    std::map<std::string, std::string> older{{"look", "old"}}, withoutWeave = older;
+    for (const frontend::Setting& row : frontend::SettingTable()) {
+        if (row.unsetInOlderProjects) older[frontend::ParameterName(row)] = kNotPushed;
+    }
+    ASSERT_GT(older.size(), 1u);
+    const auto olderFrames = ModuleFrames(module, 64, 48, 4, [&](f0r_instance_t instance, int frame) {
+        if (frame == 0) PushEveryParameter(module, instance, older);
     });
-    EXPECT_EQ(older, pushed);
+    EXPECT_EQ(olderFrames, pushed);
+    // A host that leaves out one of the others does not set every one: the
+    // defaults it passes are given.
+    withoutWeave["weave"] = kNotPushed;
+    const auto given = ModuleFrames(module, 64, 48, 4, [&](f0r_instance_t instance, int frame) {
+        if (frame == 0) PushEveryParameter(module, instance, withoutWeave);
+    });
+    EXPECT_NE(given, pushed);
 }
 
 // A value the filter's parameter of this kind takes and its default is
@@ -992,8 +1007,9 @@ TEST(KdenliveDescription, NamesEveryParameterWithTheModulesRangesAndDefaults) {
                 // A slider whose range maps onto 0 to 1, keyframable but
                 // for the film rate, which is the clip's.
                 EXPECT_EQ(type, name == "film rate" ? "constant" : "animated") << name;
+                // Kdenlive reads the default in the filter's units.
                 const double factor = std::stod(parameter.at("factor"));
-                EXPECT_DOUBLE_EQ(std::stod(fallback) / factor, module.GetNumber(fresh, name)) << name;
+                EXPECT_DOUBLE_EQ(std::stod(fallback), module.GetNumber(fresh, name)) << name;
                 EXPECT_DOUBLE_EQ(std::stod(parameter.at("max")) / factor, 1.0) << name;
                 EXPECT_GE(std::stod(parameter.at("min")), 0.0) << name;
                 break;
@@ -1038,12 +1054,15 @@ TEST(KdenliveDescription, TakesItsListsAndTheSeedsRangeFromTheSettings) {
     EXPECT_EQ(byName["look"]["paramlist"], looks);
     const frontend::Setting& seed = *frontend::FindSetting("seed");
     EXPECT_EQ(std::stod(byName["seed"]["min"]), seed.least);
-    EXPECT_EQ(std::stod(byName["seed"]["max"]), seed.most) << "every seed the other hosts take";
+    EXPECT_EQ(std::stod(byName["seed"]["max"]), INT32_MAX) << "as many seeds as Kdenlive's slider holds";
+    EXPECT_LE(INT32_MAX, seed.most);
     EXPECT_EQ(byName["seed"]["default"], seed.defaultText);
     // The set command's suggestions are the looks' own, in their order.
     std::ifstream file(NITRATE_KDENLIVE_XML);
     const std::string xml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     EXPECT_NE(xml.find("<keywords>" + commands + "</keywords>"), std::string::npos) << commands;
+    // The seed's tooltip gives the slider's range.
+    EXPECT_NE(xml.find("<comment>seed of the random source, 1 to 2147483647</comment>"), std::string::npos);
 }
 
 // Both editors' tooltips say what the setting table says of each parameter.
@@ -1065,8 +1084,24 @@ TEST(EditorDescriptions, ShowTheSettingTablesHelpForEveryParameter) {
         ASSERT_TRUE(std::regex_search(xml, comment,
                                       std::regex("name=\"" + name + "\"[^>]*>\\s*<name>[^<]*</name>\\s*<comment>([^<]*)<")))
             << name;
-        EXPECT_EQ(comment[1].str().rfind(setting->help, 0), 0u) << name << ": " << comment[1];
-        EXPECT_NE(ui.find("text: \"" + setting->help), std::string::npos) << name;
+        const std::string& help = frontend::UsefulHelp(*setting);
+        // Kdenlive's seed says its slider's range (see KdenliveDescription).
+        if (setting->kind != frontend::SettingKind::Seed) {
+            EXPECT_EQ(comment[1].str().rfind(help, 0), 0u) << name << ": " << comment[1];
+        }
+        EXPECT_NE(ui.find("text: \"" + help), std::string::npos) << name;
+        // The panels and the filter reach only the useful range: nothing is
+        // said of the values past it.
+        if (setting->help != help) {
+            const std::string beyond = setting->help.substr(help.size());
+            EXPECT_EQ(xml.find(beyond), std::string::npos) << name;
+            EXPECT_EQ(ui.find(beyond), std::string::npos) << name;
+            EXPECT_EQ(std::string(param.explanation).find(beyond), std::string::npos) << name;
+        }
+        // A number at its default follows the look only where the look gives it.
+        if (param.type == F0R_PARAM_DOUBLE) {
+            EXPECT_EQ(comment[1].str().find("the look's") != std::string::npos, setting->fromLook) << name;
+        }
     }
 }
 
@@ -1169,6 +1204,30 @@ TEST(ShotcutDescription, SetsEveryParameterToTheModulesDefaultsInItsOwnRanges) {
         EXPECT_EQ(module.GetString(picked, "look"), look);
         module.destruct(picked);
     }
+}
+
+TEST(ShotcutDescription, PutsALookPickedOnTheSlidersAndOffersTheTimeUnitsChoices) {
+    Frei0rModule module;
+    const std::string ui = ShotcutFile("ui.qml");
+    EXPECT_NE(ui.find("filter.set(\"look\", model[index]);\n                showLook(model[index]);"), std::string::npos);
+    // Each look's values as the module holds them under that look.
+    size_t looks = 0;
+    const std::regex row(R"re("([a-z]+)": \{([^}]*)\})re"), value(R"re("([a-z ]+)": ([-0-9.e]+))re");
+    const std::string table = Match(ui, R"(property var lookValues: \(\{([^)]*)\}\))");
+    for (auto r = std::sregex_iterator(table.begin(), table.end(), row); r != std::sregex_iterator(); ++r, ++looks) {
+        f0r_instance_t instance = module.construct(64, 48);
+        module.Set(instance, "look", (*r)[1].str().c_str());
+        const std::string values = (*r)[2];
+        size_t count = 0;
+        for (auto v = std::sregex_iterator(values.begin(), values.end(), value); v != std::sregex_iterator(); ++v, ++count) {
+            EXPECT_DOUBLE_EQ(std::stod((*v)[2]), module.GetNumber(instance, (*v)[1])) << (*r)[1] << ", " << (*v)[1];
+        }
+        EXPECT_EQ(count, 6u) << "the five values and the vignette";
+        module.destruct(instance);
+    }
+    EXPECT_EQ(looks, frontend::Looks().size());
+    const std::string units = Match(ui, "(id: p_time_unit\n[^}]*)");
+    EXPECT_EQ(QuotedItems(Match(units, R"(model: (\[[^\]]*\]))")), (std::vector<std::string>{"seconds", "milliseconds"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,19 @@ std::vector<const PixelPasses*> TwinsHere() {
             if (level != SimdLevel::Reference) std::printf("not tested here: the %s passes\n", SimdLevelName(level));
             continue;
         }
-        twins.push_back(&passes);
+        if (std::find(twins.begin(), twins.end(), &passes) == twins.end()) twins.push_back(&passes);
     }
+#if defined(NITRATE_X86_64_SIMD)
+    // Where VNNI's tone of 4-byte pixels takes the AVX-512 level's place,
+    // the level's own passes are still picked on CPUs without VNNI.
+    const bool vbmi = CpuSupports(SimdLevel::Avx512) && __builtin_cpu_supports("avx512vbmi");
+    if (vbmi && std::find(twins.begin(), twins.end(), &kPixelPassesAvx512) == twins.end()) {
+        twins.push_back(&kPixelPassesAvx512);
+    }
+    if (!CpuSupports(SimdLevel::Avx512) || !__builtin_cpu_supports("avx512vnni")) {
+        std::printf("not tested here: the AVX-512 VNNI tone of 4-byte pixels\n");
+    }
+#endif
     return twins;
 }
 
@@ -47,9 +59,16 @@ std::vector<uint8_t> RandomBytes(size_t count, uint32_t& dice) {
     return bytes;
 }
 
+// A vignette factor from 0 to 256, the ends often: 256 leaves a byte as it
+// is, and a twin may take a shorter way there.
+uint16_t RandomFactor(uint32_t& dice) {
+    const uint32_t r = Dice(dice);
+    return static_cast<uint16_t>(r % 4 == 0 ? (r & 64 ? 256 : 0) : r % 257);
+}
+
 std::vector<uint16_t> RandomFactors(size_t count, uint32_t& dice) {
     std::vector<uint16_t> factors(count);
-    for (uint16_t& factor : factors) factor = static_cast<uint16_t>(Dice(dice) % 257);
+    for (uint16_t& factor : factors) factor = RandomFactor(dice);
     return factors;
 }
 
@@ -57,7 +76,7 @@ std::vector<uint16_t> RandomFactors(size_t count, uint32_t& dice) {
 struct RandomVignette {
     RandomVignette(size_t pixels, uint32_t& dice) : columns(RandomFactors(pixels, dice)), byteColumns(3 * pixels) {
         for (size_t k = 0; k < byteColumns.size(); ++k) byteColumns[k] = columns[k / 3];
-        factors = {columns.data(), byteColumns.data(), static_cast<uint16_t>(Dice(dice) % 257)};
+        factors = {columns.data(), byteColumns.data(), RandomFactor(dice)};
     }
     std::vector<uint16_t> columns, byteColumns;
     VignetteRowFactors factors;
@@ -106,7 +125,7 @@ TEST(PixelPassTwins, ToneAndVignetteMatchTheReference) {
         const auto input = RandomBytes(3 * pixels, dice);
         // One factor a byte: the pass must use each byte's own.
         const auto columns = RandomFactors(3 * pixels, dice);
-        const VignetteRowFactors vignette{columns.data(), columns.data(), static_cast<uint16_t>(Dice(dice) % 257)};
+        const VignetteRowFactors vignette{columns.data(), columns.data(), RandomFactor(dice)};
         std::vector<uint8_t> expected = input;
         VignetteRow_C(expected.data(), pixels, vignette);
         for (const PixelPasses* twin : twins) {

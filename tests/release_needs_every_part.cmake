@@ -5,7 +5,8 @@
 set(cases
   "-DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON|libpng-dev"                     # no libpng: the tool
   "-DFREI0R_INCLUDE_DIR=${SCRATCH}/no-headers|frei0r-plugins-dev"     # no frei0r.h: the filter
-  "-DNITRATE_BUILD_FREI0R=OFF|needs nitrate_frei0r")                   # the filter switched off
+  "-DNITRATE_BUILD_FREI0R=OFF|needs nitrate_frei0r"                    # the filter switched off
+  "-DNITRATE_BUILD_GSTREAMER=OFF|needs nitrate_gstreamer")             # the element switched off
 set(failures "")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" case "${case}")

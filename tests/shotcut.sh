@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Uses the filter in Debian's Shotcut as a user does, under Xvfb with Mesa's
 # software GL: the filter is in Shotcut's list, its panel opens and sets the
-# filter, a look and weave keyframes picked in it are saved in the project,
-# and melt renders the project to the frames "melt -filter frei0r.nitrate"
-# gives for the same settings.
+# filter, a look picked in it puts the look's values on its sliders, weave
+# keyframes set in it are saved in the project, and melt renders the project
+# to the frames "melt -filter frei0r.nitrate" gives for the same settings.
 #   shotcut.sh MODULE_DIR DESCRIPTION_DIR WORK_DIR
 # MODULE_DIR holds nitrate.so; DESCRIPTION_DIR, meta.qml and ui.qml (the
 # word "installed" for the ones the package put where Shotcut looks).
@@ -20,22 +20,10 @@ if [ "${1:-}" = --drive ]; then
     # and save the project.
     shotcut=$2 work=$3
     cd "$work"
-    "$shotcut" --noupgrade --appdata "$work/appdata" clip.mkv >shotcut.out 2>&1 &
-    pid=$!
-    trap 'kill "$pid" 2>/dev/null || true; sleep 1; kill -9 "$pid" 2>/dev/null || true' EXIT
-    waitFor() {  # waitFor SECONDS WHAT COMMAND...
-        local seconds=$1 what=$2
-        shift 2
-        for _ in $(seq $((seconds * 2))); do
-            if "$@" >/dev/null 2>&1; then return 0; fi
-            kill -0 "$pid" 2>/dev/null || fail "Shotcut ended while waiting for $what"
-            sleep 0.5
-        done
-        fail "no $what in ${seconds}s"
-    }
+    source "$support/drive-window.sh"
+    drive Shotcut "$shotcut" --noupgrade --appdata "$work/appdata" clip.mkv >shotcut.out 2>&1
     waitFor 60 "clip in Shotcut's player" grep -q 'onFrameDecoded' appdata/shotcut-log.txt
     sleep 2
-    click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
     click 103 397          # the Filters tab
     click 21 368 2         # its + button: the list of filters, searching
     xdotool type --delay 50 nitrate
@@ -69,8 +57,8 @@ rm -rf "$work" && mkdir -p "$work" && cd "$work"
 export FREI0R_PATH="$modules"  # replaces the default search list
 # Shotcut, Qt and its sound client keep their runtime files in the test's own
 # folder, not in /tmp.
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LIBGL_ALWAYS_SOFTWARE=1
-mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" LIBGL_ALWAYS_SOFTWARE=1
+mkdir -p "$HOME" "$TMPDIR" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 if [ "$description" = installed ]; then
     shotcut=$(command -v shotcut)
@@ -105,16 +93,22 @@ property() { sed -n "s|.*<property name=\"$1\">\(.*\)</property>|\1|p" project.m
 weave=$(property weave)
 [[ "$weave" =~ ^[0-9:.]+=0\.2\;[0-9:.]+=0\.7$ ]] || fail "the weave keyed in the panel is not saved: $weave"
 [ "$(property seed)" = 1 ] || fail "the panel did not set the filter's other parameters"
-echo "ok: the panel opens and sets the filter; the project holds its settings and keyframes ($weave)"
+[ "$(property "time unit")" = seconds ] || fail "the panel set the time unit to $(property "time unit")"
+# The old look picked put its values on the sliders (grain 5 of 16, flicker
+# 2 of 8, scratches 250 and specks 300 of 800, vignette 0.5), as the filter's
+# 0 to 1.
+while IFS='|' read -r name value; do
+    [ "$(property "$name")" = "$value" ] || fail "after the old look was picked, $name holds $(property "$name"), not $value"
+done <<'VALUES'
+grain|0.3125
+flicker|0.25
+scratches|0.3125
+specks|0.375
+vignette|0.5
+VALUES
+echo "ok: the panel opens and sets the filter; a look picked shows its values; the project holds them and the keyframes ($weave)"
 
-render() {  # render OUT_FOLDER MELT_ARGUMENTS...
-    local out=$1
-    shift
-    mkdir "$out"
-    "$support/melt-render" "$out/001.png" -silent "$@" \
-        -consumer "avformat:$out/%03d.png" vcodec=png pix_fmt=rgb24 real_time=-1 mlt_image_format=rgb ||
-        fail "melt, $out"
-}
+render() { "$support/melt-frames" "$@" || fail "melt, $1"; }  # render OUT_FOLDER MELT_ARGUMENTS...
 render project project.mlt
 "$support/melt-profile" 25 >profile
 render direct -profile profile clip.mkv -filter frei0r.nitrate look=old "weave=$weave"

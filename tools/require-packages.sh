@@ -31,10 +31,13 @@ TOOL_PACKAGES=(cmake ninja-build g++ pkg-config libcli11-dev libpng-dev libwebp-
 # The tool's tests make and read pictures and clips with ffmpeg.
 NATIVE_PACKAGES=("${TOOL_PACKAGES[@]}" libgtest-dev libgmock-dev libbenchmark-dev ffmpeg)
 
-# The frei0r filter, and the video hosts its tests run it in (Shotcut under
-# Xvfb with Mesa's software GL, driven by xdotool).
-FREI0R_PACKAGES=(frei0r-plugins-dev ffmpeg melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
-                 shotcut xvfb xauth xdotool libgl1-mesa-dri)
+# The frei0r filter and the GStreamer element, and the video hosts their
+# tests run them in (melt and an editor's preview through python3-mlt;
+# Shotcut and Kdenlive under Xvfb with Mesa's software GL, driven by
+# xdotool).
+FREI0R_PACKAGES=(frei0r-plugins-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev ffmpeg melt python3-mlt
+                 gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
+                 shotcut kdenlive dbus-daemon xvfb xauth xdotool libgl1-mesa-dri)
 
 # The tuner page: WebAssembly with clang, its tests under Node.js and in
 # Chromium (driven by playwright-core from npm), compared with the tool's
@@ -51,7 +54,9 @@ SANITIZER_PACKAGES=(clang libclang-rt-14-dev "${TOOL_PACKAGES[@]}" frei0r-plugin
 
 # The release packages: the Debian package (its man page, dependencies and
 # checks) from the tool's and the filter's build, the Windows zip from the
-# DLL's and the tuner page's.
-RELEASE_PACKAGES=("${TOOL_PACKAGES[@]}" frei0r-plugins-dev help2man dpkg-dev file lintian strip-nondeterminism
+# DLL's and the tuner page's, the documentation's pages of both (cmark-gfm)
+# and the source archive (git).
+RELEASE_PACKAGES=("${TOOL_PACKAGES[@]}" frei0r-plugins-dev libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev help2man
+                  dpkg-dev file lintian strip-nondeterminism
                   unzip g++-mingw-w64-i686 clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32
-                  libclang-rt-14-dev-wasm32 nodejs)
+                  libclang-rt-14-dev-wasm32 nodejs cmark-gfm git)

@@ -24,7 +24,9 @@ const defined = `const NITRATE_FILM_ENGINE = ${JSON.stringify(packed)};\nconst N
 const header = `// nitrate-webgl ${version}: old, worn motion-picture film for WebGL2 games.
 // NitrateFilm.load(gl, { width, height, settings, bottomUp }) -> a film with
 // tick(), draw(texture), change(settings), restart(), resize(width, height),
-// dispose(); see docs/webgl.md. Built from webgl/ and the effect's engine.
+// dispose(); see webgl.html: docs\\webgl.html in the Windows zip,
+// /usr/share/doc/nitrate/webgl.html from the Debian package (docs/webgl.md
+// in the sources). Built from webgl/ and the effect's engine.
 `;
 const indented = (text) => text.split('\n').map((line) => (line ? `  ${line}` : line)).join('\n');
 

@@ -59,15 +59,21 @@ void VignetteRow_C(uint8_t* rgb, size_t pixels, const VignetteRowFactors& vignet
 void RgbaToRgb_C(const uint8_t* rgba, uint8_t* rgb, size_t pixels);
 void RgbToRgba_C(const uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba, size_t pixels);
 
-// The twins; each file defines its level's set.
+// The twins; each file defines its level's set, or one pass of it.
 #if defined(NITRATE_X86_SIMD)
+void ToneRgbaRow_AVX2(uint8_t* rgba, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette);
 extern const PixelPasses kPixelPassesSsse3;  // for the SSE2 level, on CPUs with SSSE3
 extern const PixelPasses kPixelPassesAvx2;
 #endif
 #if defined(NITRATE_X86_64_SIMD)
 extern const PixelPasses kPixelPassesAvx512;  // with AVX-512 VBMI's byte permutes
+// With AVX-512 VNNI's byte dot products: the AVX-512 level's tone of 4-byte
+// pixels where the CPU has them.
+void ToneRgbaRow_AVX512VNNI(uint8_t* rgba, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette);
 #endif
 #if defined(NITRATE_WASM_SIMD)
+void ToneRow_WASM128(uint8_t* rgb, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette);
+void RgbToRgba_WASM128(const uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba, size_t pixels);
 extern const PixelPasses kPixelPassesWasm128;
 #endif
 extern const PixelPasses kPixelPassesReference;

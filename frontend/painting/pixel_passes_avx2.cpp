@@ -177,6 +177,6 @@ void RgbToRgba_AVX2(const uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba,
 
 }  // namespace
 
-const PixelPasses kPixelPassesAvx2 = {ToneRow_AVX2, VignetteRow_AVX2, RgbaToRgb_AVX2, RgbToRgba_AVX2, ToneRgbaRowTwin, "avx2"};
+const PixelPasses kPixelPassesAvx2 = {ToneRow_AVX2, VignetteRow_AVX2, RgbaToRgb_AVX2, RgbToRgba_AVX2, ToneRgbaRow_AVX2, "avx2"};
 
 }  // namespace nitrate::frontend

@@ -2,17 +2,10 @@
 // gathered and spread with VBMI's two-source byte permutes, the tone curve
 // looked up in 256-byte tables held in registers, and the row's last
 // pixels done with masked loads and stores that touch nothing past it.
-// GCC 12 reports its own _mm256_undefined_si256 inside these intrinsics as
-// (maybe) uninitialized (GCC bug 105593, fixed in 13).
-#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#include <immintrin.h>
-
 #include <array>
 #include <cstring>
 
+#include "frontend/painting/avx512_intrinsics.h"
 #include "frontend/painting/pixel_passes.h"
 
 namespace nitrate::frontend {

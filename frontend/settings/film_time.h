@@ -7,7 +7,7 @@ namespace nitrate::frontend {
 inline constexpr double kDefaultFilmRate = 24.0;
 inline constexpr double kSlowestFilmRate = 1.0;
 inline constexpr double kFastestFilmRate = 120.0;
-// The units a video host's times may come in, one for the whole clip.
+// The units a video host's times may come in.
 inline constexpr const char* kSeconds = "seconds";
 inline constexpr const char* kMilliseconds = "milliseconds";
 

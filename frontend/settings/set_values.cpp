@@ -12,12 +12,12 @@ namespace nitrate::frontend {
 namespace {
 
 constexpr SetValueInfo kInfo[kSetValueCount] = {
-    {"weave", "largest shift in pixels of the blended copy; a negative value switches the effect off", 10},
-    {"grain", "strength of the grain pattern (above 63 the pattern wraps)", 16},
-    {"flicker", "strength of the eight-frame brightness wave (at 64 and above its peaks wrap)", 8},
-    {"scratches", "mean number of scratches on screen, in hundredths", 100 * kScratchSlots},
-    {"specks", "mean number of specks per frame, in hundredths", 100 * kMostSpecks},
-    {"sprite", "the host's sprite whose cells are drawn as specks", 100},
+    {"weave", "largest shift in pixels of the blended copy", "a negative value switches the effect off", 10},
+    {"grain", "strength of the grain pattern", "above 63 the pattern wraps", 16},
+    {"flicker", "strength of the eight-frame brightness wave", "at 64 and above its peaks wrap", 8},
+    {"scratches", "mean number of scratches on screen, in hundredths", "", 100 * kScratchSlots},
+    {"specks", "mean number of specks per frame, in hundredths", "", 100 * kMostSpecks},
+    {"sprite", "the host's sprite whose cells are drawn as specks", "", 100},
 };
 
 }  // namespace

@@ -17,6 +17,9 @@ enum SetValue : int { kWeave, kGrain, kFlicker, kScratches, kSpecks, kSprite, kS
 struct SetValueInfo {
     const char* name;     // option, parameter and field name
     const char* meaning;  // for help texts
+    // What values past the useful range do, for the hosts that take them
+    // (empty: nothing to say).
+    const char* beyondUseful;
     // Where the value does what its meaning says, from 0: the sliders' range.
     // A set command takes any 32-bit value; the plug-in reads it as it is.
     int32_t usefulMax;

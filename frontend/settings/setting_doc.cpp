@@ -29,6 +29,7 @@ std::string Hosts(unsigned hosts) {
     add(kToolHost, "tool");
     add(kFilterHost, "filter");
     add(kPageHost, "page");
+    add(kElementHost, "GStreamer");
     return names;
 }
 

@@ -13,7 +13,9 @@ namespace nitrate::frontend {
 
 namespace {
 
-constexpr unsigned kEveryHost = kToolHost | kFilterHost | kPageHost;
+constexpr unsigned kEveryHost = kToolHost | kFilterHost | kPageHost | kElementHost;
+// The video hosts that address frames by time.
+constexpr unsigned kVideoHosts = kFilterHost | kElementHost;
 // The page's timer and draw rates, as a game's host runs them.
 constexpr double kFastestPageRate = 240.0;
 
@@ -40,7 +42,9 @@ std::vector<Setting> MakeTable() {
         const bool sprite = value == kSprite;
         table.push_back({.name = info.name, .kind = SettingKind::SetValue, .valueName = "N",
                          .least = kLeastSetValue, .most = kMostSetValue,
-                         .usefulMost = static_cast<double>(info.usefulMax), .help = info.meaning,
+                         .usefulMost = static_cast<double>(info.usefulMax),
+                         .help = *info.beyondUseful ? std::string(info.meaning) + "; " + info.beyondUseful : info.meaning,
+                         .usefulHelp = info.meaning,
                          .hosts = sprite ? kToolHost | kPageHost : kEveryHost, .field = value,
                          .fromLook = true, .parameter = sprite ? -1 : 2 + i,
                          .hundredths = value == kScratches || value == kSpecks});
@@ -51,7 +55,7 @@ std::vector<Setting> MakeTable() {
     table.push_back({.name = "tone-colour", .kind = SettingKind::ToneColour, .valueName = "RRGGBB",
                      .defaultText = kSepiaColour,
                      .help = "the colour of the stock where the tone is the user's colour",
-                     .hosts = kFilterHost | kPageHost, .parameter = 13});
+                     .hosts = kVideoHosts | kPageHost, .parameter = 13});
     table.push_back({.name = "vignette", .kind = SettingKind::Decimal, .valueName = "V",
                      .most = kStrongestVignette, .usefulMost = kStrongestVignette,
                      .help = "darkened gate: 0 off, 1 the strongest", .hosts = kEveryHost,
@@ -80,17 +84,17 @@ std::vector<Setting> MakeTable() {
     table.push_back({.name = "film-rate", .kind = SettingKind::FilmRate, .valueName = "FPS",
                      .defaultText = Whole(kDefaultFilmRate), .least = kSlowestFilmRate, .most = kFastestFilmRate,
                      .usefulLeast = kSlowestFilmRate, .usefulMost = kFastestFilmRate,
-                     .help = "film frames a second, for frames addressed by time", .hosts = kFilterHost,
+                     .help = "film frames a second, for frames addressed by time", .hosts = kVideoHosts,
                      .parameter = 12});
     table.push_back({.name = "advance-on-every-update", .kind = SettingKind::Advance, .defaultText = "0",
                      .most = 1, .usefulMost = 1,
-                     .help = "a new frame on every update, whatever time the host passes", .hosts = kFilterHost,
+                     .help = "a new frame on every update, whatever time the host passes", .hosts = kVideoHosts,
                      .parameter = 1});
     table.push_back({.name = "time-unit", .kind = SettingKind::TimeUnit, .valueName = "UNIT",
                      .defaultText = kSeconds,
-                     .help = "the unit of the host's times, for the whole clip: " + std::string(kSeconds) +
+                     .help = "the unit of the host's times: " + std::string(kSeconds) +
                              ", or " + kMilliseconds + " as ffmpeg passes them",
-                     .hosts = kFilterHost, .parameter = 14});
+                     .hosts = kFilterHost, .parameter = 14, .unsetInOlderProjects = true});
     table.push_back({.name = kSpeckSheetOption, .kind = SettingKind::SpeckSheet, .valueName = "PNG",
                      .help = "speck sprite sheet PNG with alpha (default: built-in dust and hairs)",
                      .hosts = kToolHost | kPageHost, .pageLabel = "Speck sprite sheet (PNG with alpha)"});
@@ -177,6 +181,19 @@ const Setting* FindSetting(std::string_view name) {
         if (setting.name == name) return &setting;
     }
     return nullptr;
+}
+
+std::string VideoHostHelp(const Setting& setting, const std::string& help) {
+    switch (setting.kind) {
+        case SettingKind::Look:
+            return help + "; gives the values left unset";
+        case SettingKind::SetCommand:
+            return help + "; empty: the look's";
+        case SettingKind::Tone:
+            return help + ", or " + kToneFromColour + " for the tone colour's; empty: the look's";
+        default:
+            return help;
+    }
 }
 
 std::string ParameterName(const Setting& setting) {

@@ -58,6 +58,7 @@ enum SettingHosts : unsigned {
     kToolHost = 1u << 0,
     kFilterHost = 1u << 1,
     kPageHost = 1u << 2,
+    kElementHost = 1u << 3,  // the GStreamer element
 };
 
 // One setting our hosts take. Every host lists its options, parameters and
@@ -72,7 +73,10 @@ struct Setting {
     // sliders' range); both 0 to 0 where the kind has no numbers.
     double least = 0, most = 0;
     double usefulLeast = 0, usefulMost = 0;
-    std::string help{};  // what it does, as every host says it
+    std::string help{};  // what it does, as hosts that take every value say it
+    // What it does within its useful range, as hosts whose controls end
+    // there say it (a slider, a filter's 0 to 1); empty: the help.
+    std::string usefulHelp{};
     unsigned hosts = 0;
     // Where one of the effect's choices puts its value; none for the look,
     // which Resolve starts from, and for a host's own settings.
@@ -81,6 +85,10 @@ struct Setting {
     bool writtenAlways = false;  // on every command line made from choices: its default where unchosen
     bool atStartUp = false;      // given at the game's start-up only: a change starts the film afresh
     int parameter = -1;          // the filter's parameter number (a stable ABI); -1: none
+    // The parameter came after projects were saved without it: a host that
+    // sets every other parameter before the first frame sets them all, as
+    // it did then (see the filter's given values).
+    bool unsetInOlderProjects = false;
     bool hundredths = false;     // a value in hundredths of a mean, as hosts explain it
     // How the tuner page shows it, where the kind's way does not say all:
     // its label (empty: the name, as a video host shows it), the page's
@@ -112,6 +120,16 @@ const std::vector<Setting>& SettingTable();
 const Setting* FindSetting(std::string_view name);
 // A row's place in the table.
 size_t RowIndex(const Setting& setting);
+
+// What a setting does, as a host that takes only its useful range says it.
+inline const std::string& UsefulHelp(const Setting& setting) {
+    return setting.usefulHelp.empty() ? setting.help : setting.usefulHelp;
+}
+
+// `help` (the row's, or its useful part) as a video host (the filter, the
+// GStreamer element) explains a text: what the look gives, and what an
+// empty set command or tone leaves to the look.
+std::string VideoHostHelp(const Setting& setting, const std::string& help);
 
 // The name as a video host shows a parameter: spaces for dashes, "film rate".
 std::string ParameterName(const Setting& setting);

@@ -8,9 +8,18 @@
 
 namespace nitrate::frontend {
 
+double MeantFilmRate(double rate) {
+    if (!std::isfinite(rate)) return rate;
+    const double whole = std::round(rate);
+    if (std::abs(rate - whole) <= kFilmRateRounding) return whole;
+    const double ntsc = std::round(rate * 1001.0 / 1000.0) * 1000.0 / 1001.0;
+    return std::abs(rate - ntsc) <= kFilmRateRounding ? ntsc : rate;
+}
+
 std::optional<int64_t> FilmFrameAt(double seconds, double rate) {
     if (!std::isfinite(seconds) || seconds < 0.0 || seconds > kLongestFilm) return std::nullopt;
     if (!std::isfinite(rate) || rate <= 0.0 || rate > kFastestFilmRate) return std::nullopt;
+    rate = MeantFilmRate(rate);
     // A millionth of a frame: far more than a time's rounding, far less
     // than any frame.
     return static_cast<int64_t>(std::floor(seconds * rate + 1e-6));

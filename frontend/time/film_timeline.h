@@ -22,9 +22,18 @@ namespace nitrate::frontend {
 // negative and non-finite ones: a host's placeholder, not a place in a film.
 inline constexpr double kLongestFilm = 36000.0;
 
-// The film frame shown at `seconds`: floor(seconds * rate), with a little
-// room for the host's rounding so that a time k / fps lands on the frame it
-// means; nothing for a time that is no time or a rate that is no rate.
+// A rate as a panel shows and saves it stands for the video rate it rounds:
+// a whole number, or one times 1000/1001 as NTSC's rates are (29.97 for
+// 30000/1001), where the rate lies within half a thousandth of it (the last
+// of the three decimals panels show, and far more than 0.208333 of 120
+// misses 25 by); any other rate as it is.
+inline constexpr double kFilmRateRounding = 5e-4;
+double MeantFilmRate(double rate);
+
+// The film frame shown at `seconds`: floor(seconds * rate) at the meant
+// rate, with a little room for the host's rounding so that a time k / fps
+// lands on the frame it means; nothing for a time that is no time or a rate
+// that is no rate.
 std::optional<int64_t> FilmFrameAt(double seconds, double rate);
 
 // Frames of the effect addressed by number, as an editor's filter needs
