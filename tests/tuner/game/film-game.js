@@ -220,7 +220,7 @@ export function makeGame(NitrateFilm) {
     },
 
     // The medians of `draws` draws at width x height, each a tick and a draw
-    // read back by one pixel (which waits for the drawing); and of as many
+    // read back by one pixel (which waits for the drawing); and of draws
     // with the context lost, where a draw only plans the frame: what the
     // film adds to the GPU's painting.
     async timed({ width, height, settings, draws }) {
@@ -236,12 +236,16 @@ export function makeGame(NitrateFilm) {
         gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, corner);
         drawMs.push(performance.now() - start);
       }
+      // Planned alone a frame takes less than the browser's clock shows:
+      // the medians of runs of 20.
       gl.getExtension('WEBGL_lose_context').loseContext();
       for (let i = 0; i < draws; ++i) {
-        film.tick();
         const start = performance.now();
-        film.draw(scene.texture);
-        planMs.push(performance.now() - start);
+        for (let j = 0; j < 20; ++j) {
+          film.tick();
+          film.draw(scene.texture);
+        }
+        planMs.push((performance.now() - start) / 20);
       }
       film.dispose();
       return { drawMs: median(drawMs), planMs: median(planMs) };
