@@ -7,7 +7,8 @@
 
 const SOFTWARE_RENDERERS = /SwiftShader|llvmpipe|softpipe|lavapipe|Software Rasterizer|Microsoft Basic Render|Software Renderer/i;
 
-export const isSoftwareRenderer = (renderer) => SOFTWARE_RENDERERS.test(renderer ?? '');
+// The software renderer the browser names, or null.
+export const softwareRenderer = (renderer) => SOFTWARE_RENDERERS.exec(renderer ?? '')?.[0] ?? null;
 
 // How many frames each engine paints while Automatic times them; the first
 // of each is left out, as it compiles and uploads what the others reuse.
@@ -29,7 +30,8 @@ export function pickEngine({ choice, cpuProblem = '', gpuProblem = '', renderer 
   }
   if (gpuProblem) return { engine: 'cpu', why: `Automatic took the CPU, as ${gpuProblem}` };
   if (cpuProblem) return { engine: 'gpu', why: `Automatic took the GPU, as ${cpuProblem}` };
-  if (isSoftwareRenderer(renderer)) return { engine: 'cpu', why: `faster than this browser's software WebGL2 (${renderer})` };
+  const software = softwareRenderer(renderer);
+  if (software) return { engine: 'cpu', why: `faster than this browser's software WebGL2 (${software})` };
   if (!timed) return { engine: 'trial', why: 'Automatic is timing both engines on the first frames' };
   return timed.cpu <= timed.gpu
     ? { engine: 'cpu', why: `faster than this browser's WebGL2 here (${ms(timed.cpu)} against ${ms(timed.gpu)} a frame)` }

@@ -149,8 +149,8 @@ test('the draws since a start: which made new frames, with every draw a new fram
 test('Automatic takes the engine that paints faster here, and says why; an engine asked for that cannot paint is said', () => {
   const swiftShader = 'ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)';
   const cases = [
-    [{ choice: 'auto', renderer: swiftShader }, 'cpu', /^faster than this browser's software WebGL2 \(ANGLE .*SwiftShader/],
-    [{ choice: 'auto', renderer: 'llvmpipe (LLVM 15.0.6, 256 bits)' }, 'cpu', /software WebGL2/],
+    [{ choice: 'auto', renderer: swiftShader }, 'cpu', /^faster than this browser's software WebGL2 \(SwiftShader\)$/],
+    [{ choice: 'auto', renderer: 'llvmpipe (LLVM 15.0.6, 256 bits)' }, 'cpu', /^faster than this browser's software WebGL2 \(llvmpipe\)$/],
     [{ choice: 'auto', renderer: 'ANGLE (NVIDIA GeForce RTX 3060)' }, 'trial', /timing both engines/],
     [{ choice: 'auto', renderer: 'a GPU', timed: { cpu: 4, gpu: 1.5 } }, 'gpu', /^faster than the CPU here \(1\.5 ms against 4\.0 ms a frame\)$/],
     [{ choice: 'auto', renderer: 'a GPU', timed: { cpu: 4, gpu: 90 } }, 'cpu', /^faster than this browser's WebGL2 here \(4\.0 ms against 90 ms/],

@@ -191,7 +191,7 @@ test('the page is one file within its budget, loads nothing from anywhere, and n
   assert.deepEqual(problems, []);
   // SwiftShader runs WebGL2 in software, far slower than the CPU engine.
   assert.match(await tab.textContent('#level'),
-               /^CPU \(WebAssembly SIMD\): faster than this browser's software WebGL2 \(.*SwiftShader.*\)$/);
+               /^CPU \(WebAssembly SIMD\): faster than this browser's software WebGL2 \(SwiftShader\)$/);
   // The page shows the version the tool of the same build reports.
   const toolVersion = execFileSync(tool, ['--version'], { encoding: 'utf8' }).trim().replace(/^nitrate /, '');
   assert.equal(await tab.textContent('#version'), toolVersion);
