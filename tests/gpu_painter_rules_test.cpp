@@ -1,4 +1,4 @@
-// The GPU painter (the shaders of webgl/nitrate-webgl.js) paints by the
+// The GPU painter (the shaders of webgl/painter.js) paints by the
 // rules the effect's C++ names: each rule's expression is read from the
 // shader's source and evaluated here on integers, as the shader evaluates
 // it, against the C++ over every input that matters (or many drawn ones).
@@ -31,11 +31,11 @@ namespace {
 
 // The shader's functions, from the first rule to its main.
 std::string PaintingSource() {
-    std::ifstream file(std::string(NITRATE_SOURCE_DIR) + "/webgl/nitrate-webgl.js");
+    std::ifstream file(std::string(NITRATE_SOURCE_DIR) + "/webgl/painter.js");
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const size_t from = text.find("int averaged(");
     const size_t to = text.find("void main()", from);
-    if (from == std::string::npos || to == std::string::npos) throw std::runtime_error("no shader in nitrate-webgl.js");
+    if (from == std::string::npos || to == std::string::npos) throw std::runtime_error("no shader in painter.js");
     return text.substr(from, to - from);
 }
 

@@ -35,7 +35,7 @@ void EffectHost::SendSetCommand() {
 }
 
 bool EffectHost::StartsAfresh(const EffectSettings& settings) const {
-    return settings.seed != settings_.seed || settings.everyDraw != settings_.everyDraw;
+    return frontend::StartsAfresh(settings_, settings);
 }
 
 void EffectHost::Change(const EffectSettings& settings) {

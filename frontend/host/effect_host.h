@@ -47,9 +47,10 @@ public:
     void Resume(const RunningState& state);
 
     // New settings act as a set command does: the settings change while the
-    // scratches, the frame count and the random state go on. A new seed or
-    // start-up flag starts afresh. Settings equal to the current ones change
-    // nothing, so a host may pass them before every frame.
+    // scratches, the frame count and the random state go on. Settings that
+    // start the film afresh (StartsAfresh, settings.h) start it afresh.
+    // Settings equal to the current ones change nothing, so a host may pass
+    // them before every frame.
     void Change(const EffectSettings& settings);
     // Whether Change would start afresh with these settings.
     bool StartsAfresh(const EffectSettings& settings) const;

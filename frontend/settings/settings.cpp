@@ -131,6 +131,13 @@ std::optional<std::string> Choose(Choices& choices, std::string_view name, std::
     return std::nullopt;
 }
 
+bool StartsAfresh(const EffectSettings& now, const EffectSettings& next) {
+    return std::any_of(SettingTable().begin(), SettingTable().end(), [&](const Setting& setting) {
+        return setting.atStartUp &&
+               WriteSetting(setting, GetSetting(setting.field, now)) != WriteSetting(setting, GetSetting(setting.field, next));
+    });
+}
+
 void Forget(Choices& choices, std::string_view name) {
     if (const Setting* setting = FindSetting(name); setting != nullptr) choices.Forget(*setting);
 }

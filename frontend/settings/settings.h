@@ -76,6 +76,11 @@ std::string SettingsInWords(const EffectSettings& settings, unsigned hosts);
 // text was refused, leaving the choices as they were.
 std::optional<std::string> Choose(Choices& choices, std::string_view name, std::string_view text);
 
+// Whether going from the settings `now` to `next` starts the film afresh,
+// as the game's start-up does rather than a set command: a change of a
+// setting whose row is given at start-up only (the seed, the start-up flag).
+bool StartsAfresh(const EffectSettings& now, const EffectSettings& next);
+
 // Leaves the named choice unmade again: the picked look gives its value
 // (the default seed, scale and flag where a look gives none).
 void Forget(Choices& choices, std::string_view name);
