@@ -15,8 +15,17 @@ std::shared_ptr<Plugin> StartedPlugin(Screen screen, SimdLevel level) {
     auto plugin = std::make_shared<Plugin>();
     PluginInitialize(*plugin, "", 0x1234567u, ScreenGeometry{screen.width, screen.height}, level);
     PluginMessage(*plugin, kSettings, SpriteData{16, 16, 4});
-    BuildOffsetTable(plugin->weave, 1);
     return plugin;
+}
+
+// A frame's plan with only its weave: the pass that touches every byte.
+std::shared_ptr<FramePlan> WeaveOnly(Plugin& plugin) {
+    auto plan = std::make_shared<FramePlan>();
+    PluginTimer(plugin);
+    PluginPlanFrame(plugin, *plan);
+    plan->specks = {};
+    plan->scratches = {};
+    return plan;
 }
 
 // Pictures handed out in turn: one for the hot cases, enough for about
@@ -101,14 +110,16 @@ BenchSuite EffectSuite(const std::vector<SimdLevel>& levels) {
                 auto drawPool = isHot ? hot() : cold;
                 cases.push_back({"Draw/" + name, pool->bytes(), [drawPlugin, drawPool] {
                                      PluginTimer(*drawPlugin);
-                                     PluginDraw(*drawPlugin, drawPool->Next(), SpeckDrawer{});
+                                     PluginDraw(*drawPlugin, drawPool->Next());
                                  }});
                 auto passPlugin = StartedPlugin(screen, level);
+                auto passPlan = WeaveOnly(*passPlugin);
                 auto passPool = isHot ? hot() : cold;
                 const WeaveRowFn row = WeaveRowFor(level);
-                cases.push_back({"WeavePass/" + name, pool->bytes(), [passPlugin, passPool, row] {
+                cases.push_back({"WeavePass/" + name, pool->bytes(), [passPlugin, passPlan, passPool, row] {
                                      Plugin& p = *passPlugin;
-                                     WeavePass(p.weave, p.random, p.weaveLevel, p.screen, passPool->Next(), row);
+                                     PaintPlanInPlace(*passPlan, p.weave, p.screen, passPool->Next(), row, nullptr,
+                                                      nullptr);
                                  }});
             }
         }

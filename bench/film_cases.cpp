@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "bench/bench_cases.h"
+#include "effect/frame_plan.h"
 #include "frontend/host/effect_host.h"
+#include "frontend/settings/settings.h"
+#include "frontend/time/draw_sequence.h"
 #include "frontend/time/film_timeline.h"
 
 namespace nitrate::bench {
@@ -34,10 +37,11 @@ BenchSuite FilmSuite() {
     constexpr int32_t kWidth = 1920, kHeight = 1080;
     constexpr size_t kPixels = static_cast<size_t>(kWidth) * kHeight;
     constexpr int64_t kHour = 24 * 3600;
-    const EffectSettings settings = SettingsForLook(*FindLook(kDefaultLook));
-    // The plug-in's own step over a frame without pixels, beside the
-    // timeline's on to the next frame.
+    const EffectSettings settings = Resolve(Choices{});  // the classic look, as nothing chosen gives it
+    // The plug-in's own planning of a frame, without pixels, beside the
+    // timeline's step on to the next frame.
     auto skipping = std::make_shared<EffectHost>(kWidth, kHeight, settings);
+    auto skippedPlan = std::make_shared<FramePlan>();
     auto stepping = std::make_shared<Film>(kWidth, kHeight, settings);
     auto stepped = std::make_shared<int64_t>(0);
     // An hour in, jumping back and forth across a checkpoint: 63 steps back
@@ -52,28 +56,35 @@ BenchSuite FilmSuite() {
     // means each time), with the frame's pixels.
     auto changing = std::make_shared<Film>(kWidth, kHeight, settings);
     changing->timeline.Reach(kHour);
-    auto picture = std::make_shared<std::vector<uint8_t>>(3 * kPixels);
+    auto picture = std::make_shared<std::vector<uint8_t>>(4 * kPixels);
     FillPicture(picture->data(), picture->size());
     auto unseen = std::make_shared<int>(0);
     const double tenHours24 = TenHoursOfCheckpoints(kWidth, kHeight, settings, 24);
     const double tenHours120 = TenHoursOfCheckpoints(kWidth, kHeight, settings, 120);
-    const double sequenceBytes = static_cast<double>(jumping->timeline.SequenceBytes());
+    // The seed's table as far as any frame reaches: up to its cycle.
+    DrawSequence sequence(settings.seed);
+    sequence.StateAt(uint64_t{1} << 40);
+    const double sequenceBytes = static_cast<double>(sequence.Bytes());
 
     std::vector<BenchCase> cases = {
-        {"FilmSkip/1920x1080", 0, [skipping] { skipping->Skip(); }},
+        {"FilmSkip/1920x1080", 0,
+         [skipping, skippedPlan] {
+             skipping->Tick();
+             skipping->PlanFrame(*skippedPlan);
+         }},
         {"FilmStep/1920x1080", 0, [stepping, stepped] { stepping->timeline.Reach(++*stepped); }},
         {"FilmJumps/1920x1080", 0,
          [jumping, back] { jumping->timeline.Reach((*back = !*back) ? kHour + 63 : kHour + 127); }},
         {"FilmHourConstant/1920x1080", 0,
          [constant, settings] { FilmTimeline(*constant, kWidth, kHeight, settings).Reach(kHour); }},
-        {"FilmHourUnseenSettings/1920x1080", 3 * kPixels,
+        {"FilmHourUnseenSettings/1920x1080", 4 * kPixels,
          [changing, picture, unseen, settings] {
              EffectSettings next = settings;
              ++*unseen;
              next.values[kScratches] = *unseen % 800;
              next.values[kSpecks] = *unseen / 800 % 800;
              changing->timeline.Change(next);
-             changing->timeline.Draw(kHour, picture->data());
+             changing->timeline.DrawRgba(kHour, picture->data(), picture->data());
          }},
     };
     return {cases, [=](const FastestRuns& fastest) {
@@ -85,7 +96,7 @@ BenchSuite FilmSuite() {
                 const double unseenHour = FastestOf(fastest, "FilmHourUnseenSettings/1920x1080");
                 std::printf("\nFilm frames by time at 1920x1080, the classic look, fastest runs:\n"
                             "a step over a film frame %.3f us (target at most 0.5 us), %.1f times faster than the "
-                            "plug-in's skipped frame (%.2f us)\n"
+                            "plug-in's frame planned without pixels (%.2f us)\n"
                             "a jump of 64 frames, back to a checkpoint and on or on to the next, %.1f us: %.1f steps\n"
                             "a jump to one hour (86400 frames) with constant settings, from a fresh timeline: %.2f ms\n"
                             "a frame one hour in under settings never seen before, with its pixels: %.2f ms "

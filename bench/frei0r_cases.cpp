@@ -8,6 +8,7 @@
 #include "frontend/host/effect_host.h"
 #include "frontend/painting/picture.h"
 #include "frontend/settings/checks.h"
+#include "shell/plugin.h"
 
 namespace nitrate::bench {
 
@@ -59,10 +60,10 @@ BenchSuite Frei0rSuite() {
     auto seeking = std::make_shared<frei0r::FilterInstance>(kWidth, kHeight);
     seeking->Update(2048.0 / 24, in->data(), out->data());
 
-    frontend::EffectSettings settings;
-    settings.values = frontend::ParseSetCommand(kSettings).value();
-    settings.scale = frontend::Scale{false, 1.0};
-    auto host = std::make_shared<frontend::EffectHost>(kWidth, kHeight, settings);
+    // The plug-in itself on the same picture, as a game's host drives it.
+    auto plugin = std::make_shared<Plugin>();
+    PluginInitialize(*plugin, "0", 1, ScreenGeometry{kWidth, kHeight}, DetectSimdLevel());
+    PluginMessage(*plugin, kSettings, SpriteData{32, 32, 8});
     auto rgb = std::make_shared<std::vector<uint8_t>>(3 * kPixels);
     frontend::RgbaToRgb(reinterpret_cast<const uint8_t*>(in->data()), rgb->data(), kPixels);
 
@@ -82,19 +83,20 @@ BenchSuite Frei0rSuite() {
              seeking->Update(2047.0 / 24, in->data(), out->data());
              seeking->Update(1983.0 / 24, in->data(), out->data());
          }},
-        // The road before: the frame to RGB, drawn in place, then toned and
-        // spread back to RGBA, each a pass of its own.
+        // The plug-in's road for an RGBA frame: to RGB, Draw in place, back
+        // to RGBA, each a pass of its own.
         {"InPlaceRoad/plain/1920x1080", 4 * kPixels,
-         [host, rgb, in, out] {
+         [plugin, rgb, in, out] {
              const auto* rgba = reinterpret_cast<const uint8_t*>(in->data());
              frontend::RgbaToRgb(rgba, rgb->data(), kPixels);
-             host->Tick();
-             host->DrawToRgba(rgb->data(), rgba, reinterpret_cast<uint8_t*>(out->data()));
+             PluginTimer(*plugin);
+             PluginDraw(*plugin, rgb->data());
+             frontend::RgbToRgba(rgb->data(), rgba, reinterpret_cast<uint8_t*>(out->data()), kPixels);
          }},
         {"Frei0rDraw/1920x1080", 3 * kPixels,
-         [host, rgb] {
-             host->Tick();
-             host->Draw(rgb->data());
+         [plugin, rgb] {
+             PluginTimer(*plugin);
+             PluginDraw(*plugin, rgb->data());
          }},
     };
     return {cases, [](const FastestRuns& fastest) {

@@ -88,7 +88,7 @@ BenchSuite FrontendSuite() {
         auto picture = Picture(3 * pixels);
         cases.push_back({"HostDraw/" + name, 3 * pixels, [host, picture] {
                              host->Tick();
-                             host->Draw(picture->data());
+                             host->DrawInBands(picture->data());
                          }});
         // Each pass as the host runs it, row by row over the whole picture.
         auto tone = std::make_shared<Tone>(*ParseTone("sepia"));

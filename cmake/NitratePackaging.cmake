@@ -1,6 +1,6 @@
 # The release packages, made by CPack: nitrate-VERSION-windows-x86.zip from
-# the Windows build (the DLL, the speck sheet, the tuner page and
-# nitrate-webgl.js for game makers, with their documentation) and
+# the Windows build (the DLL, the speck sheet, the tuner page and the
+# nitrate-webgl package for game makers, with their documentation) and
 # nitrate_VERSION_amd64.deb from the native one (the tool, the plug-in
 # module, the frei0r filter with the Kdenlive and Shotcut descriptions and
 # its AppStream metadata, the OBS Studio filter with its own, the man page,
@@ -86,8 +86,9 @@ else()
       "and GStreamer, with Kdenlive's and Shotcut's descriptions of it, the\n"
       "Old Film filter for OBS Studio, the plug-in as a native module that\n"
       "game hosts load by its path, and in /usr/share/nitrate the tuner page\n"
-      "(the look tuned on a screenshot), the speck sheet as a PNG, and\n"
-      "nitrate-webgl.js, the effect for WebGL2 web games, with an example.")
+      "(the look tuned on a screenshot), the speck sheet as a PNG, and the\n"
+      "nitrate-webgl package, the effect for WebGL2 web games to install with\n"
+      "npm, with an example.")
   string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
   # No library of the package is on the linker's path (the plug-in module
   # has a folder of its own), so there is no library cache to update; but

@@ -1,8 +1,9 @@
 # The packages carry what runs in a browser, which is built for WebAssembly
 # with another toolchain: as a build of its own inside this one. Both have
-# the tuner page, nitrate-webgl.js and its example, and the built-in speck
-# sheet as a PNG: the Windows zip at its top, the Debian package in
-# /usr/share/nitrate.
+# the tuner page, the WebGL module's example, the nitrate-webgl package
+# (what npm installs: the module as a script and an ES module, its types and
+# its package.json) in nitrate-webgl/, and the built-in speck sheet as a
+# PNG: the Windows zip at its top, the Debian package in /usr/share/nitrate.
 # Both release presets build them in one folder (NITRATE_WEB_PARTS_DIR),
 # so the second package takes them as the first one built them: the same
 # sources, toolchain and options give the same bytes.
@@ -11,8 +12,11 @@ set(NITRATE_WEB_PARTS_DIR ${PROJECT_BINARY_DIR}/web-parts CACHE PATH
     "Where the web parts are built (a folder the release builds may share)")
 set(web_build ${NITRATE_WEB_PARTS_DIR})
 set(NITRATE_WEB_BUILD ${web_build})
+set(webgl_package ${web_build}/webgl/nitrate-webgl)
+set(NITRATE_WEBGL_PACKAGE ${webgl_package}/nitrate-webgl.js ${webgl_package}/nitrate-webgl.mjs
+    ${webgl_package}/nitrate-webgl.d.ts ${webgl_package}/package.json)
 set(NITRATE_WEB_PARTS ${web_build}/tuner/nitrate-tuner.html ${web_build}/tuner/nitrate-speck-sheet.png
-    ${web_build}/webgl/nitrate-webgl.js ${web_build}/webgl/webgl-example.html)
+    ${web_build}/webgl/webgl-example.html ${NITRATE_WEBGL_PACKAGE})
 ExternalProject_Add(nitrate_web_parts
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   # Nothing to fetch; named, so that the source folder is not searched with
@@ -33,4 +37,6 @@ if(WIN32)
 else()
   set(NITRATE_WEB_DESTINATION ${CMAKE_INSTALL_DATADIR}/nitrate)
 endif()
-install(FILES ${NITRATE_WEB_PARTS} DESTINATION ${NITRATE_WEB_DESTINATION} COMPONENT web)
+install(FILES ${web_build}/tuner/nitrate-tuner.html ${web_build}/tuner/nitrate-speck-sheet.png
+              ${web_build}/webgl/webgl-example.html DESTINATION ${NITRATE_WEB_DESTINATION} COMPONENT web)
+install(FILES ${NITRATE_WEBGL_PACKAGE} DESTINATION ${NITRATE_WEB_DESTINATION}/nitrate-webgl COMPONENT web)

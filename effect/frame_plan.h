@@ -28,9 +28,10 @@ struct FramePlan {
     bool operator==(const FramePlan&) const = default;
 };
 
-// Paints a plan onto the picture in place, as a Draw does: the weave, each
-// speck handed to `drawSpeck`, then the scratches. `tables` lends its
-// averaging table and takes the plan's offsets.
+// Paints a plan onto the picture in place, as the plug-in's Draw paints
+// the frame it plans: the weave, each speck handed to `drawSpeck`, then the
+// scratches. `tables` lends its averaging table and takes the plan's
+// offsets.
 using SpeckFn = void (*)(void* context, int32_t sprite, const SpeckPlacement& speck);
 void PaintPlanInPlace(const FramePlan& plan, WeaveTables& tables, const ScreenGeometry& screen,
                       uint8_t* picture, WeaveRowFn row, SpeckFn drawSpeck, void* context);

@@ -39,11 +39,6 @@ void UpdateScratchCount(Scratches& scratches, const CountTable& counts, RandomSo
     if (difference < 0) StartScratches(scratches, -difference, source, screen);
 }
 
-void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess,
-                  const ScreenGeometry& screen, uint8_t* picture, int32_t lineWidth) {
-    PaintScratchRows({column, wrapExcess, scratch.drift, scratch.kind}, screen, lineWidth, 0, screen.height, picture);
-}
-
 void PaintScratchRows(const PaintedScratch& line, const ScreenGeometry& screen, int32_t lineWidth,
                       int32_t first, int32_t end, uint8_t* rows, int32_t pixelBytes) {
     const int32_t steps = line.drift < 0 ? -line.drift : line.drift;
@@ -67,9 +62,7 @@ void PaintScratchRows(const PaintedScratch& line, const ScreenGeometry& screen, 
             uint8_t* pixel = rows + (y - first) * stride + pixelBytes * static_cast<ptrdiff_t>(x);
             for (int32_t component = 0; component < pixelBytes * pixels; ++component) {
                 if (component % pixelBytes == 3) continue;
-                const int32_t value = pixel[component];
-                pixel[component] = static_cast<uint8_t>(light ? std::min(value + 64, 255)
-                                                              : std::max(value - 64, 0));
+                pixel[component] = Scratched(pixel[component], light);
             }
         }
         runTop = runBottom;
@@ -77,8 +70,7 @@ void PaintScratchRows(const PaintedScratch& line, const ScreenGeometry& screen, 
 }
 
 void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource& source,
-                   const ScreenGeometry& screen, uint8_t* picture, bool newFrame, int32_t lineWidth,
-                   PaintedScratches* painted) {
+                   const ScreenGeometry& screen, bool newFrame, PaintedScratches* painted) {
     UpdateScratchCount(scratches, counts, source, screen);
     if (painted != nullptr) *painted = {};
     for (ScratchSlot& scratch : scratches.slot) {
@@ -95,7 +87,6 @@ void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource&
             moved -= screen.width;
             wrapExcess = -moved;
         }
-        if (picture != nullptr) PaintScratch(scratch, scratch.column, wrapExcess, screen, picture, lineWidth);
         if (painted != nullptr) {
             painted->line[painted->count++] = {scratch.column, wrapExcess, scratch.drift, scratch.kind};
         }

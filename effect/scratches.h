@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "effect/count_table.h"
@@ -43,22 +44,24 @@ struct PaintedScratches {
 void UpdateScratchCount(Scratches& scratches, const CountTable& counts, RandomSource& source,
                         const ScreenGeometry& screen);
 
-// Updates the count, then paints every scratch at its current column; on a new
-// frame each one then moves on by its drift. Lines are `lineWidth` pixels
-// wide (1 in the plug-in; wider for hosts that scale the look). Without a
-// picture (null) the scratches change as they would, unpainted, and the
-// lines are kept in `painted` where given.
+// How much a scratch lightens or darkens each colour byte it crosses,
+// within 0 to 255.
+inline constexpr int32_t kScratchLift = 64;
+inline uint8_t Scratched(uint8_t value, bool light) {
+    const int32_t v = value;
+    return static_cast<uint8_t>(light ? std::min(v + kScratchLift, 255) : std::max(v - kScratchLift, 0));
+}
+
+// A frame's scratches: updates the count, then takes every scratch as it
+// is painted at its current column, kept in `painted` where given; on a new
+// frame each one then moves on by its drift.
 void DrawScratches(Scratches& scratches, const CountTable& counts, RandomSource& source,
-                   const ScreenGeometry& screen, uint8_t* picture, bool newFrame,
-                   int32_t lineWidth = 1, PaintedScratches* painted = nullptr);
+                   const ScreenGeometry& screen, bool newFrame, PaintedScratches* painted = nullptr);
 
-// Paints one scratch line starting in row 0 at `column`. Exposed for tests.
-void PaintScratch(const ScratchSlot& scratch, int32_t column, int32_t wrapExcess,
-                  const ScreenGeometry& screen, uint8_t* picture, int32_t lineWidth = 1);
-
-// Paints the part of a line in rows `first` to `end` (exclusive), which lie
-// one after another from `rows`, `pixelBytes` (3 or 4) a pixel; a fourth
-// byte is left as it is.
+// Paints the part of a line `lineWidth` pixels wide (1 in the plug-in;
+// wider for hosts that scale the look) in rows `first` to `end`
+// (exclusive), which lie one after another from `rows`, `pixelBytes` (3 or
+// 4) a pixel; a fourth byte is left as it is.
 void PaintScratchRows(const PaintedScratch& line, const ScreenGeometry& screen, int32_t lineWidth,
                       int32_t first, int32_t end, uint8_t* rows, int32_t pixelBytes = kBytesPerPixel);
 

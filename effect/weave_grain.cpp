@@ -26,12 +26,9 @@ void SetFlickerWave(WeaveTables& tables, int32_t flickerAmplitude) {
     for (int step = 0; step < 8; ++step) tables.flickerWave[step] = static_cast<int32_t>(wave[step]);
 }
 
-void BuildOffsetTable(WeaveTables& tables, int32_t frameCounter) {
+void FrameOffsetTable(const WeaveTables& tables, int32_t frameCounter, int8_t (&offset)[256]) {
     const uint32_t flicker = static_cast<uint32_t>(tables.flickerWave[frameCounter & 7]);
-    for (int i = 0; i < 256; ++i) {
-        tables.offset[i] = static_cast<int8_t>(static_cast<uint32_t>(tables.grain[i]) + flicker);
-    }
-    SpreadOffsets(tables.offset, tables.frame);
+    for (int i = 0; i < 256; ++i) offset[i] = static_cast<int8_t>(static_cast<uint32_t>(tables.grain[i]) + flicker);
 }
 
 void SpreadOffsets(const int8_t (&offset)[256], FrameOffsets& frame) {
@@ -84,55 +81,17 @@ uint32_t BlendRun(const WeaveTables& tables, WeaveRowFn row, uint8_t* dst, const
     return grain;
 }
 
-uint32_t BlendRun(const WeaveTables& tables, WeaveRowFn row, uint8_t* dst, const uint8_t* src,
-                  const uint8_t* pictureEnd, uint32_t grain, size_t pixels) {
-    return BlendRun(tables, row, dst, src, pictureEnd, pictureEnd, grain, pixels);
-}
-
 }  // namespace
 
-WeaveShifts WeavePass(const WeaveTables& tables, RandomSource& source, int32_t weaveLevel,
-                      const ScreenGeometry& screen, uint8_t* picture, WeaveRowFn row, uint8_t* rowGrain) {
+WeaveShifts PlanWeave(RandomSource& source, int32_t weaveLevel, const ScreenGeometry& screen, uint8_t* rowGrain) {
     const uint32_t level = static_cast<uint32_t>(weaveLevel);
     const uint32_t rowShift = NextBelow(source, level);
     const uint32_t columnShift = NextBelow(source, level);
-    return WeaveShifted(tables, source, rowShift, columnShift, screen, picture, row, rowGrain);
-}
-
-WeaveShifts WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowShift,
-                         uint32_t columnShift, const ScreenGeometry& screen, uint8_t* picture,
-                         WeaveRowFn row, uint8_t* rowGrain) {
-    const uint32_t width = static_cast<uint32_t>(screen.width);
-    const uint32_t height = static_cast<uint32_t>(screen.height);
-    const size_t stride = RowBytes(screen);
     // The shifts were drawn as they are; only their use is limited to the picture.
-    rowShift = std::min(rowShift, height);
-    columnShift = std::min(columnShift, width);
-    const size_t sourceDistance = rowShift * stride + 3 * size_t{columnShift};
-    const size_t blendedPixels = width - columnShift;
-
-    const WeaveShifts shifts{rowShift, columnShift};
-    // Without a picture only the random draws are made.
-    if (picture == nullptr) {
-        for (uint32_t y = 0; y < height - rowShift; ++y) {
-            const uint32_t grain = NextBelow(source, 256);
-            if (rowGrain != nullptr) rowGrain[y] = static_cast<uint8_t>(grain);
-        }
-        return shifts;
-    }
-    // With every row shifted out, no index is drawn and the grain starts at 0.
-    const uint8_t* const end = picture + PictureBytes(screen);
-    uint32_t grain = 0;
-    uint8_t* line = picture;
-    for (uint32_t y = 0; y < height - rowShift; ++y, line += stride) {
-        grain = NextBelow(source, 256);
-        grain = BlendRun(tables, row, line, line + sourceDistance, end, grain, blendedPixels);
-        uint8_t* rest = line + 3 * blendedPixels;
-        grain = BlendRun(tables, row, rest, rest, end, grain, columnShift);
-    }
-    // The last rows have nothing below them: grain only, the index running on
-    // across row ends, which makes them one contiguous run.
-    BlendRun(tables, row, line, line, end, grain, size_t{rowShift} * width);
+    const WeaveShifts shifts{std::min(rowShift, static_cast<uint32_t>(screen.height)),
+                             std::min(columnShift, static_cast<uint32_t>(screen.width))};
+    const uint32_t blendedRows = static_cast<uint32_t>(screen.height) - shifts.rows;
+    for (uint32_t y = 0; y < blendedRows; ++y) rowGrain[y] = static_cast<uint8_t>(NextBelow(source, 256));
     return shifts;
 }
 
@@ -142,22 +101,16 @@ void WeaveRows(const WeaveTables& tables, const WeaveShifts& shifts, const uint8
     const uint32_t blendedRows = static_cast<uint32_t>(screen.height) - shifts.rows;
     const size_t stride = RowBytes(screen);
     const size_t blendedPixels = width - shifts.columns;
-    // The grain-only rows start where the last blended row's index ended
-    // (a row takes `width` indices), or at 0 without blended rows.
-    const uint32_t grainOnlyStart = blendedRows > 0 ? (rowGrain[blendedRows - 1] + width) & 255u : 0u;
     uint8_t* line = band.rows;
     for (uint32_t y = static_cast<uint32_t>(band.first); y < static_cast<uint32_t>(band.end); ++y, line += stride) {
+        const uint32_t grain = RowGrainIndex(rowGrain, shifts, screen, y);
         if (y < blendedRows) {
             const uint8_t* below = band.below + (y - static_cast<uint32_t>(band.first)) * stride +
                                    3 * size_t{shifts.columns};
-            const uint32_t grain = BlendRun(tables, row, line, below, band.rowsEnd, band.belowEnd, rowGrain[y],
-                                      blendedPixels);
+            const uint32_t next = BlendRun(tables, row, line, below, band.rowsEnd, band.belowEnd, grain, blendedPixels);
             uint8_t* rest = line + 3 * blendedPixels;
-            BlendRun(tables, row, rest, rest, band.rowsEnd, band.rowsEnd, grain, shifts.columns);
+            BlendRun(tables, row, rest, rest, band.rowsEnd, band.rowsEnd, next, shifts.columns);
         } else {
-            // Indices run on across row ends; 32-bit products wrap by whole
-            // multiples of 256.
-            const uint32_t grain = (grainOnlyStart + (y - blendedRows) * width) & 255u;
             BlendRun(tables, row, line, line, band.rowsEnd, band.rowsEnd, grain, width);
         }
     }

@@ -30,15 +30,14 @@ struct WeaveTables {
     uint8_t averaging[kAveragingHigh - kAveragingLow + 1];  // entry j at [j + 128]
     int8_t grain[256];
     int32_t flickerWave[8];
-    int8_t offset[256];
-    FrameOffsets frame;
+    FrameOffsets frame;  // the frame being painted
 };
 
 void BuildAveragingTable(WeaveTables& tables);
 void BuildGrainTable(WeaveTables& tables, RandomSource& source, int32_t grainAmplitude);
 void SetFlickerWave(WeaveTables& tables, int32_t flickerAmplitude);
-// Folds grain and the frame's flicker step into the offsets, once per frame.
-void BuildOffsetTable(WeaveTables& tables, int32_t frameCounter);
+// A frame's 256 offsets: the grain with the frame's flicker step folded in.
+void FrameOffsetTable(const WeaveTables& tables, int32_t frameCounter, int8_t (&offset)[256]);
 // Spreads a frame's 256 offsets to the per-byte forms the row functions read.
 void SpreadOffsets(const int8_t (&offset)[256], FrameOffsets& frame);
 // Copies the first `periodBytes` of each spread table over the rest of its
@@ -52,20 +51,27 @@ struct WeaveShifts {
     bool operator==(const WeaveShifts&) const = default;
 };
 
-// Blends every pixel with the one a random number of rows below and columns to
-// the right, with grain and flicker. weaveLevel >= 1; shifts beyond the picture
-// are limited to it. Rows go through `row` (any of the bit-identical twins).
-// Without a picture (null) the pass makes only its random draws, and keeps
-// each blended row's grain index in `rowGrain` where given (one per row).
-WeaveShifts WeavePass(const WeaveTables& tables, RandomSource& source, int32_t weaveLevel,
-                      const ScreenGeometry& screen, uint8_t* picture, WeaveRowFn row,
-                      uint8_t* rowGrain = nullptr);
+// The weave's random draws for a frame: a row and a column shift below
+// weaveLevel (>= 1), then a grain index for each row the row shift leaves
+// blended (height - rows of them), kept in `rowGrain`. Each pixel is then
+// blended with the one the shifts point to below and to the right, with
+// grain and flicker; shifts beyond the picture are limited to it.
+WeaveShifts PlanWeave(RandomSource& source, int32_t weaveLevel, const ScreenGeometry& screen, uint8_t* rowGrain);
 
-// The pass after its two shift draws: the grain index draws, the blend and
-// the grain-only rows.
-WeaveShifts WeaveShifted(const WeaveTables& tables, RandomSource& source, uint32_t rowShift,
-                         uint32_t columnShift, const ScreenGeometry& screen, uint8_t* picture,
-                         WeaveRowFn row, uint8_t* rowGrain = nullptr);
+// The grain index of row y's first pixel; each pixel after it takes the
+// next (modulo 256). A blended row starts at its own drawn index. The rows
+// below them, grain only, run on from where the last blended row ended (a
+// row takes `width` indices), or from 0 where every row is shifted out:
+// indices run on across row ends, and 32-bit products wrap by whole
+// multiples of 256.
+inline uint32_t RowGrainIndex(const uint8_t* rowGrain, const WeaveShifts& shifts, const ScreenGeometry& screen,
+                              uint32_t y) {
+    const uint32_t width = static_cast<uint32_t>(screen.width);
+    const uint32_t blendedRows = static_cast<uint32_t>(screen.height) - shifts.rows;
+    if (y < blendedRows) return rowGrain[y];
+    const uint32_t start = blendedRows > 0 ? rowGrain[blendedRows - 1] + width : 0u;
+    return (start + (y - blendedRows) * width) & 255u;
+}
 
 // Where a part of the picture's rows lies, for painting the weave of rows
 // `first` to `end` (exclusive) with drawn shifts and grain indices: `rows`
@@ -82,8 +88,10 @@ struct WeaveBand {
     const uint8_t* belowEnd = nullptr;
 };
 
-// Paints the band's rows as WeaveShifted paints them in place, the frame's
-// offsets already spread into `tables`.
+// Paints the weave of the band's rows with drawn shifts and grain indices,
+// the frame's offsets already spread into `tables`. Rows go through `row`
+// (any of the bit-identical twins). Each row reads the rows below it before
+// they are reached, so one picture may serve as both `rows` and `below`.
 void WeaveRows(const WeaveTables& tables, const WeaveShifts& shifts, const uint8_t* rowGrain,
                const ScreenGeometry& screen, const WeaveBand& band, WeaveRowFn row);
 

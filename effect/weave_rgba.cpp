@@ -46,18 +46,16 @@ void WeaveRgbaRows(const uint8_t* averaging, const RgbaFrameOffsets& offsets, co
     const uint32_t blendedRows = static_cast<uint32_t>(screen.height) - shifts.rows;
     const size_t stride = 4 * size_t{width};
     const size_t blendedPixels = width - shifts.columns;
-    // As in WeaveRows: the grain-only rows go on from the last blended row's index.
-    const uint32_t grainOnlyStart = blendedRows > 0 ? (rowGrain[blendedRows - 1] + width) & 255u : 0u;
     for (uint32_t y = static_cast<uint32_t>(first); y < static_cast<uint32_t>(end); ++y) {
         const uint8_t* own = in + y * stride;
         uint8_t* line = out + y * stride;
+        const uint32_t grain = RowGrainIndex(rowGrain, shifts, screen, y);
         if (y < blendedRows) {
             const uint8_t* below = own + shifts.rows * stride + 4 * size_t{shifts.columns};
-            const uint32_t grain = BlendRgbaRun(averaging, offsets, row, line, own, below, rowGrain[y], blendedPixels);
+            const uint32_t next = BlendRgbaRun(averaging, offsets, row, line, own, below, grain, blendedPixels);
             const size_t rest = 4 * blendedPixels;
-            BlendRgbaRun(averaging, offsets, row, line + rest, own + rest, own + rest, grain, shifts.columns);
+            BlendRgbaRun(averaging, offsets, row, line + rest, own + rest, own + rest, next, shifts.columns);
         } else {
-            const uint32_t grain = (grainOnlyStart + (y - blendedRows) * width) & 255u;
             BlendRgbaRun(averaging, offsets, row, line, own, own, grain, width);
         }
     }

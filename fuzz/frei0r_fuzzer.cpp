@@ -20,12 +20,14 @@ extern "C" {
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "effect/frame_plan.h"
 #include "frei0r/filter_instance.h"
 #include "frontend/host/effect_host.h"
 #include "frontend/painting/picture.h"
@@ -143,11 +145,15 @@ __attribute__((no_sanitize("coverage"), noinline)) std::vector<uint8_t> FreshFra
     uint32_t width, uint32_t height, const nitrate::frontend::EffectSettings& settings, int64_t n, const uint8_t* in) {
     const size_t pixels = size_t{width} * height;
     nitrate::frontend::EffectHost host(static_cast<int32_t>(width), static_cast<int32_t>(height), settings);
-    for (int64_t frame = 0; frame < n; ++frame) host.Skip();
+    auto plan = std::make_unique<nitrate::FramePlan>();
+    for (int64_t frame = 0; frame < n; ++frame) {
+        host.Tick();
+        host.PlanFrame(*plan);
+    }
     std::vector<uint8_t> rgb(3 * pixels);
     nitrate::frontend::RgbaToRgb(in, rgb.data(), pixels);
     host.Tick();
-    host.Draw(rgb.data());
+    host.DrawInBands(rgb.data());
     return rgb;
 }
 

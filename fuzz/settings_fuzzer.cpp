@@ -262,7 +262,7 @@ void CheckOnItsOwn(FuzzedDataProvider& input) {
         }
         default:
             if (const auto look = ParseLook(text)) {
-                const auto read = ParseSetCommand(FormatSetCommand(SettingsForLook(*look).values));
+                const auto read = ParseSetCommand(FormatSetCommand(look->values));
                 if (!read || *read != look->values) Fail("a look whose set command does not read back", text);
             }
     }

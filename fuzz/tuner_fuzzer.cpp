@@ -194,10 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             default:
                 (void)TunerTicksBeforeDraw(input.ConsumeIntegral<uint32_t>(), input.ConsumeIntegral<uint32_t>(),
                                            input.ConsumeFloatingPoint<double>());
-                CheckText(TunerTones());
-                CheckText(TunerLooks());
-                CheckText(TunerSettings());
-                CheckText(TunerLevel());
+                CheckText(TunerDescribe());
+                (void)TunerStartsAfresh();
         }
     }
     return 0;

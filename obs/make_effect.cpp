@@ -1,5 +1,5 @@
 // Makes the filter's effect file from the GPU painter's painting functions
-// (webgl/nitrate-webgl.js), so that OBS paints each pixel by the very text
+// (webgl/painter.js), so that OBS paints each pixel by the very text
 // the WebGL painter runs. OBS's effect language takes the same functions in
 // the types they are written in; what differs is how a shader reads its
 // inputs, defined here before them: the picture, the plan's words and the
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     const std::string side = std::to_string(obs_film::kTableSide), bits = std::to_string(obs_film::kTableSideBits);
     std::ostringstream effect;
     effect << "// The Old Film filter's effect, made from the GPU painter's painting\n"
-              "// functions (webgl/nitrate-webgl.js) when the filter is built.\n\n"
+              "// functions (webgl/painter.js) when the filter is built.\n\n"
               "uniform float4x4 ViewProj;\n"
               "uniform texture2d image;  // the picture\n"
               "uniform texture2d words;  // the plan's words, a byte a channel, "

@@ -66,40 +66,18 @@ int32_t Apply(Plugin& plugin, const char* text, AskSprite askSprite) {
     return kMessageResult;
 }
 
-// The passes of one frame of a running effect, with each placed speck
-// handed to `render` between the weave and the scratches. Without a
-// picture (null) only the random draws and the scratches' moves are made,
-// and kept in `plan` where given.
-template <typename Render>
-void RunPasses(Plugin& plugin, uint8_t* picture, Render render, uint32_t ticks, FramePlan* plan = nullptr) {
-    const bool newFrame = BeginFrame(plugin.clock, plugin.random, ticks);
-    if (picture != nullptr || plan != nullptr) BuildOffsetTable(plugin.weave, plugin.clock.frameCounter);
-    const WeaveShifts shifts = WeavePass(plugin.weave, plugin.random, plugin.weaveLevel, plugin.screen, picture,
-                                         plugin.weaveRow, plan != nullptr ? plan->rowGrain : nullptr);
-    const SpeckPlacements specks =
-        PlaceSpecks(plugin.edges, plugin.speckSprite, plugin.speckCounts, plugin.random, plugin.screen);
-    if (picture != nullptr) {
-        for (int32_t i = 0; i < specks.count; ++i) render(plugin.speckSprite.sprite, specks.speck[i]);
-    }
-    DrawScratches(plugin.scratches, plugin.scratchCounts, plugin.random, plugin.screen, picture, newFrame,
-                  plugin.scratchWidth, plan != nullptr ? &plan->scratches : nullptr);
-    if (plan == nullptr) return;
-    plan->running = true;
-    plan->newFrame = newFrame;
-    std::copy(std::begin(plugin.weave.offset), std::end(plugin.weave.offset), plan->offset);
-    plan->shifts = shifts;
-    plan->speckSprite = plugin.speckSprite.sprite;
-    plan->specks = specks;
-    plan->scratchWidth = plugin.scratchWidth;
-}
-
-// One Draw.
-template <typename Render>
-void DrawFrame(Plugin& plugin, uint8_t* picture, Render render) {
-    if (plugin.busy) return;
-    const BusyWhile busy(plugin);
-    const uint32_t ticks = TakeTicks(plugin.clock);
-    if (EffectRunning(plugin) && picture != nullptr) RunPasses(plugin, picture, render, ticks);
+// The random draws and state changes of one frame of a running effect,
+// kept in `plan`.
+void PlanPasses(Plugin& plugin, uint32_t ticks, FramePlan& plan) {
+    plan.newFrame = BeginFrame(plugin.clock, plugin.random, ticks);
+    plan.shifts = PlanWeave(plugin.random, plugin.weaveLevel, plugin.screen, plan.rowGrain);
+    plan.specks = PlaceSpecks(plugin.edges, plugin.speckSprite, plugin.speckCounts, plugin.random, plugin.screen);
+    DrawScratches(plugin.scratches, plugin.scratchCounts, plugin.random, plugin.screen, plan.newFrame,
+                  &plan.scratches);
+    plan.running = true;
+    FrameOffsetTable(plugin.weave, plugin.clock.frameCounter, plan.offset);
+    plan.speckSprite = plugin.speckSprite.sprite;
+    plan.scratchWidth = plugin.scratchWidth;
 }
 
 }  // namespace
@@ -147,17 +125,18 @@ int32_t PluginTimer(Plugin& plugin) {
 }
 
 void PluginDraw(Plugin& plugin, uint8_t* picture) {
-    const RenderSpriteFn renderSprite = plugin.host.renderSprite;
-    DrawFrame(plugin, picture, [renderSprite](int32_t sprite, const SpeckPlacement& speck) {
-        if (renderSprite != nullptr) renderSprite(sprite, speck.cell, speck.x, speck.y, kSpeckOpacity);
-    });
-}
-
-void PluginSkipFrame(Plugin& plugin) {
     if (plugin.busy) return;
     const BusyWhile busy(plugin);
-    const uint32_t ticks = TakeTicks(plugin.clock) + 1;  // its own, as a Timer before the Draw
-    if (EffectRunning(plugin)) RunPasses(plugin, nullptr, [](int32_t, const SpeckPlacement&) {}, ticks);
+    const uint32_t ticks = TakeTicks(plugin.clock);
+    if (!EffectRunning(plugin) || picture == nullptr) return;
+    // Planned, then painted in place with each speck drawn by the host
+    // between the weave and the scratches.
+    PlanPasses(plugin, ticks, plugin.plan);
+    const auto renderSpeck = [](void* context, int32_t sprite, const SpeckPlacement& speck) {
+        const RenderSpriteFn render = static_cast<const Plugin*>(context)->host.renderSprite;
+        if (render != nullptr) render(sprite, speck.cell, speck.x, speck.y, kSpeckOpacity);
+    };
+    PaintPlanInPlace(plugin.plan, plugin.weave, plugin.screen, picture, plugin.weaveRow, renderSpeck, &plugin);
 }
 
 void PluginPlanFrame(Plugin& plugin, FramePlan& plan) {
@@ -165,7 +144,7 @@ void PluginPlanFrame(Plugin& plugin, FramePlan& plan) {
     if (plugin.busy) return;
     const BusyWhile busy(plugin);
     const uint32_t ticks = TakeTicks(plugin.clock);
-    if (EffectRunning(plugin)) RunPasses(plugin, nullptr, [](int32_t, const SpeckPlacement&) {}, ticks, &plan);
+    if (EffectRunning(plugin)) PlanPasses(plugin, ticks, plan);
 }
 
 RunningState SaveRunningState(const Plugin& plugin) {
@@ -176,12 +155,6 @@ void RestoreRunningState(Plugin& plugin, const RunningState& state) {
     plugin.random = state.random;
     plugin.clock.frameCounter = state.frameCounter;
     plugin.scratches = state.scratches;
-}
-
-void PluginDraw(Plugin& plugin, uint8_t* picture, const SpeckDrawer& drawer) {
-    DrawFrame(plugin, picture, [&drawer](int32_t sprite, const SpeckPlacement& speck) {
-        if (drawer.draw != nullptr) drawer.draw(drawer.context, sprite, speck);
-    });
 }
 
 }  // namespace nitrate

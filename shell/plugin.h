@@ -37,6 +37,8 @@ struct Plugin {
     // Always 1 in the plug-in; hosts built on the library that scale the
     // look to larger pictures widen the scratches.
     int32_t scratchWidth = 1;
+    // The frame a Draw paints: planned, then painted over the host's picture.
+    FramePlan plan;
 
     // Set while an entry point calls back into the host. A host that calls
     // in again from its callback finds Initialize, Message and Draw doing
@@ -64,26 +66,16 @@ int32_t PluginMessage(Plugin& plugin, const char* text);
 int32_t PluginTimer(Plugin& plugin);
 void PluginDraw(Plugin& plugin, uint8_t* picture);
 
-// The same entry points for a host built on this library, which answers
-// the host calls directly: its screen size at start-up, the same sprite for
-// every sprite number, and a drawer for each frame's specks.
-struct SpeckDrawer {
-    void (*draw)(void* context, int32_t sprite, const SpeckPlacement& speck) = nullptr;
-    void* context = nullptr;
-};
+// The same start-up and set command for a host built on this library,
+// which answers the host calls directly: its screen size at start-up and
+// the same sprite for every sprite number.
 int32_t PluginInitialize(Plugin& plugin, const char* text, uint32_t seed, ScreenGeometry screen,
                          SimdLevel simd);
 int32_t PluginMessage(Plugin& plugin, const char* text, const SpriteData& everySprite);
-void PluginDraw(Plugin& plugin, uint8_t* picture, const SpeckDrawer& drawer);
-
-// A Timer and a Draw without the picture, for hosts that go on from a later
-// frame: the new frame's random draws and the scratches' moves, exactly as
-// drawing it would make them, at a small part of the cost.
-void PluginSkipFrame(Plugin& plugin);
 
 // A Draw without the picture: the frame's random draws and state changes,
-// exactly as drawing it would make them, kept in `plan` for painting
-// (PaintPlanInPlace gives the Draw's picture). Not running: an empty plan.
+// exactly as a Draw makes them, kept in `plan` for a painter of the host's
+// own (PaintPlanInPlace paints it as Draw does). Not running: an empty plan.
 void PluginPlanFrame(Plugin& plugin, FramePlan& plan);
 
 RunningState SaveRunningState(const Plugin& plugin);

@@ -1,8 +1,10 @@
-// Frames painted in bands, from an RGBA picture to another, are the frames
-// the in-place road makes, byte for byte: at every look, odd size, band
-// height and thread count, with scratches and specks across band edges.
+// Frames painted in bands, from an RGBA picture to another and over RGB,
+// are the frames painted in place step after step (as the plug-in's Draw
+// paints, then toned), byte for byte: at every look, odd size, band height
+// and thread count, with scratches and specks across band edges.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <string>
@@ -19,6 +21,7 @@
 #include "frontend/settings/looks.h"
 #include "frontend/settings/settings.h"
 #include "shell/plugin.h"
+#include "tests/support/host_reference.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace nitrate::frontend {
@@ -44,26 +47,30 @@ EffectSettings SettingsFor(const Road& road, const char* command = nullptr) {
     return settings;
 }
 
-// Frames of a session on both roads: the in-place Draw with its spread to
-// RGBA, and the banded painting of the plan, from RGBA to RGBA and over an
-// RGB picture with its spread. Ticks now and then, so that repeated frames
-// come too.
+// Frames of a session painted in place from each frame's plan, with their
+// spread to RGBA, and by our hosts' painting in bands, from RGBA to RGBA and
+// over an RGB picture with its spread. Ticks now and then, so that repeated
+// frames come too.
 void ExpectSameFrames(int32_t width, int32_t height, const EffectSettings& settings, int32_t threads, int frames, bool inPlace, const std::string& what) {
     EffectHost drawing(width, height, settings);
     EffectHost painting(width, height, settings);
     EffectHost overRgb(width, height, settings);
     painting.SetMostPaintThreads(threads);
     overRgb.SetMostPaintThreads(threads);
+    auto plan = std::make_unique<FramePlan>();
     for (int frame = 0; frame < frames; ++frame) {
         if (frame % 3 != 2) {
             for (EffectHost* host : {&drawing, &painting, &overRgb}) host->Tick();
         }
         const auto in = RgbaPicture(width, height, static_cast<uint32_t>(frame));
-        std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * static_cast<size_t>(height));
-        RgbaToRgb(in.data(), rgb.data(), static_cast<size_t>(width) * static_cast<size_t>(height));
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        std::vector<uint8_t> rgb(3 * pixels);
+        RgbaToRgb(in.data(), rgb.data(), pixels);
         std::vector<uint8_t> expected(in.size()), actual = inPlace ? in : std::vector<uint8_t>(in.size());
         std::vector<uint8_t> rgbPainted = rgb, rgbaPainted = in;
-        drawing.DrawToRgba(rgb.data(), in.data(), expected.data());
+        drawing.PlanFrame(*plan);
+        testing::PaintInPlace(*plan, drawing.Finish(), {width, height}, rgb.data());
+        RgbToRgba(rgb.data(), in.data(), expected.data(), pixels);
         painting.DrawRgba(inPlace ? actual.data() : in.data(), actual.data());
         ASSERT_EQ(actual, expected) << what << " frame " << frame;
         overRgb.DrawInBands(rgbPainted.data(), rgbaPainted.data());
@@ -120,38 +127,65 @@ TEST(BandPainter, BandsOfAnyHeightGiveTheSameBytes) {
                         painter.SetBandRows(rows);
                         painter.SetMostThreads(threads);
                         std::vector<uint8_t> out(in.size());
-                        painter.PaintRgba(*plan, finish, in.data(), out.data());
+                        painter.Paint(*plan, finish, {in.data(), true, nullptr, out.data(), in.data()});
                         if (expected.empty()) expected = out;
                         ASSERT_EQ(out, expected) << command << " bands of " << rows << " on " << threads << " threads";
                     }
                 }
-                // The whole frame in one band is the in-place road's.
+                // The frame painted in place step after step.
                 std::vector<uint8_t> rgb(3 * static_cast<size_t>(width) * height);
                 RgbaToRgb(in.data(), rgb.data(), rgb.size() / 3);
-                struct Sheet {
-                    const SpeckSheet* sheet;
-                    uint8_t* rgb;
-                    int32_t width, height;
-                } target{&reference.sheet(), rgb.data(), width, height};
-                auto tables = std::make_unique<WeaveTables>();
-                BuildAveragingTable(*tables);
-                PaintPlanInPlace(*plan, *tables, {width, height}, rgb.data(), WeaveRow_C,
-                                 [](void* context, int32_t, const SpeckPlacement& speck) {
-                                     auto* t = static_cast<Sheet*>(context);
-                                     CompositeCell(*t->sheet, speck.cell, speck.x, speck.y, kSpeckOpacity, t->rgb,
-                                                   t->width, t->height);
-                                 },
-                                 &target);
-                for (int32_t y = 0; settings.tone.on && y < height; ++y) {
-                    PixelPassesFor(SimdLevel::Reference).tone(rgb.data() + 3 * static_cast<size_t>(width) * y, width,
-                                                              settings.tone.curve, vignette.RowFactors(y));
-                }
+                testing::PaintInPlace(*plan, finish, {width, height}, rgb.data());
                 std::vector<uint8_t> inPlace(in.size());
                 RgbToRgba(rgb.data(), in.data(), inPlace.data(), rgb.size() / 3);
                 ASSERT_EQ(inPlace, expected) << road.tone << " " << command << " frame " << frame;
             }
         }
     }
+}
+
+// Over its own picture a band reads rows below it that the bands after it
+// write: bands of every height from one row, shorter and longer than the
+// frame's row shift, on one thread and several, over RGB (as the tool and
+// the page paint) and RGBA (as a video host may), against the plan painted
+// in place.
+TEST(BandPainter, OverItsOwnPictureBandsOfAnyHeightAgainstAnyShift) {
+    const int32_t width = 53, height = 61;
+    const ScreenGeometry screen{width, height};
+    const size_t pixels = static_cast<size_t>(width) * height;
+    uint32_t longestShift = 0;
+    for (const char* command : {"s,3,9,4,800,800,0", "s,12,9,4,800,800,0", "s,60,3,2,800,800,0"}) {
+        const EffectSettings settings = SettingsFor({"old", 0.3, "sepia"}, command);
+        EffectHost host(width, height, settings);
+        auto plan = std::make_unique<FramePlan>();
+        for (int frame = 0; frame < 6; ++frame) {
+            host.Tick();
+            host.PlanFrame(*plan);
+            longestShift = std::max(longestShift, plan->shifts.rows);
+            const auto rgba = RgbaPicture(width, height, static_cast<uint32_t>(frame + 70));
+            std::vector<uint8_t> rgb(3 * pixels), expectedRgba(rgba.size());
+            RgbaToRgb(rgba.data(), rgb.data(), pixels);
+            std::vector<uint8_t> expectedRgb = rgb;
+            testing::PaintInPlace(*plan, host.Finish(), screen, expectedRgb.data());
+            RgbToRgba(expectedRgb.data(), rgba.data(), expectedRgba.data(), pixels);
+            for (int32_t rows : {1, 2, 3, 5, 8, 13}) {
+                for (int32_t threads : {1, 2, 4}) {
+                    BandPainter painter(width, height, DetectSimdLevel());
+                    painter.SetBandRows(rows);
+                    painter.SetMostThreads(threads);
+                    const std::string what = std::string(command) + " frame " + std::to_string(frame) + ", shift " +
+                                             std::to_string(plan->shifts.rows) + ", bands of " + std::to_string(rows) +
+                                             " on " + std::to_string(threads) + " threads";
+                    std::vector<uint8_t> overRgb = rgb, overRgba = rgba;
+                    painter.Paint(*plan, host.Finish(), {overRgb.data(), false, overRgb.data(), nullptr, nullptr});
+                    ASSERT_EQ(overRgb, expectedRgb) << what << ", over RGB";
+                    painter.Paint(*plan, host.Finish(), {overRgba.data(), true, nullptr, overRgba.data(), overRgba.data()});
+                    ASSERT_EQ(overRgba, expectedRgba) << what << ", over RGBA";
+                }
+            }
+        }
+    }
+    EXPECT_GT(longestShift, 13u) << "a shift longer than the longest band";
 }
 
 TEST(BandPainter, OddSizesUpToTheLargestSides) {
@@ -171,13 +205,15 @@ TEST(BandPainter, AFrameWithoutTheEffectGoesOutAsItCameOrToned) {
         const auto in = RgbaPicture(size.first, size.second, 3);
         BandPainter painter(size.first, size.second, DetectSimdLevel());
         std::vector<uint8_t> out(in.size(), 7);
-        painter.PaintRgba(*plan, FrameFinish{}, in.data(), out.data());
+        const FramePictures pictures{in.data(), true, nullptr, out.data(), in.data()};
+        painter.Paint(*plan, FrameFinish{}, pictures);
         EXPECT_EQ(out, in);
         const Tone sepia = ParseTone("sepia").value();
-        painter.PaintRgba(*plan, FrameFinish{nullptr, &sepia.curve, nullptr}, in.data(), out.data());
+        const FrameFinish toned{nullptr, &sepia.curve, nullptr};
+        painter.Paint(*plan, toned, pictures);
         std::vector<uint8_t> rgb(in.size() / 4 * 3), expected(in.size());
         RgbaToRgb(in.data(), rgb.data(), rgb.size() / 3);
-        ApplyTone(sepia, rgb.data(), rgb.size() / 3);
+        testing::PaintInPlace(*plan, toned, {size.first, size.second}, rgb.data());
         RgbToRgba(rgb.data(), in.data(), expected.data(), rgb.size() / 3);
         EXPECT_EQ(out, expected);
         EXPECT_NE(out, in);

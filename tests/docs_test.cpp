@@ -9,7 +9,7 @@
 
 #include "frontend/settings/checks.h"
 #include "frontend/settings/looks.h"
-#include "frontend/settings/setting_doc.h"
+#include "tests/support/setting_doc.h"
 #ifdef NITRATE_HAVE_FREI0R
 #include "frei0r/editor_description.h"
 #endif
@@ -36,13 +36,13 @@ std::string Between(const std::string& text, const std::string& begin, const std
 TEST(Docs, TheSettingsTableIsTheOneTheSettingTableMakes) {
     const std::string doc = ReadText(std::string(NITRATE_SOURCE_DIR) + "/docs/settings.md");
     EXPECT_EQ(Between(doc, "<!-- settings table: made from frontend/settings/setting_table.cpp -->", "<!-- end of settings table -->"),
-              frontend::SettingTableMarkdown());
+              testing::SettingTableMarkdown());
 }
 
 TEST(Docs, TheLooksTableIsTheLooksOwn) {
     const std::string doc = ReadText(std::string(NITRATE_SOURCE_DIR) + "/docs/settings.md");
     EXPECT_EQ(Between(doc, "<!-- looks table: made from frontend/settings/looks.cpp -->", "<!-- end of looks table -->"),
-              frontend::LookTableMarkdown());
+              testing::LookTableMarkdown());
 }
 
 // The zip's README names the default set command and the sizes the effect

@@ -21,6 +21,7 @@
 #include "frontend/time/film_step.h"
 #include "frontend/time/film_timeline.h"
 #include "shell/plugin.h"
+#include "tests/support/host_reference.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace nitrate::frontend {
@@ -143,7 +144,8 @@ TEST(StepFrame, GoesOnAsTheSkippedFrameOrARedrawDoesForAnySettings) {
                 PluginPlanFrame(*plugin, *plan);  // a Draw without a tick
                 StepRepeat(*plugin, sequence, position);
             } else {
-                PluginSkipFrame(*plugin);
+                PluginTimer(*plugin);
+                PluginPlanFrame(*plugin, *plan);
                 StepFrame(*plugin, sequence, position);
             }
             ASSERT_TRUE(SameState(position.state, SaveRunningState(*plugin)))
@@ -161,10 +163,22 @@ struct Fresh {
 
 Fresh FreshRender(int32_t width, int32_t height, const EffectSettings& settings, int64_t n) {
     EffectHost host(width, height, settings);
-    for (int64_t frame = 0; frame < n; ++frame) host.Skip();
-    Fresh fresh{testing::TestPicture(width, height, static_cast<uint32_t>(n)), host.Running()};
+    // Beside it the plug-in as the host starts its own, for the state.
+    auto plugin = std::make_unique<Plugin>();
+    PluginInitialize(*plugin, settings.everyDraw ? "1" : "0", settings.seed, ScreenGeometry{width, height},
+                     SimdLevel::Reference);
+    const SpeckSheet& sheet = host.sheet();
+    PluginMessage(*plugin, host.sentCommand().c_str(), SpriteData{sheet.CellWidth(), sheet.image.height, sheet.cells});
+    auto plan = std::make_unique<FramePlan>();
+    for (int64_t frame = 0; frame < n; ++frame) {
+        host.Tick();
+        host.PlanFrame(*plan);
+        PluginTimer(*plugin);
+        PluginPlanFrame(*plugin, *plan);
+    }
+    Fresh fresh{testing::TestPicture(width, height, static_cast<uint32_t>(n)), SaveRunningState(*plugin)};
     host.Tick();
-    host.Draw(fresh.picture.data());
+    host.DrawInBands(fresh.picture.data());
     return fresh;
 }
 
@@ -225,23 +239,24 @@ TEST(FilmTimeline, PlansALiveHostsDrawsAsTheGamesTicksAndDrawsMakeThem) {
         EffectHost host(97, 40, settings);
         FilmTimeline timeline(host, 97, 40, settings);
         timeline.ChangeRates({static_cast<double>(rates.film), rates.canvas, 1});
-        FramePlan planned, drawn;
+        // Plans are too large for the stack of a WebAssembly test program.
+        const auto planned = std::make_unique<FramePlan>(), drawn = std::make_unique<FramePlan>();
         int differing = 0;
         std::vector<std::vector<int32_t>> shown;
         for (uint64_t draw = 0; draw < 400; ++draw) {
             for (uint64_t tick = TicksBeforeDraw({rates.film, rates.canvas}, draw); tick > 0; --tick) game.Tick();
-            game.PlanFrame(drawn);
-            timeline.Plan(static_cast<int64_t>(draw), planned);
-            const auto words = PlanWords(planned, host.Finish(), 97, 40);
-            ASSERT_EQ(words, PlanWords(drawn, game.Finish(), 97, 40)) << "draw " << draw << " at " << rates.film;
+            game.PlanFrame(*drawn);
+            timeline.Plan(static_cast<int64_t>(draw), *planned);
+            const auto words = PlanWords(*planned, host.Finish(), 97, 40);
+            ASSERT_EQ(words, PlanWords(*drawn, game.Finish(), 97, 40)) << "draw " << draw << " at " << rates.film;
             const bool repeat = TicksBeforeDraw({rates.film, rates.canvas}, draw) == 0;
-            differing += repeat && words != shown.back() ? 1 : 0;
+            differing += repeat && !shown.empty() && words != shown.back() ? 1 : 0;
             shown.push_back(words);
         }
         EXPECT_EQ(differing > 0, rates.film < rates.canvas) << "redraws with the scratches one step on";
         for (const uint64_t draw : {150u, 3u, 4u, 399u, 0u, 200u}) {
-            timeline.Plan(static_cast<int64_t>(draw), planned);
-            EXPECT_EQ(PlanWords(planned, host.Finish(), 97, 40), shown[draw]) << "draw " << draw << " again";
+            timeline.Plan(static_cast<int64_t>(draw), *planned);
+            EXPECT_EQ(PlanWords(*planned, host.Finish(), 97, 40), shown[draw]) << "draw " << draw << " again";
         }
     }
 }
@@ -279,7 +294,12 @@ TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
         timeline.Draw(3999 - rewind, picture.data());
     }
     EXPECT_EQ(timeline.CheckpointBytes(), played) << "rewinds keep no checkpoint twice";
-    // Lines of many settings, each played far: the oldest give way.
+    // Lines of many settings, each played far: the oldest give way, as 40
+    // of them would take more than the budget.
+    EffectHost alone(64, 48, classic);
+    FilmTimeline oneLine(alone, 64, 48, classic);
+    oneLine.Reach(3000);
+    EXPECT_GT(40 * oneLine.CheckpointBytes(), size_t{64 * 1024});
     EffectSettings settings = classic;
     for (int mean = 0; mean < 40; ++mean) {
         settings.values[kScratches] = 100 + 10 * mean;
@@ -287,7 +307,6 @@ TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
         timeline.Reach(3000);
         ASSERT_LE(timeline.CheckpointBytes(), size_t{64 * 1024});
     }
-    EXPECT_LT(timeline.Lines(), size_t{40});
     // Still the frames of a fresh render, for a line kept and one let go.
     for (const int mean : {39, 0}) {
         settings.values[kScratches] = 100 + 10 * mean;
@@ -295,6 +314,26 @@ TEST(FilmTimeline, CheckpointsStayWithinTheirBudgetOnRewindsAndManyChanges) {
         auto picture = testing::TestPicture(64, 48, 2999);
         timeline.Draw(2999, picture.data());
         EXPECT_EQ(picture, FreshRender(64, 48, settings, 2999).picture) << "mean " << mean;
+    }
+}
+
+TEST(FilmTimeline, TheLineInUseKeepsItsPlaceWhenTheBudgetHoldsNoMore) {
+    // Room for a few checkpoints only: another line gives way first, and the
+    // line in use never does; frames past what it keeps are reached from its
+    // last checkpoint, and are still the frames of a fresh render.
+    const EffectSettings classic = SettingsForLook(*FindLook("classic"));
+    EffectSettings busier = classic;
+    busier.values = {5, 3, 2, 400, 600, 0};
+    EffectHost host(64, 48, classic);
+    const size_t budget = 4 * sizeof(FilmPosition);
+    FilmTimeline timeline(host, 64, 48, classic, budget);
+    timeline.Reach(1000);
+    timeline.Change(busier);
+    for (const int64_t n : {int64_t{900}, int64_t{5}, int64_t{1300}, int64_t{64}}) {
+        auto picture = testing::TestPicture(64, 48, static_cast<uint32_t>(n));
+        timeline.Draw(n, picture.data());
+        EXPECT_EQ(picture, FreshRender(64, 48, busier, n).picture) << "frame " << n;
+        EXPECT_LE(timeline.CheckpointBytes(), budget);
     }
 }
 

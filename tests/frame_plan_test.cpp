@@ -1,7 +1,7 @@
-// A frame's plan, painted in place, is the frame a Draw makes: the same
-// bytes, the same specks asked of the host, the same state after it. And
-// a plan painted from any drawn values gives the picture those values
-// describe, pixel by pixel.
+// A frame's plan, as our hosts plan it, painted in place at any level, is
+// the frame the plug-in's Draw makes: the same bytes, the same specks asked
+// of the host, the same state after it. And a plan painted from any drawn
+// values gives the picture those values describe, pixel by pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>

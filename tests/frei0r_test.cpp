@@ -31,6 +31,7 @@ extern "C" {
 #include "frontend/settings/looks.h"
 #include "frontend/settings/setting_table.h"
 #include "frontend/settings/settings.h"
+#include "tests/support/host_reference.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/random_bytes.h"
 #include "tuner/tuner_api.h"
@@ -262,7 +263,7 @@ std::vector<std::vector<uint8_t>> HostFrames(int32_t width, int32_t height, int 
     for (int frame = 0; frame < frames; ++frame) {
         auto rgb = RgbOf(RgbaFrame(width, height, static_cast<uint32_t>(frame)));
         host.Tick();
-        host.Draw(rgb.data());
+        host.DrawInBands(rgb.data());
         out.push_back(std::move(rgb));
     }
     return out;
@@ -801,7 +802,7 @@ Frames ExpectedFrames(const std::vector<uint8_t>& picture, const frontend::Effec
     for (int frame = 0; frame < kFrontEndFrames; ++frame) {
         auto rgb = picture;
         host.Tick();
-        host.Draw(rgb.data());
+        host.DrawInBands(rgb.data());
         frames.push_back(rgb);
     }
     return frames;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <variant>
 
 #include "frontend/host/effect_host.h"
 #include "frontend/painting/picture.h"
@@ -18,12 +20,28 @@
 #include "frontend/settings/looks.h"
 #include "frontend/settings/memory_check.h"
 #include "frontend/settings/scale.h"
+#include "frontend/settings/setting_kinds.h"
+#include "frontend/settings/setting_table.h"
 #include "frontend/settings/tone.h"
 #include "tests/support/guarded_buffer.h"
+#include "tests/support/host_reference.h"
 #include "tests/support/plugin_fixture.h"
 
 namespace nitrate::frontend {
 namespace {
+
+// Tones packed RGB pixels in place as our hosts do.
+void ApplyTone(const Tone& tone, uint8_t* rgb, size_t pixels) {
+    if (tone.on) BestPixelPasses().tone(rgb, pixels, tone.curve, VignetteRowFactors{});
+}
+
+// Darkens a packed RGB picture in place as our hosts do, row by row.
+void ApplyVignette(const Vignette& vignette, uint8_t* rgb, int32_t width, int32_t height) {
+    for (int32_t y = 0; y < height && vignette.on(); ++y) {
+        BestPixelPasses().vignette(rgb + 3 * static_cast<size_t>(width) * static_cast<size_t>(y),
+                                   static_cast<size_t>(width), vignette.RowFactors(y));
+    }
+}
 
 struct ToneCase {
     const char* text;
@@ -90,7 +108,7 @@ TEST(Tone, OfAColourIsTheToneItsRrggbbNames) {
 TEST(Vignette, DarkensTowardsTheEdgesMostInTheCorners) {
     constexpr int32_t kWidth = 9, kHeight = 7;
     std::vector<uint8_t> picture(kWidth * kHeight * 3, 200);
-    Vignette(0.6, kWidth, kHeight).Apply(picture.data());
+    ApplyVignette(Vignette(0.6, kWidth, kHeight), picture.data(), kWidth, kHeight);
     auto at = [&](int32_t x, int32_t y) { return picture[static_cast<size_t>(3 * (y * kWidth + x))]; };
     EXPECT_EQ(at(4, 3), 200) << "the middle is left alone";
     EXPECT_LT(at(0, 3), at(2, 3));
@@ -102,7 +120,7 @@ TEST(Vignette, DarkensTowardsTheEdgesMostInTheCorners) {
     std::vector<uint8_t> untouched(kWidth * kHeight * 3, 200);
     const Vignette off(0.0, kWidth, kHeight);
     EXPECT_FALSE(off.on());
-    off.Apply(untouched.data());
+    ApplyVignette(off, untouched.data(), kWidth, kHeight);
     EXPECT_EQ(untouched, std::vector<uint8_t>(kWidth * kHeight * 3, 200));
 }
 
@@ -264,9 +282,9 @@ TEST(SpeckSheet, CellsAreClippedToThePicture) {
     std::vector<uint8_t> picture(10 * 6 * 3, 128);
     for (auto [x, y] : {std::pair{-40, -40}, std::pair{-16, -16}, std::pair{5, 3}, std::pair{INT32_MAX, 0},
                         std::pair{INT32_MIN, INT32_MIN}}) {
-        CompositeCell(sheet, 3, x, y, 192, picture.data(), 10, 6);
+        CompositeCellRows(sheet, 3, x, y, 192, picture.data(), 10, 0, 6);
     }
-    CompositeCell(sheet, 8, 0, 0, 192, picture.data(), 10, 6);  // no such cell
+    CompositeCellRows(sheet, 8, 0, 0, 192, picture.data(), 10, 0, 6);  // no such cell
     EXPECT_NE(picture, std::vector<uint8_t>(10 * 6 * 3, 128));
 }
 
@@ -286,7 +304,7 @@ TEST(SpeckSheet, ACellEndingAtTheLastColumnAndRowCoversThemAndNothingBeyond) {
     testing::GuardedBuffer guarded(kWidth * kHeight * 3);
     uint8_t* picture = guarded.data();
     std::fill_n(picture, kWidth * kHeight * 3, 0);
-    CompositeCell(sheet, 0, kWidth - 4, kHeight - 3, 192, picture, kWidth, kHeight);
+    CompositeCellRows(sheet, 0, kWidth - 4, kHeight - 3, 192, picture, kWidth, 0, kHeight);
     const auto at = [&](int32_t x, int32_t y) { return picture[3 * (y * kWidth + x)]; };
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
@@ -297,7 +315,7 @@ TEST(SpeckSheet, ACellEndingAtTheLastColumnAndRowCoversThemAndNothingBeyond) {
     // One column further right: the cell is clipped at the last column and
     // does not run on into the next row.
     std::fill_n(picture, kWidth * kHeight * 3, 0);
-    CompositeCell(sheet, 0, kWidth - 3, 2, 192, picture, kWidth, kHeight);
+    CompositeCellRows(sheet, 0, kWidth - 3, 2, 192, picture, kWidth, 0, kHeight);
     for (int32_t y = 0; y < kHeight; ++y) {
         for (int32_t x = 0; x < kWidth; ++x) {
             const bool inCell = x >= kWidth - 3 && y >= 2 && y < 5;
@@ -306,7 +324,7 @@ TEST(SpeckSheet, ACellEndingAtTheLastColumnAndRowCoversThemAndNothingBeyond) {
     }
     // One row further down, the last row: nothing past the picture.
     std::fill_n(picture, kWidth * kHeight * 3, 0);
-    CompositeCell(sheet, 0, 0, kHeight - 2, 192, picture, kWidth, kHeight);
+    CompositeCellRows(sheet, 0, 0, kHeight - 2, 192, picture, kWidth, 0, kHeight);
     EXPECT_EQ(at(0, kHeight - 1), 192);
     EXPECT_EQ(at(3, kHeight - 2), 192);
     EXPECT_EQ(at(4, kHeight - 1), 0);
@@ -341,7 +359,7 @@ std::vector<std::vector<uint8_t>> Frames(const EffectSettings& settings, int fra
         if (change != nullptr && frame == at) host.Change(*change);
         auto picture = testing::TestPicture(64, 48);  // the same screen every frame
         host.Tick();
-        host.Draw(picture.data());
+        host.DrawInBands(picture.data());
         out.push_back(std::move(picture));
     }
     return out;
@@ -368,6 +386,35 @@ TEST(EffectHost, ANewSetCommandKeepsTheRunningStateAndANewSeedStartsAfresh) {
     const auto fresh = Frames(reseeded, 4, 0, nullptr);
     const auto restarted = Frames(settings, 8, 4, &reseeded);
     for (int frame = 0; frame < 4; ++frame) EXPECT_EQ(restarted[4 + frame], fresh[frame]) << frame;
+}
+
+// Two values of each kind of setting our host of the effect holds, as a
+// user types them: at least one differs from any look's.
+const std::map<SettingKind, std::array<const char*, 2>> kTwoValues = {
+    {SettingKind::SetCommand, {"s,6,9,4,500,600,0", "s,1,1,0,25,25,0"}}, {SettingKind::SetValue, {"7", "1"}},
+    {SettingKind::Tone, {"2040C0", "mono"}}, {SettingKind::Decimal, {"1", "0"}}, {SettingKind::Scale, {"2", "1"}},
+    {SettingKind::Seed, {"77", "78"}}, {SettingKind::Flag, {"1", "0"}}};
+
+TEST(EffectHost, EverySettingChangedMidStreamChangesTheLaterFrames) {
+    const EffectSettings before = SettingsForLook(*FindLook("old"));
+    const auto unchanged = Frames(before, 6, 3, nullptr);
+    for (const Setting& row : SettingTable()) {
+        if (std::holds_alternative<std::monostate>(row.field)) continue;
+        const auto values = kTwoValues.find(row.kind);
+        ASSERT_NE(values, kTwoValues.end()) << row.name << ": no values of its kind here";
+        EffectSettings after = before;
+        std::string text;
+        for (const char* candidate : values->second) {
+            after = before;
+            PutSetting(row.field, after, ReadSetting(row, candidate).value());
+            text = WriteSetting(row, GetSetting(row.field, after));
+            if (text != WriteSetting(row, GetSetting(row.field, before))) break;
+        }
+        const auto changed = Frames(before, 6, 3, &after);
+        for (int frame = 3; frame < 6; ++frame) {
+            EXPECT_NE(changed[frame], unchanged[frame]) << row.name << " " << text << " from frame 3, frame " << frame;
+        }
+    }
 }
 
 TEST(EffectHost, ScalesTheWeaveTheSpecksAndTheScratches) {

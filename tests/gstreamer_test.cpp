@@ -78,7 +78,7 @@ std::vector<Picture> HostFrames(const Format& format, int frames, const frontend
             if (format.blueFirst) std::swap(rgb[3 * p], rgb[3 * p + 2]);
         }
         host.Tick();
-        host.Draw(rgb.data());
+        host.DrawInBands(rgb.data());
         for (size_t p = 0; p < rgb.size() / 3; ++p) {
             uint8_t* pixel = &picture[p * static_cast<size_t>(format.bytes)];
             std::memcpy(pixel, &rgb[3 * p], 3);

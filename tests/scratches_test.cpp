@@ -18,6 +18,15 @@ CountTable FixedCount(int32_t count) {
     return table;
 }
 
+// A frame's scratches drawn, then painted over the whole picture, as the
+// plug-in's Draw paints them.
+void DrawAndPaint(Scratches& scratches, const CountTable& counts, RandomSource& source,
+                  const ScreenGeometry& screen, uint8_t* picture, bool newFrame) {
+    PaintedScratches painted;
+    DrawScratches(scratches, counts, source, screen, newFrame, &painted);
+    for (int32_t i = 0; i < painted.count; ++i) PaintScratchRows(painted.line[i], screen, 1, 0, screen.height, picture);
+}
+
 // Rows painted per column by one scratch on a mid-grey picture.
 std::map<int32_t, int32_t> PaintedRuns(int32_t width, int32_t height, int32_t column, int32_t drift,
                                        int32_t* movedTo = nullptr) {
@@ -29,7 +38,7 @@ std::map<int32_t, int32_t> PaintedRuns(int32_t width, int32_t height, int32_t co
     const CountTable one = FixedCount(1);
     RandomSource source;
     Seed(source, 3);
-    DrawScratches(scratches, one, source, screen, picture.data(), true);
+    DrawAndPaint(scratches, one, source, screen, picture.data(), true);
     if (movedTo != nullptr) *movedTo = scratches.slot[0].column;
     std::map<int32_t, int32_t> runs;
     int32_t lastRow = -1;
@@ -81,10 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Scratches, LightAndDarkSaturate) {
     ScreenGeometry screen{6, 6};
     std::vector<uint8_t> picture(6 * 6 * 3, 200);
-    PaintScratch({1, 0, 0, 1}, 2, 0, screen, picture.data());
+    PaintScratchRows({2, 0, 0, 1}, screen, 1, 0, 6, picture.data());
     EXPECT_EQ(picture[6], 255);
     std::fill(picture.begin(), picture.end(), 50);
-    PaintScratch({1, 0, 0, 0}, 2, 0, screen, picture.data());
+    PaintScratchRows({2, 0, 0, 0}, screen, 1, 0, 6, picture.data());
     EXPECT_EQ(picture[6], 0);
     EXPECT_EQ(picture[8], 0);
     EXPECT_EQ(picture[9], 50);
@@ -94,7 +103,7 @@ TEST(Scratches, WiderLinesRunOnToTheRightAndStopAtTheRowEnd) {
     ScreenGeometry screen{8, 6};
     std::vector<uint8_t> picture(8 * 6 * 3, 100);
     // Drift 2 on 6 rows: 3 rows in column 5, then 3 in column 6, 3 pixels wide.
-    PaintScratch({1, 5, 2, 1}, 5, 0, screen, picture.data(), 3);
+    PaintScratchRows({5, 0, 2, 1}, screen, 3, 0, 6, picture.data());
     for (int32_t y = 0; y < 6; ++y) {
         std::string row;
         for (int32_t x = 0; x < 8; ++x) row += picture[static_cast<size_t>(3 * (y * 8 + x))] == 164 ? '#' : '.';
@@ -114,7 +123,7 @@ TEST(Scratches, RepeatedFramesPaintTheMovedLineAndOnlyAge) {
     Seed(source, 3);
     auto paintedColumns = [&](bool newFrame) {
         std::vector<uint8_t> picture(20 * 8 * 3, 0);
-        DrawScratches(scratches, one, source, screen, picture.data(), newFrame);
+        DrawAndPaint(scratches, one, source, screen, picture.data(), newFrame);
         std::vector<int32_t> columns;
         for (int32_t x = 0; x < 20; ++x) {
             for (int32_t y = 0; y < 8; ++y) {
@@ -211,7 +220,7 @@ TEST(PaintScratchRows, BandByBandPaintsTheWholeLine) {
                     std::vector<uint8_t> whole(PictureBytes(screen));
                     for (size_t k = 0; k < whole.size(); ++k) whole[k] = static_cast<uint8_t>(k * 7);
                     const std::vector<uint8_t> before = whole;
-                    PaintScratch({1, column, drift, kind}, column, excess, screen, whole.data(), width);
+                    PaintScratchRows(line, screen, width, 0, screen.height, whole.data());
                     ASSERT_NE(whole, before);
                     for (int32_t bandRows : {1, 2, 5, 7, 31}) {
                         std::vector<uint8_t> banded = before;

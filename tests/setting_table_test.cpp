@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -142,6 +143,24 @@ TEST(SettingKinds, EveryRowsWrittenValueReadsBackToItself) {
     }
 }
 
+// Written the way a user types it, in as few digits as read back as the
+// very number, small and large; the WebAssembly engines write it so too.
+TEST(SettingKinds, APlainDecimalIsTheFewestDigitsThatReadBackAsTheNumber) {
+    const std::pair<double, const char*> cases[] = {
+        {0.35, "0.35"}, {2, "2"}, {0, "0"}, {0.1 + 0.2, "0.30000000000000004"}, {1e-7, "0.0000001"},
+        {123456.5, "123456.5"}, {1e21, "1000000000000000000000"}, {-2.5, "-2.5"}, {2.16666665, "2.16666665"},
+        {32, "32"}, {0.025, "0.025"}};
+    for (const auto& [value, text] : cases) EXPECT_EQ(PlainDecimal(value), text);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> exponent(-30, 30);
+    for (int i = 0; i < 20000; ++i) {
+        const double value = std::pow(10.0, exponent(random));
+        const std::string text = PlainDecimal(value);
+        const auto back = ParsePlainDecimal(text);
+        ASSERT_TRUE(back && *back == value) << text;
+    }
+}
+
 // The page and the tests compare the messages whole.
 TEST(SettingKinds, RefuseWithTheRowsLimitsInTheSharedWords) {
     const struct {
@@ -210,6 +229,30 @@ TEST(EditModel, ARefusalOfEveryKindChangesNothingElse) {
         EXPECT_TRUE(SameSettings(Resolve(choices), before)) << c.name << "=" << c.text;
         EXPECT_EQ(*choices.Chosen<int32_t>("weave"), 7);
         EXPECT_EQ(*choices.Chosen<uint32_t>("seed"), 99u);
+    }
+}
+
+// What starts the film afresh, as the game's start-up does, is the rows':
+// a change of a row given at start-up only, and of no other.
+TEST(EditModel, OnlyARowGivenAtStartUpStartsTheFilmAfresh) {
+    const std::vector<std::string> texts = {"ancient", "s,9,8,7,600,500,4", "9", "mono", "0.8", "77", "1"};
+    const EffectSettings base = Resolve(Choices{});
+    for (const Setting& setting : SettingTable()) {
+        if (std::holds_alternative<std::monostate>(setting.field)) continue;
+        const auto written = [&](const EffectSettings& settings) {
+            return WriteSetting(setting, GetSetting(setting.field, settings));
+        };
+        bool changed = false;
+        for (const std::string& text : texts) {
+            Choices choices;
+            if (Choose(choices, setting.name, text)) continue;
+            const EffectSettings next = Resolve(choices);
+            if (written(next) == written(base)) continue;
+            changed = true;
+            EXPECT_EQ(StartsAfresh(base, next), setting.atStartUp) << setting.name << "=" << text;
+            EXPECT_FALSE(StartsAfresh(next, next)) << setting.name;
+        }
+        EXPECT_TRUE(changed) << setting.name << " took none of the texts as a change";
     }
 }
 

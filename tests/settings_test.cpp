@@ -48,9 +48,10 @@ TEST(Seed, TakesDecimalDigitsOnlyAndNeverOneThatStandsStill) {
 }
 
 TEST(Vignette, TakesFiniteNumbersFromZeroToOne) {
-    for (const char* good : {"0", "1", "0.35", ".5", "1.", "0.000"}) EXPECT_TRUE(ParseVignette(good)) << good;
+    const Setting& row = *FindSetting("vignette");
+    for (const char* good : {"0", "1", "0.35", ".5", "1.", "0.000"}) EXPECT_TRUE(ReadSetting(row, good)) << good;
     for (const char* bad : {"nan", "NaN", "-nan", "inf", "-0.1", "1.5", "1e0", "0x1", "", ".", "0.5.", " 0.5"}) {
-        const Checked<double> vignette = ParseVignette(bad);
+        const Checked<SettingValue> vignette = ReadSetting(row, bad);
         EXPECT_FALSE(vignette) << bad;
         EXPECT_NE(vignette.problem().find("is not a vignette: a number from 0 to 1"), std::string::npos);
     }
@@ -72,6 +73,11 @@ TEST(SetValues, OneValueIsAWholeNumberWithinThirtyTwoBits) {
         return value ? std::optional<int32_t>(std::get<int32_t>(*value)) : std::nullopt;
     };
     EXPECT_EQ(slider("grain", 0.5), 8);
+    // Between whole values, the nearest: grain's 16 at 0.3 is 4.8.
+    EXPECT_EQ(slider("grain", 0.3), 5);
+    EXPECT_EQ(slider("weave", 0.27), 3);
+    EXPECT_EQ(slider("flicker", 0.9), 7);
+    EXPECT_EQ(slider("specks", 0.0011), 1);
     EXPECT_EQ(slider("scratches", 2.0), 800);
     EXPECT_EQ(slider("weave", -1.0), 0);
     EXPECT_FALSE(slider("weave", std::nan("")));

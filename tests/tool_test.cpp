@@ -19,6 +19,7 @@
 #include "frontend/time/draw_schedule.h"
 #include "shell/plugin.h"
 #include "tests/support/random_bytes.h"
+#include "tools/picture_io.h"
 #include "tools/png_io.h"
 #include "tests/support/tool_fixture.h"
 
@@ -68,7 +69,7 @@ std::vector<uint8_t> PluginFrames(const std::vector<uint8_t>& input, int32_t wid
     const size_t frame = 3 * static_cast<size_t>(width) * static_cast<size_t>(height);
     for (size_t at = 0; at < output.size(); at += frame) {
         PluginTimer(plugin);
-        PluginDraw(plugin, output.data() + at, SpeckDrawer{});
+        PluginDraw(plugin, output.data() + at);
     }
     return output;
 }
@@ -167,6 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"NoOutputs", "preview --no-webp --no-sheet --outputs webp --no-webp --out out", 0, 1, "nothing to write", 0},
         Failure{"TooManyFrames", "preview --frames 10001 --out out", 0, 2, "--frames", 0},
         Failure{"TooManyDraws", "preview --frames 5000 --redraws 2 --out out", 0, 2, "at most 10000", 0},
+        Failure{"TooManyRedraws", "preview --redraws 100 --out out", 0, 2,
+                "\"100\" is not a number of redraws: a whole number from 0 to 99", 0},
         Failure{"TickRateTooFast", "preview --tick-rate 241 --out out", 0, 2,
                 "\"241\" is not a tick rate: a whole number from 0 to 240", 0},
         Failure{"DrawRateFraction", "preview --draw-rate 12.5 --out out", 0, 2, "\"12.5\" is not a draw rate", 0},
@@ -246,7 +249,7 @@ TEST_P(PngReading, GivesSrgbBytesWithAlphaOnBlack) {
     const bool indexed = c.colorType == PNG_COLOR_TYPE_PALETTE;
     WritePng(Path("in.png"), c.width, c.height, c.bitDepth, c.colorType, c.data, c.gamma, c.interlaced,
              indexed ? palette : std::vector<png_color>{}, indexed ? std::vector<png_byte>{255, 128} : std::vector<png_byte>{});
-    const RgbImage image = ReadPngRgb(Path("in.png"));
+    const RgbImage image = ReadPicture(Path("in.png"));
     EXPECT_EQ(image.width, c.width);
     EXPECT_EQ(image.height, c.height);
     EXPECT_EQ(image.rgb, c.rgb);
@@ -312,14 +315,31 @@ TEST_F(ToolTest, PreviewWithIdentitySettingsWritesTheInputFrames) {
     const ToolRun run = Run("preview in.png --set s,0,0,0,0,0,0 --frames 2 --redraws 1 --out out");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     for (const char* frame : {"frame-0001.png", "frame-0002.png", "frame-0003.png", "frame-0004.png"}) {
-        EXPECT_EQ(ReadPngRgb(Path("out/") + frame).rgb, picture.rgb) << frame;
+        EXPECT_EQ(ReadPicture(Path("out/") + frame).rgb, picture.rgb) << frame;
     }
     EXPECT_FALSE(fs::exists(Path("out/frame-0005.png")));
-    EXPECT_GT(ReadPngRgb(Path("out/contact-sheet.png")).width, 20);
+    EXPECT_GT(ReadPicture(Path("out/contact-sheet.png")).width, 20);
     const auto webp = ReadBytes(Path("out/preview.webp"));
     ASSERT_GT(webp.size(), 12u);
     EXPECT_EQ(std::string(webp.begin() + 8, webp.begin() + 12), "WEBP");
     EXPECT_NE(run.errors.find("4 frames of 20x12"), std::string::npos) << run.errors;
+}
+
+TEST_F(ToolTest, PreviewSaysWhatItUsedOfEachSetting) {
+    // At 960 lines the automatic scale is 2, which doubles the weave.
+    WritePngRgb(Path("in.png"), NoisePicture(960, 960, 5));
+    const ToolRun run = Run("preview in.png --look worn --tone 2040C0 --vignette 0.8 --seed 9 --every-draw "
+                            "--frames 1 --out out");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.errors.find("1 frame of 960x960 with \"s,4,2,1,50,80,0\" (tone 2040C0, vignette 0.8, scale 2, "
+                              "seed 9, every-draw) in out/"),
+              std::string::npos)
+        << run.errors;
+    const ToolRun plain = Run("preview --set s,3,2,1,100,150,5 --frames 1 --out plain");
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors;
+    EXPECT_NE(plain.errors.find("with \"s,3,2,1,100,150,5\" (tone none, vignette 0, scale 1, seed 1) in plain/"),
+              std::string::npos)
+        << plain.errors;
 }
 
 TEST_F(ToolTest, PreviewRedrawsRepeatTheChoicesAndTheSeedFixesTheBytes) {
@@ -331,8 +351,14 @@ TEST_F(ToolTest, PreviewRedrawsRepeatTheChoicesAndTheSeedFixesTheBytes) {
     for (const char* frame : {"frame-0001.png", "frame-0004.png", "contact-sheet.png", "preview.webp"}) {
         EXPECT_EQ(ReadBytes(Path("a/") + frame), ReadBytes(Path("b/") + frame)) << frame;
     }
-    EXPECT_EQ(ReadPngRgb(Path("a/frame-0002.png")).rgb, ReadPngRgb(Path("a/frame-0003.png")).rgb);
-    EXPECT_NE(ReadPngRgb(Path("a/frame-0001.png")).rgb, ReadPngRgb(Path("a/frame-0004.png")).rgb);
+    EXPECT_EQ(ReadPicture(Path("a/frame-0002.png")).rgb, ReadPicture(Path("a/frame-0003.png")).rgb);
+    EXPECT_NE(ReadPicture(Path("a/frame-0001.png")).rgb, ReadPicture(Path("a/frame-0004.png")).rgb);
+    // As many redraws as the help offers: each of the last ones is the second draw.
+    WritePngRgb(Path("small.png"), NoisePicture(12, 8, 6));
+    const ToolRun most = Run("preview small.png --frames 1 --redraws 99 --look ancient --no-webp --no-sheet --out c");
+    ASSERT_EQ(most.exitCode, 0) << most.errors;
+    EXPECT_NE(most.errors.find("100 frames of 12x8"), std::string::npos) << most.errors;
+    EXPECT_EQ(ReadPicture(Path("c/frame-0100.png")).rgb, ReadPicture(Path("c/frame-0002.png")).rgb);
 }
 
 TEST_F(ToolTest, PreviewAtTheGamesRatesDrawsAsTheGamesHostDoes) {
@@ -341,7 +367,7 @@ TEST_F(ToolTest, PreviewAtTheGamesRatesDrawsAsTheGamesHostDoes) {
         const std::string out = "run" + std::to_string(++runs);
         EXPECT_EQ(Run("preview --look ancient --outputs frames --out " + out + options).exitCode, 0) << options;
         std::vector<std::vector<uint8_t>> made;
-        for (int draw = 0; draw < count; ++draw) made.push_back(ReadPngRgb(Path(out + "/") + frontend::PreviewFrameName(draw)).rgb);
+        for (int draw = 0; draw < count; ++draw) made.push_back(ReadPicture(Path(out + "/") + frontend::PreviewFrameName(draw)).rgb);
         EXPECT_FALSE(fs::exists(Path(out + "/") + frontend::PreviewFrameName(count))) << options;
         return made;
     };
@@ -382,8 +408,8 @@ TEST_F(ToolTest, PicturesBeyondWhatWebpTakesAreAnimatedScaledDown) {
     const ToolRun run = Run("preview wide.png --frames 2 --out out");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.errors.find("preview.webp is 8200x4, scaled down by 2"), std::string::npos) << run.errors;
-    EXPECT_EQ(ReadPngRgb(Path("out/frame-0002.png")).width, 16400);
-    const RgbImage sheet = ReadPngRgb(Path("out/contact-sheet.png"));
+    EXPECT_EQ(ReadPicture(Path("out/frame-0002.png")).width, 16400);
+    const RgbImage sheet = ReadPicture(Path("out/contact-sheet.png"));
     EXPECT_GE(sheet.height, 2 * 8) << "every tile shows the picture's whole height";
 }
 

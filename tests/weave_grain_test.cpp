@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <vector>
+
+#include "effect/frame_plan.h"
 
 namespace nitrate {
 namespace {
@@ -11,6 +16,7 @@ struct WeaveFixture {
     WeaveTables tables{};
     RandomSource source;
     ScreenGeometry screen;
+    int8_t offset[256];  // frame 1's
 
     WeaveFixture(int32_t width, int32_t height, int32_t grain = 0, int32_t flicker = 0) {
         screen = {width, height};
@@ -18,7 +24,26 @@ struct WeaveFixture {
         Seed(source, 777);
         BuildGrainTable(tables, source, grain);
         SetFlickerWave(tables, flicker);
-        BuildOffsetTable(tables, 1);
+        FrameOffsetTable(tables, 1, offset);
+    }
+
+    // Frame 1's weave with these shifts and grain indices, painted in place
+    // as the plug-in's Draw paints it.
+    void Paint(const WeaveShifts& shifts, const uint8_t* rowGrain, std::vector<uint8_t>& picture) {
+        auto plan = std::make_unique<FramePlan>();
+        plan->running = true;
+        plan->shifts = shifts;
+        if (rowGrain != nullptr) std::copy_n(rowGrain, screen.height, plan->rowGrain);
+        std::copy(std::begin(offset), std::end(offset), plan->offset);
+        PaintPlanInPlace(*plan, tables, screen, picture.data(), WeaveRow_C, nullptr, nullptr);
+    }
+
+    // The weave of a frame at `level`, drawn from the source, then painted.
+    WeaveShifts Weave(int32_t level, std::vector<uint8_t>& picture) {
+        std::vector<uint8_t> rowGrain(static_cast<size_t>(screen.height));
+        const WeaveShifts shifts = PlanWeave(source, level, screen, rowGrain.data());
+        Paint(shifts, rowGrain.data(), picture);
+        return shifts;
     }
 };
 
@@ -72,22 +97,23 @@ TEST(OffsetTable, FlickerStepFollowsTheLowBitsAndWrapsInEightBits) {
         int8_t offset;
     } cases[] = {{1, 64}, {2, -128}, {3, 64}, {8, 0}, {5, -64}, {6, -128}, {-2, -128}, {INT32_MIN + 1, 64}};
     for (auto c : cases) {
-        BuildOffsetTable(tables, c.frame);
-        EXPECT_EQ(tables.offset[0], c.offset) << "frame " << c.frame;
-        EXPECT_EQ(tables.offset[255], c.offset) << "frame " << c.frame;
+        int8_t offset[256];
+        FrameOffsetTable(tables, c.frame, offset);
+        EXPECT_EQ(offset[0], c.offset) << "frame " << c.frame;
+        EXPECT_EQ(offset[255], c.offset) << "frame " << c.frame;
     }
 }
 
-TEST(WeavePass, LevelOneWithoutGrainLeavesThePictureAlone) {
+TEST(Weave, LevelOneWithoutGrainLeavesThePictureAlone) {
     WeaveFixture f(7, 6);
     std::vector<uint8_t> picture(7 * 6 * 3);
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 37);
     const auto before = picture;
-    WeavePass(f.tables, f.source, 1, f.screen, picture.data(), WeaveRow_C);
+    f.Weave(1, picture);
     EXPECT_EQ(picture, before);
 }
 
-TEST(WeavePass, RowShiftOneAveragesWithThePixelBelowAndSparesTheLastRow) {
+TEST(Weave, RowShiftOneAveragesWithThePixelBelowAndSparesTheLastRow) {
     WeaveFixture f(6, 6);
     f.source.state = SeedForShifts(2, 1, 0);
     std::vector<uint8_t> picture(6 * 6 * 3);
@@ -95,12 +121,12 @@ TEST(WeavePass, RowShiftOneAveragesWithThePixelBelowAndSparesTheLastRow) {
         std::fill_n(picture.begin() + row * 18, 18, row % 2 == 0 ? 10 : 13);
     }
     const auto before = picture;
-    WeavePass(f.tables, f.source, 2, f.screen, picture.data(), WeaveRow_C);
+    EXPECT_EQ(f.Weave(2, picture), (WeaveShifts{1, 0}));
     for (size_t i = 0; i < 5 * 18; ++i) ASSERT_EQ(picture[i], 12) << i;
     for (size_t i = 5 * 18; i < picture.size(); ++i) ASSERT_EQ(picture[i], before[i]) << i;
 }
 
-TEST(WeavePass, ColumnShiftOfTheWholeWidthOnlyGrainsEveryRow) {
+TEST(Weave, ColumnShiftOfTheWholeWidthOnlyGrainsEveryRow) {
     // Level 7 on a 6-wide screen: a column shift of 6 blends nothing.
     WeaveFixture f(6, 6, 0, 10);  // flicker step 1 adds 10 to every offset
     f.source.state = SeedForShifts(7, 0, 6);
@@ -108,7 +134,7 @@ TEST(WeavePass, ColumnShiftOfTheWholeWidthOnlyGrainsEveryRow) {
     for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<uint8_t>(i * 7);
     auto expected = picture;
     for (uint8_t& v : expected) v = static_cast<uint8_t>(std::min(v + 5, 255));
-    WeavePass(f.tables, f.source, 7, f.screen, picture.data(), WeaveRow_C);
+    EXPECT_EQ(f.Weave(7, picture), (WeaveShifts{0, 6}));
     EXPECT_EQ(picture, expected);
 }
 
@@ -124,13 +150,13 @@ class WeaveBlends : public ::testing::TestWithParam<BlendCase> {};
 TEST_P(WeaveBlends, HalveTheSumWithTheOffsetAndClamp) {
     const BlendCase& c = GetParam();
     WeaveFixture f(6, 6);
-    for (int8_t& grain : f.tables.grain) grain = c.offset;
-    BuildOffsetTable(f.tables, 1);
+    std::fill(std::begin(f.offset), std::end(f.offset), c.offset);
     std::vector<uint8_t> picture(6 * 6 * 3);
     for (size_t row = 0; row < 6; ++row) {
         std::fill_n(picture.begin() + row * 18, 18, row % 2 == 0 ? c.own : c.below);
     }
-    WeaveShifted(f.tables, f.source, 1, 0, f.screen, picture.data(), WeaveRow_C);
+    const uint8_t rowGrain[6] = {};
+    f.Paint({1, 0}, rowGrain, picture);
     EXPECT_EQ(picture[0], c.blended);
     EXPECT_EQ(picture[17], c.blended);
     EXPECT_EQ(picture[5 * 18], c.last);
@@ -145,23 +171,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BlendCase{0, 0, 1, 1, 1}, BlendCase{1, 0, -2, 0, 0},
                       BlendCase{255, 255, -128, 191, 191}, BlendCase{200, 60, 100, 180, 110}));
 
-TEST(WeavePass, EveryRowShiftedOutGrainsFromIndexZero) {
+TEST(Weave, EveryRowShiftedOutGrainsFromIndexZero) {
     // A row shift of the whole height (or more, limited to it) blends no row
     // and draws no grain index: pixel p takes offset p mod 256.
-    for (uint32_t rowShift : {6u, 7u, 1000u}) {
+    for (uint32_t rowShift : {6u, 7u, 999u}) {
         WeaveFixture f(50, 6, 40);
+        f.source.state = SeedForShifts(1000, rowShift, 3);
+        RandomSource afterShifts = f.source;
+        NextBelow(afterShifts, 1000);
+        NextBelow(afterShifts, 1000);
         std::vector<uint8_t> picture(50 * 6 * 3, 128);
-        const uint32_t state = f.source.state;
-        WeaveShifted(f.tables, f.source, rowShift, 3, f.screen, picture.data(), WeaveRow_C);
+        EXPECT_EQ(f.Weave(1000, picture), (WeaveShifts{6, 3}));
         for (size_t pixel = 0; pixel < 50 * 6; ++pixel) {
-            const int32_t expected = (257 + f.tables.offset[pixel % 256]) / 2;
+            const int32_t expected = (257 + f.offset[pixel % 256]) / 2;
             ASSERT_EQ(picture[3 * pixel], expected) << "pixel " << pixel << " shift " << rowShift;
         }
-        EXPECT_EQ(f.source.state, state);
+        EXPECT_EQ(f.source.state, afterShifts.state);
     }
 }
 
-TEST(WeavePass, GrainIndexRunsOnAcrossTheRowAndIntoTheLastRows) {
+TEST(Weave, GrainIndexRunsOnAcrossTheRowAndIntoTheLastRows) {
     // Each blended row starts at a fresh index; the last rows continue the
     // index of the row before them, across row ends.
     const int32_t width = 9, height = 7;
@@ -169,7 +198,7 @@ TEST(WeavePass, GrainIndexRunsOnAcrossTheRowAndIntoTheLastRows) {
     const uint32_t seed = SeedForShifts(3, 2, 1);
     f.source.state = seed;
     std::vector<uint8_t> picture(width * height * 3, 128);
-    WeavePass(f.tables, f.source, 3, f.screen, picture.data(), WeaveRow_C);
+    f.Weave(3, picture);
 
     RandomSource draws;
     Seed(draws, seed);
@@ -179,7 +208,7 @@ TEST(WeavePass, GrainIndexRunsOnAcrossTheRowAndIntoTheLastRows) {
     for (int32_t y = 0; y < height; ++y) {
         if (y < height - 2) grain = NextBelow(draws, 256);
         for (int32_t x = 0; x < width; ++x, grain = (grain + 1) & 255) {
-            const int32_t expected = f.tables.averaging[128 + 128 + 128 + f.tables.offset[grain]];
+            const int32_t expected = f.tables.averaging[128 + 128 + 128 + f.offset[grain]];
             for (int c = 0; c < 3; ++c) {
                 ASSERT_EQ(picture[(y * width + x) * 3 + c], expected) << x << "," << y;
             }
@@ -188,14 +217,14 @@ TEST(WeavePass, GrainIndexRunsOnAcrossTheRowAndIntoTheLastRows) {
     EXPECT_EQ(f.source.state, draws.state);
 }
 
-TEST(WeavePass, ShiftsBeyondThePictureAreLimitedToIt) {
+TEST(Weave, ShiftsBeyondThePictureAreLimitedToIt) {
     // Level 1000 on a 6 x 6 picture against guard pages elsewhere; here only
     // that the draws stay two per pass plus one per blended row.
     for (uint32_t seed = 1; seed < 200; ++seed) {
         WeaveFixture f(6, 6);
         f.source.state = seed;
         std::vector<uint8_t> picture(6 * 6 * 3, 100);
-        WeavePass(f.tables, f.source, 1000, f.screen, picture.data(), WeaveRow_C);
+        f.Weave(1000, picture);
         RandomSource expected;
         Seed(expected, seed);
         const uint32_t rowShift = std::min(NextBelow(expected, 1000), 6u);

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "effect/frame_plan.h"
 #include "effect/weave_grain.h"
 #include "effect/weave_rgba.h"
 #include "tests/support/guarded_buffer.h"
@@ -57,13 +59,34 @@ void Fill(uint8_t* bytes, size_t count, uint32_t& dice) {
     }
 }
 
-WeaveTables RandomTables(uint32_t& dice) {
+// Tables with random grain and flicker, and a frame of them: its offsets,
+// spread as painting reads them.
+struct RandomFrame {
     WeaveTables tables{};
+    int8_t offset[256];
+};
+
+std::unique_ptr<RandomFrame> RandomTables(uint32_t& dice) {
+    auto frame = std::make_unique<RandomFrame>();
+    WeaveTables& tables = frame->tables;
     BuildAveragingTable(tables);
     for (int8_t& grain : tables.grain) grain = static_cast<int8_t>(Dice(dice));
     SetFlickerWave(tables, static_cast<int32_t>(Dice(dice) % 100));
-    BuildOffsetTable(tables, static_cast<int32_t>(Dice(dice)));
-    return tables;
+    FrameOffsetTable(tables, static_cast<int32_t>(Dice(dice)), frame->offset);
+    SpreadOffsets(frame->offset, tables.frame);
+    return frame;
+}
+
+// A frame of these tables with these shifts and random grain indices.
+std::unique_ptr<FramePlan> RandomPlan(const RandomFrame& frame, uint32_t rowShift, uint32_t columnShift,
+                                      const ScreenGeometry& screen, uint32_t& dice) {
+    auto plan = std::make_unique<FramePlan>();
+    plan->running = true;
+    plan->shifts = {std::min(rowShift, static_cast<uint32_t>(screen.height)),
+                    std::min(columnShift, static_cast<uint32_t>(screen.width))};
+    for (int32_t y = 0; y < screen.height; ++y) plan->rowGrain[y] = static_cast<uint8_t>(Dice(dice));
+    std::copy(std::begin(frame.offset), std::end(frame.offset), plan->offset);
+    return plan;
 }
 
 TEST(WeaveRowTwins, MatchTheReferenceOnEveryPictureAndShift) {
@@ -81,26 +104,22 @@ TEST(WeaveRowTwins, MatchTheReferenceOnEveryPictureAndShift) {
         const size_t bytes = PictureBytes(screen);
         for (uint32_t rowShift : rowShifts) {
             for (uint32_t columnShift : columnShifts) {
-                const WeaveTables tables = RandomTables(dice);
+                const auto frame = RandomTables(dice);
+                WeaveTables& tables = frame->tables;
+                const auto plan = RandomPlan(*frame, rowShift, columnShift, screen, dice);
                 std::vector<uint8_t> input(bytes);
                 Fill(input.data(), bytes, dice);
+                // In place, as the plug-in's Draw paints it.
                 std::vector<uint8_t> expected = input;
-                RandomSource reference;
-                Seed(reference, Dice(dice));
-                RandomSource twinSource = reference;
-                WeaveShifted(tables, reference, rowShift, columnShift, screen, expected.data(),
-                             WeaveRow_C);
+                PaintPlanInPlace(*plan, tables, screen, expected.data(), WeaveRow_C, nullptr, nullptr);
                 for (const WeaveTwin& twin : twins) {
                     for (auto flush : {GuardedBuffer::Flush::AgainstEnd, GuardedBuffer::Flush::AgainstStart}) {
                         GuardedBuffer picture(bytes, flush);
                         std::memcpy(picture.data(), input.data(), bytes);
-                        RandomSource source = twinSource;
-                        WeaveShifted(tables, source, rowShift, columnShift, screen, picture.data(),
-                                     twin.row);
+                        PaintPlanInPlace(*plan, tables, screen, picture.data(), twin.row, nullptr, nullptr);
                         ASSERT_EQ(std::memcmp(picture.data(), expected.data(), bytes), 0)
                             << twin.name << " width " << width << " shifts " << rowShift
                             << "," << columnShift;
-                        ASSERT_EQ(source.state, reference.state);
                     }
                 }
             }
@@ -112,7 +131,8 @@ TEST(WeaveRowTwins, MatchTheReferenceOnUnalignedRowsOfEveryLength) {
     const auto twins = TwinsOnThisCpu();
     if (twins.empty()) GTEST_SKIP() << "no vector twin runs on this CPU";
     uint32_t dice = 5;
-    const WeaveTables tables = RandomTables(dice);
+    const auto frame = RandomTables(dice);
+    const WeaveTables& tables = frame->tables;
     std::vector<size_t> counts(101);
     for (size_t count = 0; count <= 100; ++count) counts[count] = count;
     // Around one and two periods of the offsets (768 bytes), where the
@@ -159,7 +179,8 @@ TEST(WeaveRowTwins, MatchTheReferenceOnBandsWithTheirSourceRowsApart) {
         const size_t stride = RowBytes(screen), bytes = PictureBytes(screen);
         for (uint32_t rowShift : {0u, 1u, 3u, 9u}) {
             for (uint32_t columnShift : {0u, 1u, 5u, static_cast<uint32_t>(width)}) {
-                const WeaveTables tables = RandomTables(dice);
+                const auto frame = RandomTables(dice);
+                const WeaveTables& tables = frame->tables;
                 const WeaveShifts shifts{rowShift, columnShift};
                 uint8_t rowGrain[kHeight];
                 for (uint8_t& grain : rowGrain) grain = static_cast<uint8_t>(Dice(dice));
@@ -212,18 +233,16 @@ TEST(WeaveRgbaRow, EveryLevelWeavesTheColoursAsTheRgbPictureAndKeepsTheFourthByt
         const size_t pixels = static_cast<size_t>(width) * kHeight;
         for (uint32_t rowShift : {0u, 1u, 3u, 7u}) {
             for (uint32_t columnShift : {0u, 1u, 5u, static_cast<uint32_t>(width) - 1, static_cast<uint32_t>(width)}) {
-                const WeaveTables tables = RandomTables(dice);
-                SpreadRgbaOffsets(tables.offset, *rgbaOffsets);
+                const auto frame = RandomTables(dice);
+                WeaveTables& tables = frame->tables;
+                SpreadRgbaOffsets(frame->offset, *rgbaOffsets);
                 std::vector<uint8_t> rgba(4 * pixels);
                 Fill(rgba.data(), rgba.size(), dice);
                 std::vector<uint8_t> rgb(3 * pixels);
                 for (size_t p = 0; p < pixels; ++p) std::memcpy(&rgb[3 * p], &rgba[4 * p], 3);
-                RandomSource source;
-                Seed(source, Dice(dice));
-                RandomSource drawing = source;
-                uint8_t rowGrain[kHeight] = {};
-                WeaveShifted(tables, drawing, rowShift, columnShift, screen, nullptr, WeaveRow_C, rowGrain);
-                WeaveShifted(tables, source, rowShift, columnShift, screen, rgb.data(), WeaveRow_C);
+                const auto plan = RandomPlan(*frame, rowShift, columnShift, screen, dice);
+                const uint8_t* const rowGrain = plan->rowGrain;
+                PaintPlanInPlace(*plan, tables, screen, rgb.data(), WeaveRow_C, nullptr, nullptr);
                 std::vector<uint8_t> expected = rgba;
                 for (size_t p = 0; p < pixels; ++p) std::memcpy(&expected[4 * p], &rgb[3 * p], 3);
                 for (const WeaveTwin& twin : twins) {
@@ -232,7 +251,7 @@ TEST(WeaveRgbaRow, EveryLevelWeavesTheColoursAsTheRgbPictureAndKeepsTheFourthByt
                         std::memcpy(in.data(), rgba.data(), rgba.size());
                         // In two parts, as bands: any rows may be woven alone.
                         for (auto [first, end] : {std::pair{3, kHeight}, std::pair{0, 3}}) {
-                            WeaveRgbaRows(tables.averaging + 128, *rgbaOffsets, {rowShift, columnShift}, rowGrain,
+                            WeaveRgbaRows(tables.averaging + 128, *rgbaOffsets, plan->shifts, rowGrain,
                                           screen, first, end, in.data(), out.data(), twin.rgba);
                         }
                         ASSERT_EQ(std::memcmp(out.data(), expected.data(), expected.size()), 0)
@@ -252,9 +271,10 @@ TEST(WeaveRgbaRow, TwinsMatchTheReferenceOnUnalignedRowsOfEveryLength) {
     const auto twins = TwinsOnThisCpu();
     if (twins.empty()) GTEST_SKIP() << "no vector twin runs on this CPU";
     uint32_t dice = 31;
-    const WeaveTables tables = RandomTables(dice);
+    const auto frame = RandomTables(dice);
+    const WeaveTables& tables = frame->tables;
     auto rgbaOffsets = std::make_unique<RgbaFrameOffsets>();
-    SpreadRgbaOffsets(tables.offset, *rgbaOffsets);
+    SpreadRgbaOffsets(frame->offset, *rgbaOffsets);
     std::vector<size_t> lengths(70);
     for (size_t pixels = 0; pixels < lengths.size(); ++pixels) lengths[pixels] = pixels;
     for (size_t pixels : {255, 256, 257, 1023, 2304}) lengths.push_back(pixels);

@@ -20,8 +20,9 @@
 # - from the unpacked zip, the DLL passes the module tests under Wine and the
 #   tuner page its browser test; its speck sheet gives the tool's frames
 #   with its built-in sheet;
-# - the web parts are the same in both packages; the example animates
-#   served from the zip's folder, and the module's frames are the tool's.
+# - the web parts (the nitrate-webgl package among them) are the same in
+#   both packages; the example animates served from the zip's folder, and
+#   the package, packed and installed into a game, gives the tool's frames.
 # Needs the native, Windows and WebAssembly builds of tools/test-all.sh
 # (their tests and tools) and npm's playwright-core in tests/tuner.
 set -euo pipefail
@@ -111,9 +112,11 @@ wide=$(zcat "$work/deb/usr/share/man/man1/nitrate.1.gz" | MANWIDTH=80 man -l - 2
 [ -z "$wide" ] || fail "the man page has lines wider than 80 columns: $wide"
 zcat "$work/deb/usr/share/doc/nitrate/changelog.gz" | grep -q "nitrate preview: the effect on a PNG" ||
     fail "the package's change log does not have the changes of CHANGELOG.md"
-web_parts="nitrate-speck-sheet.png nitrate-tuner.html nitrate-webgl.js webgl-example.html "
-[ "$(cd "$work/deb/usr/share/nitrate" && ls | tr '\n' ' ')" = "$web_parts" ] ||
-    fail "/usr/share/nitrate holds $(cd "$work/deb/usr/share/nitrate" && ls | tr '\n' ' ')"
+web_parts="nitrate-speck-sheet.png nitrate-tuner.html nitrate-webgl/nitrate-webgl.d.ts nitrate-webgl/nitrate-webgl.js
+nitrate-webgl/nitrate-webgl.mjs nitrate-webgl/package.json webgl-example.html"
+web_files() { (cd "$1" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | tr '\n' ' '); }
+[ "$(web_files "$work/deb/usr/share/nitrate")" = "$(echo $web_parts) " ] ||
+    fail "/usr/share/nitrate holds $(web_files "$work/deb/usr/share/nitrate")"
 # The documentation: every page a shipped file points to is there, and
 # every link and picture of the pages is.
 docs_hold() {  # docs_hold FOLDER WHAT: every page and picture the pages link to is in FOLDER
@@ -136,7 +139,7 @@ doc=$work/deb/usr/share/doc/nitrate
 docs_hold "$doc" "/usr/share/doc/nitrate"
 zcat "$work/deb/usr/share/man/man1/nitrate.1.gz" >"$work/nitrate.1"
 points_to "$work/nitrate.1" "$doc" /usr/share/doc/nitrate/
-points_to "$work/deb/usr/share/nitrate/nitrate-webgl.js" "$doc" /usr/share/doc/nitrate/
+points_to "$work/deb/usr/share/nitrate/nitrate-webgl/nitrate-webgl.js" "$doc" /usr/share/doc/nitrate/
 # AppStream: the editor add-on's metadata is valid, down to the pedantic
 # hints, and extends the ids the editors' own metadata give them.
 metainfo=$work/deb/usr/share/metainfo
@@ -240,7 +243,7 @@ else
     as_user xvfb-run -a -s "-screen 0 1280x800x24" python3 "$user/obs/obs_filter_test.py" nitrate installed installed \
         "$user/obs-test" ImageSource.test_every_look_and_the_settings_beside_them || fail "the filter in OBS Studio"
     echo "installed: nitrate --version, man -w, preview, the module loaded by its path, ffmpeg, melt,"
-    echo "GStreamer (the element and the filter), Shotcut, Kdenlive, OBS Studio, nitrate-webgl.js and the documentation"
+    echo "GStreamer (the element and the filter), Shotcut, Kdenlive, OBS Studio, nitrate-webgl and the documentation"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >"$work/purge.log" 2>&1 ||
         { cat "$work/purge.log"; fail "apt-get purge"; }
     installed=""
@@ -256,11 +259,11 @@ fi
 step "the Windows zip, unpacked"
 unzip -q "$zip" -d "$work/zip"
 folder=$work/zip/nitrate-$version-windows-x86
-[ "$(cd "$folder" && ls | tr '\n' ' ')" = "LICENSE.txt README.txt SHA256SUMS THIRD-PARTY.txt docs nitrate-speck-sheet.png nitrate-tuner.html nitrate-webgl.js nitrate.dll webgl-example.html " ] ||
+[ "$(cd "$folder" && ls | tr '\n' ' ')" = "LICENSE.txt README.txt SHA256SUMS THIRD-PARTY.txt docs nitrate-speck-sheet.png nitrate-tuner.html nitrate-webgl nitrate.dll webgl-example.html " ] ||
     fail "the zip holds $(cd "$folder" && ls | tr '\n' ' ')"
 docs_hold "$folder/docs" "the zip's docs"
 points_to "$folder/README.txt" "$folder/docs" 'docs\\'
-points_to "$folder/nitrate-webgl.js" "$folder/docs" 'docs\\'
+points_to "$folder/nitrate-webgl/nitrate-webgl.js" "$folder/docs" 'docs\\'
 # The speck sheet is the built-in one: the tool given it as its sheet makes
 # the frames it makes with its own.
 tool=$PWD/build/native/tools/nitrate
@@ -315,6 +318,6 @@ for part in $web_parts; do
     cmp "$folder/$part" "$work/deb-web-parts/$part" || fail "$part differs between the zip and the .deb"
 done
 FOLDER="$folder" node --test tests/tuner/webgl-example.test.mjs
-MODULE="$folder/nitrate-webgl.js" TOOL="$PWD/build/native/tools/nitrate" OUT="$work/browser" \
+PACKAGE="$folder/nitrate-webgl" TOOL="$PWD/build/native/tools/nitrate" OUT="$work/browser" \
     node --test tests/tuner/webgl-module.test.mjs
-echo "nitrate-webgl.js and its example: the same in both packages, their browser tests"
+echo "the nitrate-webgl package and its example: the same in both packages, their browser tests"

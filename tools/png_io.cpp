@@ -180,8 +180,6 @@ bool Encode(FILE* file, const RgbImage& image, std::string& error, std::vector<p
 
 }  // namespace
 
-RgbImage ReadPngRgb(const std::string& path, const SizeCheck& check) { return PngRgbOf(ReadWholeFile(path), path, check); }
-
 RgbImage PngRgbOf(const std::string& bytes, const std::string& name, const SizeCheck& check) {
     RgbImage image;
     image.rgb = ReadPng(bytes, name, Layout::Rgb, check, image.width, image.height);

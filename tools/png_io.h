@@ -19,9 +19,8 @@ using SizeCheck = std::function<void(int32_t width, int32_t height)>;
 // composited onto black; or as 8-bit RGBA. The stored values are taken as
 // they are, without the file's colour chunks; 16-bit channels are scaled.
 // A header claiming more pixels than the file can hold is refused before
-// anything is allocated, and so is one that `check` refuses.
-RgbImage ReadPngRgb(const std::string& path, const SizeCheck& check = {});
-// The same from a file's bytes; `name` is for the messages.
+// anything is allocated, and so is one that `check` refuses. From a file's
+// bytes (`name` is for the messages), or read from a file.
 RgbImage PngRgbOf(const std::string& bytes, const std::string& name, const SizeCheck& check = {});
 RgbaImage ReadPngRgba(const std::string& path, const SizeCheck& check = {});
 RgbaImage PngRgbaOf(const std::string& bytes, const std::string& name, const SizeCheck& check = {});

@@ -245,10 +245,10 @@ int Preview(const PreviewArguments& arguments, Plan& plan) {
                               std::pair{outputs.webp, "preview.webp"}}) {
         if (made) files += (files.empty() ? "" : ", ") + std::string(name);
     }
-    std::fprintf(stderr, "nitrate: %s of %s with \"%s\" (scale %g, tone %s, vignette %g) in %s/: %s\n",
-                 Frames(static_cast<long>(plan.draws)).c_str(), SizeText(picture.width, picture.height).c_str(),
-                 host.sentCommand().c_str(), host.scale(), settings.tone.name.c_str(), settings.vignette,
-                 arguments.out.c_str(), files.c_str());
+    std::fprintf(stderr, "nitrate: %s of %s with \"%s\" (%s) in %s/: %s\n", Frames(static_cast<long>(plan.draws)).c_str(),
+                 SizeText(picture.width, picture.height).c_str(), host.sentCommand().c_str(),
+                 frontend::SettingsInWords(host.Used(), frontend::kToolHost).c_str(), arguments.out.c_str(),
+                 files.c_str());
     if (outputs.webp && animation.shrink() > 1) {
         // The side limit asks for this much; beyond it the pixel budget did.
         const int32_t longest = std::max(picture.width, picture.height);

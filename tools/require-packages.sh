@@ -47,8 +47,9 @@ FREI0R_PACKAGES=(frei0r-plugins-dev libgstreamer1.0-dev libgstreamer-plugins-bas
 OBS_PACKAGES=(libobs-dev libpng-dev obs-studio xvfb xauth libgl1-mesa-dri ffmpeg python3 python3-websocket python3-xlib)
 
 # The tuner page: WebAssembly with clang, its tests under Node.js and in
-# Chromium (driven by playwright-core from npm), compared with the tool's
-# frames through ffmpeg.
+# Chromium (driven by playwright-core from npm, with esbuild and TypeScript
+# for the WebGL module's package test), compared with the tool's frames
+# through ffmpeg.
 WASM_PACKAGES=(clang lld wasi-libc libc++-14-dev-wasm32 libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32
                nodejs chromium ffmpeg)
 

@@ -51,31 +51,41 @@ cmake --preset asan
 cmake --build --preset asan
 ctest --preset asan
 
-step "the frame clock and the painting bands under ThreadSanitizer"
+step "every test that paints on several threads, and the frame clock's, under ThreadSanitizer"
 cmake --preset tsan
 cmake --build --preset tsan
 ctest --preset tsan
 
-step "fuzzing every input for ${FUZZ_SECONDS}s each"
+step "fuzzing every input for ${FUZZ_SECONDS}s each, side by side"
 cmake --preset fuzz
 cmake --build --preset fuzz
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in entry_points picture video frei0r settings tuner; do
+targets=(entry_points picture video frei0r settings tuner)
+runs=()
+for target in "${targets[@]}"; do
     # A copy of the committed corpus: what a run adds stays out of the tree.
     mkdir "$work/$target"
     cp fuzz/corpus/"$target"/* "$work/$target"/
-    log=build/fuzz/$target.log
+    build/fuzz/fuzz/${target}_fuzzer -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
+        -artifact_prefix=build/fuzz/"$target"- "$work/$target" >build/fuzz/"$target".log 2>&1 &
+    runs+=($!)
+done
+failed=""
+for i in "${!targets[@]}"; do
+    target=${targets[$i]} log=build/fuzz/${targets[$i]}.log
     echo "-- $target"
-    if build/fuzz/fuzz/${target}_fuzzer -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
-        -artifact_prefix=build/fuzz/"$target"- "$work/$target" >"$log" 2>&1; then
+    if wait "${runs[$i]}"; then
         grep -E '^#[0-9]+ +DONE|average_exec_per_sec' "$log"
     else
         # The whole report: the failure, its stack and the input that made it.
         cat "$log"
-        echo "fuzzing $target found a failure; the input is in build/fuzz/" >&2
-        exit 1
+        failed="$failed $target"
     fi
 done
+if [ -n "$failed" ]; then
+    echo "fuzzing found a failure in:$failed; the inputs are in build/fuzz/" >&2
+    exit 1
+fi
 
 step "all tests passed"

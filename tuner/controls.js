@@ -1,4 +1,3 @@
-'use strict';
 // The tuner page's controls, made from the engine's setting table: each
 // kind of setting has one way to make its control, labelled from its row,
 // with the row's limits, useful range and help, in the group of controls
@@ -10,13 +9,17 @@
 //   page.options(row)      a list's entries, [value, text, title] each
 //   page.reset(row)        the text a value's Reset goes back to
 //   page.open(row, file)   a file the user gave
+//   page.say(text)         a line for the status, '' for none
+//   page.unsay(text)       the status cleared where it still says this
 
 // A text field checked as it is typed: what `problemOf` refuses is marked
 // and named, and the settings go back to what they held before the edit
 // began, so that no prefix of a refused text stays taken. When the field is
-// left, it shows what the settings hold again.
-function markedField(input, problemOf, commit, shown) {
+// left, it shows what the settings hold again, and its refusal leaves the
+// status line.
+function markedField(input, problemOf, commit, shown, page) {
   let before = null;  // what the settings held when this edit began
+  let refusal = '';   // what the status says of this field
   const begin = () => { if (before === null) before = shown(); };
   input.addEventListener('focus', begin);
   input.addEventListener('input', () => {
@@ -24,18 +27,22 @@ function markedField(input, problemOf, commit, shown) {
     const problem = problemOf(input.value.trim());
     if (problem) {
       input.setAttribute('aria-invalid', 'true');
-      say(problem);
+      page.say(problem);
+      refusal = problem;
       if (shown() !== before) commit(before);
       return;
     }
     input.removeAttribute('aria-invalid');
-    say('');
+    if (refusal) page.unsay(refusal);
+    refusal = '';
     commit(input.value.trim());
   });
   const end = () => {
     before = null;
     input.value = shown();
     input.removeAttribute('aria-invalid');
+    if (refusal) page.unsay(refusal);
+    refusal = '';
   };
   input.addEventListener('change', end);
   // Left without a refusal, the edit ends too: the next one begins from
@@ -63,7 +70,7 @@ function textField(row, page, place) {
   const line = element('span', { className: 'row' });
   line.append(input);
   place.append(element('label', { htmlFor: row.name, textContent: row.label, title: row.help }), line);
-  markedField(input, (text) => page.problem(row, text), (text) => page.take(row, text), () => page.shown(row));
+  markedField(input, (text) => page.problem(row, text), (text) => page.take(row, text), () => page.shown(row), page);
   return {
     show() {
       input.value = page.shown(row);
@@ -82,13 +89,33 @@ function checkBox(row, page, place) {
   return { show() { box.checked = page.shown(row) === '1'; } };
 }
 
-// One of a list: the looks, the tones, or the row's suggested values.
+// One of a list: the looks, the tones, or the row's suggested values. A
+// value the settings hold beyond them (a scale of 0.5 from a link) is
+// listed too while it is held.
 function list(row, page, place) {
   const select = element('select', { id: row.name });
   select.append(...page.options(row).map(([value, text, title]) => element('option', { value, textContent: text, title: title ?? '' })));
   placeLabelled(row, select, place);
-  select.addEventListener('input', () => page.take(row, select.value));
-  return { show() { select.value = page.shown(row); } };
+  let extra = null;
+  select.addEventListener('input', () => {
+    if (extra && select.value !== extra.value) {
+      extra.remove();
+      extra = null;
+    }
+    page.take(row, select.value);
+  });
+  return {
+    show() {
+      const value = page.shown(row);
+      extra?.remove();
+      extra = null;
+      if (![...select.options].some((option) => option.value === value)) {
+        extra = element('option', { value, textContent: value });
+        select.append(extra);
+      }
+      select.value = value;
+    },
+  };
 }
 
 // A colour, held as RRGGBB.
@@ -99,18 +126,35 @@ function colourField(row, page, place) {
   return { show() { input.value = `#${page.shown(row).toLowerCase()}`; } };
 }
 
-// A decimal on a slider over its useful range, in twentieths, the value
-// shown beside the label.
+// A decimal on a slider over its useful range, moved in twentieths of it
+// by the keys and the pointer, the value shown beside the label. It shows
+// any value the settings hold where it is, also between two twentieths
+// (0.37 from a link), and a key moves it to the next twentieth.
 function slider(row, page, place) {
   const shownValue = element('output', { id: `${row.name}-value` }, { for: row.name });
   const wrap = element('label', { htmlFor: row.name, title: row.help });
   wrap.append(`${row.label} `, shownValue);
   const input = element('input', { type: 'range', id: row.name, min: row.usefulLeast, max: row.usefulMost,
-                                   step: (row.usefulMost - row.usefulLeast) / 20, title: row.help });
+                                   step: 'any', title: row.help });
   place.append(wrap, input);
-  input.addEventListener('input', () => {
-    shownValue.textContent = input.value;
-    page.take(row, input.value);
+  const step = (row.usefulMost - row.usefulLeast) / 20;
+  // The twentieth `n`, written as the slider's own step would give it.
+  const at = (n) => String(Number((row.usefulLeast + Math.min(Math.max(n, 0), 20) * step).toPrecision(12)));
+  const take = (text) => {
+    input.value = text;
+    shownValue.textContent = text;
+    page.take(row, text);
+  };
+  input.addEventListener('input', () => take(at(Math.round((Number(input.value) - row.usefulLeast) / step))));
+  const keys = { ArrowRight: 1, ArrowUp: 1, ArrowLeft: -1, ArrowDown: -1, PageUp: 5, PageDown: -5 };
+  input.addEventListener('keydown', (event) => {
+    const by = keys[event.key];
+    if (!by) return;
+    event.preventDefault();
+    // From between two twentieths, the first key goes to the next one.
+    const n = (Number(input.value) - row.usefulLeast) / step, near = Math.round(n);
+    const from = Math.abs(n - near) < 1e-9 ? near : by > 0 ? Math.floor(n) : Math.ceil(n);
+    take(at(from + by));
   });
   return {
     show() {
@@ -161,7 +205,7 @@ function valueControl(row, page, place) {
     if (typed) showSlider(); else show();
   };
   slide.addEventListener('input', () => commit(slide.value));
-  markedField(number, (text) => page.problem(row, text), (text) => commit(text, true), () => page.shown(row));
+  markedField(number, (text) => page.problem(row, text), (text) => commit(text, true), () => page.shown(row), page);
   reset.addEventListener('click', () => commit(page.reset(row)));
   const line = element('div', { className: 'value' });
   line.append(slide, number, reset);
@@ -189,7 +233,7 @@ const CONTROL_KINDS = {
 
 // The controls of the rows, in the table's order within each group, by
 // the row's name.
-function makeControls(rows, page) {
+export function makeControls(rows, page) {
   const controls = {};
   for (const row of rows) {
     const kind = CONTROL_KINDS[row.kind];

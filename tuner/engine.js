@@ -1,27 +1,30 @@
-'use strict';
 // The tuner page's engine: the effect and the shared settings layer compiled
 // to WebAssembly (with SIMD where the browser has it), and its calls as the
-// page makes them. The page's wiring is in tuner.js.
+// page makes them. What the page builds itself from (the setting table's
+// rows, the looks, the tones, the names of the lines it writes, the layout
+// of a frame's plan) the engine hands over as data, in `description`. Runs
+// in a browser and under Node.js.
+import { engineJson, engineText, startEngine, unpackEngine } from '../webgl/engines.js';
 
 // The smallest module that uses WebAssembly SIMD: () -> v128 of i8x16.splat(0).
 const SIMD_PROBE = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0,
                                    10, 8, 1, 6, 0, 65, 0, 253, 15, 11]);
 
-class Engine {
-  static async load({ simd = WebAssembly.validate(SIMD_PROBE), environment = {} } = {}) {
-    const packed = Uint8Array.from(atob(NITRATE_ENGINES[simd ? 'simd' : 'scalar']), (c) => c.charCodeAt(0));
-    const bytes = await new Response(new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip')))
-      .arrayBuffer();
-    let memory = null;
-    const { instance } = await WebAssembly.instantiate(bytes, {
-      wasi_snapshot_preview1: makeWasi(() => memory, environment),
-    });
-    memory = instance.exports.memory;
-    instance.exports._initialize();
-    return new Engine(instance.exports);
+export class Engine {
+  // One of the engines `packed` carries (gzipped, in base64, by flavour):
+  // with WebAssembly SIMD where the browser has it.
+  static async load(packed, { simd = WebAssembly.validate(SIMD_PROBE), environment = {} } = {}) {
+    return Engine.start(await unpackEngine(packed[simd ? 'simd' : 'scalar']), environment);
   }
 
-  constructor(calls) { this.calls = calls; }
+  // An engine from its module's bytes.
+  static async start(bytes, environment = {}) { return new Engine(await startEngine(bytes, environment)); }
+
+  constructor(calls) {
+    this.calls = calls;
+    this.description = engineJson(calls.memory, calls.tuner_describe());
+  }
+
   // Views are made afresh each time: the memory may have grown since.
   bytes(at, length) { return new Uint8Array(this.calls.memory.buffer, at, length); }
   text(at) { return engineText(this.calls.memory, at); }
@@ -42,7 +45,13 @@ class Engine {
     }));
   }
 
-  // Why a user's text cannot be the setting `name`, or ''.
+  get lineNames() { return this.description.lines; }
+  get level() { return this.description.level; }
+  get mostPreviewDraws() { return this.description.mostPreviewDraws; }
+  get planLayout() { return this.description.plan; }
+
+  // Why a user's text cannot be the setting `name` (or the start-up text,
+  // under its line's name), or ''.
   check(name, value) { this.writeChoices({ [name]: value }); return this.text(this.calls.tuner_check()); }
   pictureProblem(width, height) { return this.text(this.calls.tuner_picture_problem(width, height)); }
   setPicture(rgba, width, height) { this.writeInput(rgba); return this.calls.tuner_set_picture(width, height) === 1; }
@@ -59,46 +68,25 @@ class Engine {
     return { width, height, cells: this.calls.tuner_sheet_cells(),
              rgba: this.bytes(this.calls.tuner_sheet_rgba(), 4 * width * height).slice() };
   }
-  looks() {
-    return this.text(this.calls.tuner_looks()).trim().split('\n').map((line) => {
-      const [name, description] = line.split('|');
-      return { name, description };
-    });
-  }
-  // The named tones, and the tone of the user's colour.
-  tones() {
-    const names = this.text(this.calls.tuner_tones()).trim().split('\n');
-    return { named: names.slice(0, -1), colour: names.at(-1) };
-  }
-  // The page's settings as the shared table describes them, by name, in
-  // the table's order: `start` is the page's starting value, `why` says why
-  // it differs from the tool's, `choice` whether it is one of the effect's
-  // choices (the others are the page's own: its sheet, its rates).
-  settings() {
-    return Object.fromEntries(this.text(this.calls.tuner_settings()).trim().split('\n').map((line) => {
-      const [name, kind, choice, start, least, most, usefulLeast, usefulMost, label, group, suggested, why, ...help] =
-        line.split('|');
-      return [name, { name, kind, choice: choice === '1', start, least: Number(least), most: Number(most),
-                      usefulLeast: Number(usefulLeast), usefulMost: Number(usefulMost), label, group,
-                      suggested: suggested ? suggested.split('\t') : [], why, help: help.join('|') }];
-    }));
-  }
   // What choices stand for: the set command, its six values, tone, vignette.
   resolve(choices) {
     this.writeChoices(choices);
     const resolved = this.lines(this.text(this.calls.tuner_resolve()));
     return resolved.values ? { ...resolved, values: resolved.values.split(',').map(Number) } : null;
   }
-  // The tool's command line for the choices and the draws since the start,
-  // and the note that says which of its frames the page shows, or why none.
+  // The tool's command line for the choices and the draws since the start
+  // (`run`: the lines of the page's own, by their names in lineNames), and
+  // the note that says which of its frames the page shows, or why none.
   previewCommand(choices) {
     this.writeChoices(choices);
     const line = this.text(this.calls.tuner_preview_command());
     return { line, note: this.problem };
   }
-  get mostPreviewDraws() { return this.calls.tuner_most_preview_draws(); }
   // The ticks a game's host at these rates makes before draw `draw` (from 0).
   ticksBeforeDraw(tickRate, drawRate, draw) { return this.calls.tuner_ticks_before_draw(tickRate, drawRate, draw); }
+  // Whether these choices start the effect afresh, as the game's start-up
+  // does, rather than act as a set command from the game's script.
+  startsAfresh(choices) { this.writeChoices(choices); return this.calls.tuner_starts_afresh() === 1; }
   // Starts afresh (restart) or acts as a set command; false with a reason.
   apply(choices, restart) {
     this.writeChoices(choices);
@@ -128,8 +116,7 @@ class Engine {
   shownAgain() { return this.pixels(this.calls.tuner_show_frame()); }
   shownSource() { return this.pixels(this.calls.tuner_show_source()); }
   pixels(at) {
-    return new ImageData(new Uint8ClampedArray(this.calls.memory.buffer, at, 4 * this.width * this.height),
-                         this.width, this.height);
+    return { data: new Uint8ClampedArray(this.calls.memory.buffer, at, 4 * this.width * this.height),
+             width: this.width, height: this.height };
   }
-  get level() { return this.text(this.calls.tuner_level()); }
 }

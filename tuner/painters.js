@@ -1,15 +1,15 @@
-'use strict';
 // The two ways the page paints a frame. The CPU painter is the engine's own
 // Draw, shown on a 2D canvas. The GPU painter has the engine make the
 // frame's plan without touching a pixel (the same random draws and state as
 // a Draw) and paints it with the WebGL2 painter on a canvas of its own, so
 // that both give the same bytes. Both show the frame, the source, and the
-// last frame again after a compare.
+// last frame again after a compare; each says why it cannot paint here.
+import { NitratePainter } from '../webgl/painter.js';
 
 // The painter's message without its name, for the page's line.
 const withoutName = (error) => error.message.replace(/^nitrate-webgl: /, '');
 
-class CpuPainter {
+export class CpuPainter {
   // `engineOf` gives the page's engine, which a failure may replace.
   constructor(engineOf, canvas) {
     this.engineOf = engineOf;
@@ -18,50 +18,70 @@ class CpuPainter {
   }
   get engine() { return this.engineOf(); }
   get name() { return this.engine.level === 'simd128' ? 'CPU (WebAssembly SIMD)' : 'CPU (WebAssembly without SIMD)'; }
+  problem() { return this.context ? '' : 'this browser gives the page no 2D canvas'; }
   setPicture(width, height) { Object.assign(this.canvas, { width, height }); }
   setSheet() {}
   // One Draw on a freshly built screen; the milliseconds of the effect.
   draw() { return this.engine.draw(); }
-  showFrame() { this.context.putImageData(this.engine.shown(), 0, 0); }
-  showAgain() { this.context.putImageData(this.engine.shownAgain(), 0, 0); }
-  showSource() { this.context.putImageData(this.engine.shownSource(), 0, 0); }
+  show({ data, width, height }) { this.context?.putImageData(new ImageData(data, width, height), 0, 0); }
+  showFrame() { this.show(this.engine.shown()); }
+  showAgain() { this.show(this.engine.shownAgain()); }
+  showSource() { this.show(this.engine.shownSource()); }
 }
 
-class GpuPainter {
-  // A painter on `canvas`, or why there can be none in this browser.
-  static open(engineOf, canvas) {
-    const gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false,
-                                             preserveDrawingBuffer: true });
-    if (!gl) return { reason: 'this browser gives the page no WebGL2 context' };
-    try {
-      return { painter: new GpuPainter(engineOf, canvas, gl) };
-    } catch (error) {
-      return { reason: withoutName(error) };
-    }
-  }
-
-  constructor(engineOf, canvas, gl) {
+export class GpuPainter {
+  // A painter on `canvas`; where it can have none in this browser, or
+  // loses its context, `problem` says why.
+  constructor(engineOf, canvas) {
     this.engineOf = engineOf;
     this.canvas = canvas;
-    this.gl = gl;
-    this.painter = NitratePainter.create(gl);
-    // Compiled now, for a source texture of 8-bit pixels: a GPU that cannot
-    // compile it is one to fall back from before the first frame.
-    this.painter.program(false);
-    const debug = gl.getExtension('WEBGL_debug_renderer_info');
-    this.renderer = gl.getParameter(debug ? debug.UNMASKED_RENDERER_WEBGL : gl.RENDERER);
     this.lost = false;
-    canvas.addEventListener('webglcontextlost', () => { this.lost = true; });
+    this.broken = '';
+    canvas.addEventListener('webglcontextlost', (event) => {
+      // Asked back: the page goes on on the CPU until the browser gives it.
+      event.preventDefault();
+      this.lost = true;
+    });
+    this.gl = canvas.getContext('webgl2', { alpha: false, antialias: false, depth: false, stencil: false,
+                                            preserveDrawingBuffer: true });
+    if (!this.gl) {
+      this.broken = 'this browser gives the page no WebGL2 context';
+      return;
+    }
+    this.start();
+    const debug = this.gl.getExtension('WEBGL_debug_renderer_info');
+    this.renderer = this.gl.getParameter(debug ? debug.UNMASKED_RENDERER_WEBGL : this.gl.RENDERER);
+  }
+
+  // The painter on the context, as at first and after a restore.
+  start() {
     this.source = null;
     this.frame = null;
     this.corner = new Uint8Array(4);
+    try {
+      this.painter = NitratePainter.create(this.gl, this.engine.planLayout);
+      // Compiled now, for a source texture of 8-bit pixels: a GPU that
+      // cannot compile it is one to fall back from before the first frame.
+      this.painter.program(false);
+      this.broken = '';
+    } catch (error) {
+      this.broken = withoutName(error);
+    }
   }
+
+  // The browser gave the context back: everything on the GPU made again.
+  restored() {
+    this.lost = false;
+    this.start();
+  }
+
   get engine() { return this.engineOf(); }
   get name() { return `GPU (WebGL2): ${this.renderer}`; }
 
   // Why a picture of this size cannot be painted here, or ''.
   problem(width, height) {
     if (this.lost) return 'the browser took the GPU context away';
+    if (this.broken) return this.broken;
     try {
       this.painter.checkSize(width, height);
       return '';
@@ -129,13 +149,4 @@ class GpuPainter {
     }
     this.source = this.frame = null;
   }
-}
-
-// The engine a choice ("auto", "gpu" or "cpu") runs for a picture of this
-// size: the GPU where the browser has WebGL2 and the picture fits it,
-// otherwise the CPU; `fallback` says why the GPU was not taken.
-function pickPainter(choice, painters, width, height) {
-  if (choice === 'cpu') return { painter: painters.cpu, fallback: '' };
-  const fallback = painters.gpu.painter ? painters.gpu.painter.problem(width, height) : painters.gpu.reason;
-  return fallback ? { painter: painters.cpu, fallback } : { painter: painters.gpu.painter, fallback: '' };
 }

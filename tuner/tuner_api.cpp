@@ -16,6 +16,7 @@
 #include "effect/weave_row.h"
 #include "frontend/host/effect_host.h"
 #include "frontend/host/script_buffers.h"
+#include "frontend/host/script_json.h"
 #include "frontend/painting/builtin_picture.h"
 #include "frontend/painting/picture.h"
 #include "frontend/painting/plan_words.h"
@@ -226,6 +227,17 @@ TUNER_EXPORT(tuner_change) int32_t TunerChange() {
     return 1;
 }
 
+// Whether the choices the page wrote start the effect afresh, as the
+// game's start-up does (StartsAfresh), rather than act as a set command
+// from the game's script: 1 where they do or nothing runs yet, 0 where they
+// do not or are refused.
+TUNER_EXPORT(tuner_starts_afresh) int32_t TunerStartsAfresh() {
+    const Tuner& tuner = TheTuner();
+    const auto choices = ReadChoices();
+    if (!choices) return 0;
+    return !tuner.host || tuner.host->StartsAfresh(Resolve(*choices)) ? 1 : 0;
+}
+
 // What the choices the page wrote stand for, for its controls: lines of
 // values= (the six, by commas) and of each of the effect's choices by its
 // name (set=, tone=, vignette=, ...) as its option is written; empty when
@@ -278,9 +290,6 @@ TUNER_EXPORT(tuner_preview_command) const char* TunerPreviewCommand() {
     return line.c_str();
 }
 
-// The most draws a command line of the tool makes.
-TUNER_EXPORT(tuner_most_preview_draws) uint32_t TunerMostPreviewDraws() { return kMostPreviewDraws; }
-
 // The ticks a game's host at these rates makes before draw `draw` (from 0).
 TUNER_EXPORT(tuner_ticks_before_draw) uint32_t TunerTicksBeforeDraw(uint32_t tickRate, uint32_t drawRate, double draw) {
     // Rates the rows take, and a draw well within 64 bits of their products.
@@ -330,44 +339,7 @@ TUNER_EXPORT(tuner_show_source) uint8_t* TunerShowSource() {
 
 TUNER_EXPORT(tuner_scale) double TunerScale() { return TheTuner().host ? TheTuner().host->scale() : 1.0; }
 
-// The named looks, one a line: name|description.
-TUNER_EXPORT(tuner_looks) const char* TunerLooks() {
-    static std::string listing;
-    listing.clear();
-    for (const Look& look : Looks()) listing += std::string(look.name) + "|" + look.description + "\n";
-    return listing.c_str();
-}
-
-// The tones known by name, one a line, and last the tone of the user's
-// colour that the page keeps apart.
-TUNER_EXPORT(tuner_tones) const char* TunerTones() {
-    static std::string listing;
-    listing.clear();
-    for (const char* tone : kNamedTones) listing += std::string(tone) + "\n";
-    listing += std::string(kToneFromColour) + "\n";
-    return listing.c_str();
-}
-
 namespace {
-
-// A kind of setting as the page makes its control.
-const char* PageKind(SettingKind kind) {
-    switch (kind) {
-        case SettingKind::Look: return "look";
-        case SettingKind::SetCommand: return "set";
-        case SettingKind::SetValue: return "value";
-        case SettingKind::Tone: return "tone";
-        case SettingKind::Decimal: return "decimal";
-        case SettingKind::Scale: return "scale";
-        case SettingKind::Seed: return "seed";
-        case SettingKind::Flag: return "flag";
-        case SettingKind::SpeckSheet: return "speck-sheet";
-        case SettingKind::Cells: return "cells";
-        case SettingKind::Rate: return "rate";
-        case SettingKind::ToneColour: return "tone-colour";
-        default: return "other";  // a video host's own
-    }
-}
 
 // "Tone colour" for tone-colour.
 std::string PageLabel(const Setting& setting) {
@@ -376,35 +348,67 @@ std::string PageLabel(const Setting& setting) {
     return label;
 }
 
-}  // namespace
-
-// The page's rows of the setting table, one a line, for its controls:
-// name|kind|choice|default|least|most|useful least|useful most|label|group|
-// suggested values (by tabs)|why|help, choice 1 where the engine takes it
-// among the effect's choices, the default the page's own where it has one,
-// with why it differs from the tool's.
-TUNER_EXPORT(tuner_settings) const char* TunerSettings() {
-    static std::string listing;
-    listing.clear();
-    const auto field = [](const std::string& text) { listing += text + "|"; };
-    const auto number = [&](double value) { field(PlainDecimal(value < 0 ? -value : value).insert(0, value < 0 ? "-" : "")); };
-    for (const Setting& setting : SettingTable()) {
-        if ((setting.hosts & kPageHost) == 0) continue;
-        field(setting.name);
-        field(PageKind(setting.kind));
-        field(IsEffectChoice(setting) ? "1" : "0");
-        field(*setting.pageDefault ? setting.pageDefault : setting.defaultText);
-        for (double value : {setting.least, setting.most, setting.usefulLeast, setting.usefulMost}) number(value);
-        field(PageLabel(setting));
-        field(setting.pageGroup);
-        field(setting.suggested);
-        field(setting.pageDefaultWhy);
-        listing += setting.help + "\n";
+// One row of the setting table as the page makes its control: its kind,
+// whether the engine takes it among the effect's choices, where the page
+// starts (its own start where it has one, with why it differs from the
+// tool's), its limits and useful range, label, group, suggested values and
+// help.
+std::string PageRow(const Setting& setting) {
+    std::vector<std::string> suggested;
+    for (std::string_view rest = setting.suggested; !rest.empty();) {
+        const size_t tab = rest.find('\t');
+        suggested.push_back(JsonString(rest.substr(0, tab)));
+        rest = tab == std::string_view::npos ? std::string_view() : rest.substr(tab + 1);
     }
-    return listing.c_str();
+    return JsonObject({
+        JsonMember("name", JsonString(setting.name)),
+        JsonMember("kind", JsonString(SettingKindName(setting.kind))),
+        JsonMember("choice", IsEffectChoice(setting) ? "true" : "false"),
+        JsonMember("start", JsonString(*setting.pageDefault ? setting.pageDefault : setting.defaultText)),
+        JsonMember("least", PlainDecimal(setting.least)),
+        JsonMember("most", PlainDecimal(setting.most)),
+        JsonMember("usefulLeast", PlainDecimal(setting.usefulLeast)),
+        JsonMember("usefulMost", PlainDecimal(setting.usefulMost)),
+        JsonMember("label", JsonString(PageLabel(setting))),
+        JsonMember("group", JsonString(setting.pageGroup)),
+        JsonMember("suggested", JsonList(suggested)),
+        JsonMember("why", JsonString(setting.pageDefaultWhy)),
+        JsonMember("help", JsonString(setting.help)),
+    });
 }
 
-TUNER_EXPORT(tuner_level) const char* TunerLevel() { return SimdLevelName(DetectSimdLevel()); }
+}  // namespace
+
+// What the page builds itself from, as one JSON object: the rows of the
+// setting table it hosts, in the table's order ("settings"); the named
+// looks ("looks": name and description); the tones by name and the tone of
+// the user's colour ("tones": "named", "colour"); the names of the lines it
+// writes beside the rows' ("lines"); the layout of a frame's plan ("plan",
+// as PlanLayoutJson); the most draws a command line makes; and the vector
+// twins the engine paints with ("level").
+TUNER_EXPORT(tuner_describe) const char* TunerDescribe() {
+    static std::string description;
+    std::vector<std::string> rows, looks, tones;
+    for (const Setting& setting : SettingTable()) {
+        if ((setting.hosts & kPageHost) != 0) rows.push_back(PageRow(setting));
+    }
+    for (const Look& look : Looks()) {
+        looks.push_back(JsonObject({JsonMember("name", JsonString(look.name)), JsonMember("description", JsonString(look.description))}));
+    }
+    for (const char* tone : kNamedTones) tones.push_back(JsonString(tone));
+    description = JsonObject({
+        JsonMember("settings", JsonList(rows)),
+        JsonMember("looks", JsonList(looks)),
+        JsonMember("tones", JsonObject({JsonMember("named", JsonList(tones)), JsonMember("colour", JsonString(kToneFromColour))})),
+        JsonMember("lines", JsonObject({JsonMember("picture", JsonString(kPictureLine)), JsonMember("made", JsonString(kMadeLine)),
+                                    JsonMember("draws", JsonString(kDrawsLine)), JsonMember("resent", JsonString(kResentLine)),
+                                    JsonMember("startup", JsonString(kStartupLine))})),
+        JsonMember("plan", PlanLayoutJson()),
+        JsonMember("mostPreviewDraws", std::to_string(kMostPreviewDraws)),
+        JsonMember("level", JsonString(SimdLevelName(DetectSimdLevel()))),
+    });
+    return description.c_str();
+}
 
 namespace {
 
@@ -427,7 +431,7 @@ TUNER_EXPORT(tuner_plan) const int32_t* TunerPlan() {
     if (!tuner.host) return nullptr;
     PlannedFrame& planned = Planned();
     tuner.host->PlanFrame(planned.plan);
-    planned.words = PlanWords(planned.plan, tuner.host->Finish(), tuner.source.width, tuner.source.height);
+    WritePlanWords(planned.plan, tuner.host->Finish(), tuner.source.width, tuner.source.height, planned.words);
     return planned.words.data();
 }
 

@@ -29,6 +29,7 @@ int32_t TunerSheetCells();
 
 int32_t TunerStart();
 int32_t TunerChange();
+int32_t TunerStartsAfresh();
 const char* TunerResolve();
 const char* TunerPreviewCommand();
 const char* TunerProblem();
@@ -42,15 +43,11 @@ uint8_t* TunerShowFrame();
 uint8_t* TunerShowSource();
 double TunerScale();
 
-const char* TunerLooks();
-const char* TunerTones();
-const char* TunerSettings();
-const char* TunerLevel();
+const char* TunerDescribe();
 
-// The tool's schedule of ticks and draws, and its most draws; a Draw whose
-// frame is not shown, for making the draws since a start again.
+// The tool's schedule of ticks and draws; a Draw whose frame is not shown,
+// for making the draws since a start again.
 uint32_t TunerTicksBeforeDraw(uint32_t tickRate, uint32_t drawRate, double draw);
-uint32_t TunerMostPreviewDraws();
 void TunerDrawUnseen();
 
 // The next frame's plan without painting it (a Draw without the picture),

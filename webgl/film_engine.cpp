@@ -17,10 +17,14 @@
 #include "effect/frame_plan.h"
 #include "frontend/host/effect_host.h"
 #include "frontend/host/script_buffers.h"
+#include "frontend/host/script_json.h"
 #include "frontend/painting/plan_words.h"
 #include "frontend/painting/speck_sheet.h"
 #include "frontend/settings/checks.h"
+#include "frontend/settings/looks.h"
+#include "frontend/settings/setting_table.h"
 #include "frontend/settings/settings.h"
+#include "shell/running_state.h"
 
 #define FILM_EXPORT(name) NITRATE_SCRIPT_EXPORT(name)
 
@@ -40,6 +44,7 @@ struct Film : ScriptBuffers {
     std::unique_ptr<EffectHost> host;
     FramePlan plan;  // too large for the engine's stack
     std::vector<int32_t> words;
+    bool ticked = false;  // a tick since the last draw
 };
 
 Film& TheFilm() {
@@ -106,6 +111,7 @@ FILM_EXPORT(film_start) int32_t FilmStart(int32_t width, int32_t height) {
     film.width = width;
     film.height = height;
     film.host = std::make_unique<EffectHost>(width, height, Resolve(film.choices), film.sheet);
+    film.ticked = false;
     return 1;
 }
 
@@ -120,6 +126,29 @@ FILM_EXPORT(film_change) int32_t FilmChange() {
     return 1;
 }
 
+// The film goes on on a width x height screen: its settings, its sheet and
+// its clock (the random state, the frame count, a tick since the last draw
+// and the scratches, each brought within the new width) are kept. 0 with the reason when the size
+// is refused, and the film stays as it was.
+FILM_EXPORT(film_resize) int32_t FilmResize(int32_t width, int32_t height) {
+    Film& film = TheFilm();
+    if (!film.host) return 0;
+    if (const auto problem = PictureSizeProblem(width, height)) {
+        Answer(*problem);
+        return 0;
+    }
+    RunningState running = film.host->Running();
+    // A scratch's column lies within the old width, never below 0.
+    for (ScratchSlot& slot : running.scratches.slot) slot.column %= width;
+    auto resized = std::make_unique<EffectHost>(width, height, Resolve(film.choices), film.sheet);
+    resized->Resume(running);
+    if (film.ticked) resized->Tick();
+    film.host = std::move(resized);
+    film.width = width;
+    film.height = height;
+    return 1;
+}
+
 FILM_EXPORT(film_problem) const char* FilmProblem() { return TheFilm().answer.c_str(); }
 
 // The set command the plug-in receives now, its weave scaled.
@@ -128,7 +157,10 @@ FILM_EXPORT(film_set_command) const char* FilmSetCommand() {
 }
 
 FILM_EXPORT(film_tick) void FilmTick() {
-    if (TheFilm().host) TheFilm().host->Tick();
+    Film& film = TheFilm();
+    if (!film.host) return;
+    film.host->Tick();
+    film.ticked = true;
 }
 
 // The next Draw's plan without its picture, in the words of
@@ -138,7 +170,8 @@ FILM_EXPORT(film_plan) const int32_t* FilmPlan() {
     Film& film = TheFilm();
     if (!film.host) return nullptr;
     film.host->PlanFrame(film.plan);
-    film.words = PlanWords(film.plan, film.host->Finish(), film.width, film.height);
+    film.ticked = false;
+    WritePlanWords(film.plan, film.host->Finish(), film.width, film.height, film.words);
     return film.words.data();
 }
 
@@ -153,4 +186,23 @@ FILM_EXPORT(film_sheet_width) int32_t FilmSheetWidth() {
 }
 FILM_EXPORT(film_sheet_height) int32_t FilmSheetHeight() {
     return TheFilm().host ? TheFilm().host->sheet().image.height : 0;
+}
+
+// What the module's script builds itself from, as one JSON object: the
+// layout of a plan's words ("plan", as PlanLayoutJson), the settings a film
+// takes by name, kind and help, in the table's order ("settings"), and the
+// named looks ("looks").
+FILM_EXPORT(film_describe) const char* FilmDescribe() {
+    static std::string description;
+    std::vector<std::string> settings, looks;
+    for (const Setting& setting : SettingTable()) {
+        if (!IsEffectChoice(setting)) continue;
+        settings.push_back(JsonObject({JsonMember("name", JsonString(setting.name)),
+                                       JsonMember("kind", JsonString(SettingKindName(setting.kind))),
+                                       JsonMember("help", JsonString(setting.help))}));
+    }
+    for (const Look& look : Looks()) looks.push_back(JsonString(look.name));
+    description = JsonObject({JsonMember("plan", PlanLayoutJson()), JsonMember("settings", JsonList(settings)),
+                              JsonMember("looks", JsonList(looks))});
+    return description.c_str();
 }

@@ -35,7 +35,7 @@ void EffectHost::SendSetCommand() {
 }
 
 bool EffectHost::StartsAfresh(const EffectSettings& settings) const {
-    return settings.seed != settings_.seed || settings.everyDraw != settings_.everyDraw;
+    return frontend::StartsAfresh(settings_, settings);
 }
 
 void EffectHost::Change(const EffectSettings& settings) {
@@ -61,43 +61,7 @@ void EffectHost::Change(const EffectSettings& settings) {
 
 void EffectHost::Tick() { PluginTimer(*plugin_); }
 
-void EffectHost::Skip() { PluginSkipFrame(*plugin_); }
-
-RunningState EffectHost::Running() const { return SaveRunningState(*plugin_); }
-
 void EffectHost::Resume(const RunningState& state) { RestoreRunningState(*plugin_, state); }
-
-void EffectHost::DrawSpeck(void* context, int32_t, const SpeckPlacement& speck) {
-    auto* host = static_cast<EffectHost*>(context);
-    CompositeCell(host->sheet_, speck.cell, speck.x, speck.y, kSpeckOpacity, host->drawing_, host->width_,
-                  host->height_);
-}
-
-void EffectHost::Draw(uint8_t* rgb) { DrawTo(rgb, nullptr, nullptr); }
-
-void EffectHost::DrawToRgba(uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) { DrawTo(rgb, alphaFrom, rgba); }
-
-void EffectHost::DrawTo(uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) {
-    drawing_ = rgb;
-    PluginDraw(*plugin_, rgb, SpeckDrawer{DrawSpeck, this});
-    drawing_ = nullptr;
-    // Then row by row, each row toned and darkened in one pass and, for a
-    // host that shows 4-byte pixels, spread to them while still in cache.
-    const bool finish = settings_.tone.on || vignette_.on();
-    if (!finish && rgba == nullptr) return;
-    const PixelPasses& passes = BestPixelPasses();
-    const size_t pixels = static_cast<size_t>(width_);
-    for (int32_t y = 0; y < height_; ++y) {
-        const size_t row = static_cast<size_t>(y) * pixels;
-        uint8_t* rgbRow = rgb + 3 * row;
-        if (settings_.tone.on) {
-            passes.tone(rgbRow, pixels, settings_.tone.curve, vignette_.RowFactors(y));
-        } else if (vignette_.on()) {
-            passes.vignette(rgbRow, pixels, vignette_.RowFactors(y));
-        }
-        if (rgba != nullptr) passes.rgbToRgba(rgbRow, alphaFrom + 4 * row, rgba + 4 * row, pixels);
-    }
-}
 
 void EffectHost::SetMostPaintThreads(int32_t threads) {
     mostPaintThreads_ = threads;
@@ -115,11 +79,16 @@ void EffectHost::PaintInBands(const FramePictures& pictures) {
         painter_->SetMostThreads(mostPaintThreads_);
     }
     PluginPlanFrame(*plugin_, *plan_);
-    const FrameFinish finish{&sheet_, settings_.tone.on ? &settings_.tone.curve : nullptr, &vignette_};
-    painter_->Paint(*plan_, finish, pictures);
+    painter_->Paint(*plan_, Finish(), pictures);
 }
 
 void EffectHost::PlanFrame(FramePlan& plan) { PluginPlanFrame(*plugin_, plan); }
+
+EffectSettings EffectHost::Used() const {
+    EffectSettings used = settings_;
+    used.scale = Scale{false, factor_};
+    return used;
+}
 
 FrameFinish EffectHost::Finish() const {
     return {&sheet_, settings_.tone.on ? &settings_.tone.curve : nullptr, &vignette_};

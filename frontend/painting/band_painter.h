@@ -44,16 +44,11 @@ public:
     BandPainter& operator=(const BandPainter&) = delete;
 
     void Paint(const FramePlan& plan, const FrameFinish& finish, const FramePictures& pictures);
-    // From an RGBA picture to an RGBA one, each pixel's fourth byte from `in`.
-    void PaintRgba(const FramePlan& plan, const FrameFinish& finish, const uint8_t* in, uint8_t* out) {
-        Paint(plan, finish, {in, true, nullptr, out, in});
-    }
 
     // At most this many threads paint a frame (0: every core).
     void SetMostThreads(int32_t threads) { mostThreads_ = threads; }
     // Rows a band holds: set for tests, to cut scratches and specks anywhere.
     void SetBandRows(int32_t rows);
-    int32_t bandRows() const { return bandRows_; }
 
 private:
     // What one painting thread works in: the band's rows in packed RGB,

@@ -8,8 +8,6 @@ namespace nitrate::frontend {
 
 namespace {
 
-int32_t Brightness(const uint8_t* pixel) { return (77 * pixel[0] + 150 * pixel[1] + 29 * pixel[2] + 128) >> 8; }
-
 uint8_t Darken(int32_t value, uint16_t column, uint16_t row) {
     return static_cast<uint8_t>((((value * column) >> 8) * row) >> 8);
 }
@@ -18,7 +16,7 @@ template <size_t kPixelBytes>
 void ToneRow(uint8_t* row, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette) {
     for (size_t p = 0; p < pixels; ++p) {
         uint8_t* pixel = row + kPixelBytes * p;
-        const int32_t y = Brightness(pixel);
+        const int32_t y = Brightness(pixel[0], pixel[1], pixel[2]);
         for (int c = 0; c < 3; ++c) {
             const int32_t toned = ToneLevel(y, curve.bend[c]);
             pixel[c] = vignette.on() ? Darken(toned, vignette.pixelColumn[p], vignette.row) : static_cast<uint8_t>(toned);
@@ -94,10 +92,6 @@ const PixelPasses& PixelPassesFor(SimdLevel level) {
 const PixelPasses& BestPixelPasses() {
     static const PixelPasses& best = PixelPassesFor(DetectSimdLevel());
     return best;
-}
-
-void ApplyTone(const Tone& tone, uint8_t* rgb, size_t pixels) {
-    if (tone.on) BestPixelPasses().tone(rgb, pixels, tone.curve, VignetteRowFactors{});
 }
 
 }  // namespace nitrate::frontend

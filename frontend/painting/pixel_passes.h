@@ -27,8 +27,20 @@ struct VignetteRowFactors {
     }
 };
 
-// Tones `pixels` pixels in place: brightness y = (77 r + 150 g + 29 b + 128)
-// >> 8, then each channel y + ((bend * ((y * (255 - y)) >> 7)) >> 8), which
+// A pixel's brightness as the tone reads it: (77 r + 150 g + 29 b + 128)
+// >> 8, the weights adding up to 256 so that white stays 255. Every twin
+// and every other painter weighs the channels so.
+struct BrightnessWeights {
+    int32_t red, green, blue;
+};
+inline constexpr BrightnessWeights kBrightnessWeights{77, 150, 29};
+inline constexpr int32_t Brightness(int32_t red, int32_t green, int32_t blue) {
+    return (kBrightnessWeights.red * red + kBrightnessWeights.green * green + kBrightnessWeights.blue * blue + 128) >>
+           8;
+}
+
+// Tones `pixels` pixels in place: their brightness y (Brightness), then
+// each channel y + ((bend * ((y * (255 - y)) >> 7)) >> 8), which
 // keeps black and white and takes mid-grey to the tone's colour. With a
 // vignette, each channel then becomes ((v * column) >> 8) * row >> 8, as
 // VignetteRow makes it.
@@ -83,9 +95,5 @@ extern const PixelPasses kPixelPassesReference;
 const PixelPasses& PixelPassesFor(SimdLevel level);
 // The passes for the level this process runs at, picked once.
 const PixelPasses& BestPixelPasses();
-
-// Tones `pixels` packed RGB pixels in place with the best passes.
-struct Tone;
-void ApplyTone(const Tone& tone, uint8_t* rgb, size_t pixels);
 
 }  // namespace nitrate::frontend

@@ -92,9 +92,10 @@ void ToneTwoGroups(uint8_t* rgb, const ToneCurve& curve, const VignetteRowFactor
     }
     __m256i toned[3];
     for (int h = 0; h < 2; ++h) {
-        __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(channel[0][h], _mm256_set1_epi16(77)),
-                                     _mm256_mullo_epi16(channel[1][h], _mm256_set1_epi16(150)));
-        y = _mm256_add_epi16(y, _mm256_mullo_epi16(channel[2][h], _mm256_set1_epi16(29)));
+        constexpr BrightnessWeights w = kBrightnessWeights;
+        __m256i y = _mm256_add_epi16(_mm256_mullo_epi16(channel[0][h], _mm256_set1_epi16(w.red)),
+                                     _mm256_mullo_epi16(channel[1][h], _mm256_set1_epi16(w.green)));
+        y = _mm256_add_epi16(y, _mm256_mullo_epi16(channel[2][h], _mm256_set1_epi16(w.blue)));
         y = _mm256_srli_epi16(_mm256_add_epi16(y, _mm256_set1_epi16(128)), 8);
         const __m256i arch = _mm256_srli_epi16(_mm256_mullo_epi16(y, _mm256_sub_epi16(_mm256_set1_epi16(255), y)), 7);
         for (int ch = 0; ch < 3; ++ch) {

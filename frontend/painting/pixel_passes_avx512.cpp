@@ -140,7 +140,7 @@ __m512i Darken(__m512i v, const uint16_t* column, __mmask64 lanes, __m512i row) 
 
 // Brightness of 64 pixels from their channels, as 64 bytes.
 __m512i Brightness(const __m512i (&channel)[3]) {
-    static const int16_t kWeight[3] = {77, 150, 29};
+    static const int16_t kWeight[3] = {kBrightnessWeights.red, kBrightnessWeights.green, kBrightnessWeights.blue};
     __m512i halves[2];
     for (int h = 0; h < 2; ++h) {
         __m512i sum = _mm512_set1_epi16(128);

@@ -102,7 +102,8 @@ inline void ToneChannels(const Bytes16 (&channels)[3], const ToneCurve& curve, c
                          Bytes16 (&toned)[3]) {
     const Words16 red = Widen(channels[0]), green = Widen(channels[1]), blue = Widen(channels[2]);
     // Pixel k of the block is element k of every 16-bit vector.
-    const Words16 y = (red * 77 + green * 150 + blue * 29 + 128) >> 8;
+    constexpr BrightnessWeights w = kBrightnessWeights;
+    const Words16 y = (red * w.red + green * w.green + blue * w.blue + 128) >> 8;
     const SignedWords16 arch = __builtin_convertvector((y * (255 - y)) >> 7, SignedWords16);
     const SignedWords16 brightness = __builtin_convertvector(y, SignedWords16);
     for (int c = 0; c < 3; ++c) {

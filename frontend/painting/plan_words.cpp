@@ -4,11 +4,12 @@
 
 namespace nitrate::frontend {
 
-std::vector<int32_t> PlanWords(const FramePlan& plan, const FrameFinish& finish, int32_t width, int32_t height) {
+void WritePlanWords(const FramePlan& plan, const FrameFinish& finish, int32_t width, int32_t height,
+                    std::vector<int32_t>& words) {
     using namespace plan_word;
     const size_t columns = static_cast<size_t>(width > 0 ? width : 0);
     const size_t rows = static_cast<size_t>(height > 0 ? height : 0);
-    std::vector<int32_t> words(static_cast<size_t>(kRowGrain) + 2 * rows + columns, 0);
+    words.assign(static_cast<size_t>(kRowGrain) + 2 * rows + columns, 0);
     words[kLayout] = kPlanLayout;
     words[kWidth] = width;
     words[kHeight] = height;
@@ -54,6 +55,11 @@ std::vector<int32_t> PlanWords(const FramePlan& plan, const FrameFinish& finish,
     for (size_t y = 0; y < rows; ++y) {
         words[rowFactors + y] = vignetted ? finish.vignette->RowFactors(static_cast<int32_t>(y)).row : 256;
     }
+}
+
+std::vector<int32_t> PlanWords(const FramePlan& plan, const FrameFinish& finish, int32_t width, int32_t height) {
+    std::vector<int32_t> words;
+    WritePlanWords(plan, finish, width, height, words);
     return words;
 }
 

@@ -10,7 +10,7 @@ namespace nitrate::frontend {
 
 // A frame's plan and what our hosts add when painting it, as one flat run
 // of 32-bit words, for a painter outside this code (the GPU painter of
-// webgl/nitrate-webgl.js reads the same layout): a header of kHeaderWords,
+// webgl/painter.js reads the same layout): a header of kHeaderWords,
 // then the sections at the word offsets below, then the per-row and
 // per-column tables, whose places follow from the picture's size.
 namespace plan_word {
@@ -43,7 +43,10 @@ inline constexpr int32_t kRowGrain = kScratches + 4 * kScratchSlots;
 
 inline constexpr int32_t kPlanLayout = 1;
 
-// The words for `plan` on a width x height picture.
+// The words for `plan` on a width x height picture, written into `words`,
+// which keeps its storage from frame to frame where the size stays.
+void WritePlanWords(const FramePlan& plan, const FrameFinish& finish, int32_t width, int32_t height,
+                    std::vector<int32_t>& words);
 std::vector<int32_t> PlanWords(const FramePlan& plan, const FrameFinish& finish, int32_t width, int32_t height);
 
 }  // namespace nitrate::frontend

@@ -219,11 +219,6 @@ Checked<SpeckSheet> SheetFromImage(RgbaImage image, int32_t cells) {
     return sheet;
 }
 
-void CompositeCell(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
-                   uint8_t* rgb, int32_t width, int32_t height) {
-    CompositeCellRows(sheet, cell, x, y, opacity, rgb, width, 0, height);
-}
-
 void CompositeCellRows(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t y, int32_t opacity,
                        uint8_t* rows, int32_t width, int32_t first, int32_t end, int32_t pixelBytes) {
     if (cell < 0 || cell >= sheet.cells) return;
@@ -236,12 +231,10 @@ void CompositeCellRows(const SpeckSheet& sheet, int32_t cell, int32_t x, int32_t
         for (int64_t px = left; px < right; ++px) {
             const size_t sx = static_cast<size_t>(int64_t{cell} * cellWidth + (px - x));
             const uint8_t* source = &sheet.image.rgba[(static_cast<size_t>(py - y) * sheetWidth + sx) * 4];
-            const int32_t alpha = source[3] * opacity / 255;
+            const int32_t alpha = SpeckAlpha(source[3], opacity);
             uint8_t* target = &rows[(static_cast<size_t>(py - first) * static_cast<size_t>(width) + static_cast<size_t>(px)) *
                                     static_cast<size_t>(pixelBytes)];
-            for (int c = 0; c < 3; ++c) {
-                target[c] = static_cast<uint8_t>(target[c] + (source[c] - target[c]) * alpha / 255);
-            }
+            for (int c = 0; c < 3; ++c) target[c] = UnderSpeck(target[c], source[c], alpha);
         }
     }
 }

@@ -47,7 +47,7 @@ template <int kBlocks>
 [[gnu::always_inline]] inline void ToneBlocks(const Pixels<kBlocks>& in, const Row& r, size_t at,
                                               Pixels<kBlocks>& out) {
     const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
-    const __m256i weights = _mm256_set1_epi32(LaneOf(77, 150, 29, 0));
+    const __m256i weights = _mm256_set1_epi32(LaneOf(kBrightnessWeights.red, kBrightnessWeights.green, kBrightnessWeights.blue, 0));
     const __m256i ones = _mm256_set1_epi16(1);
     const __m256i high = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
     __m256i y[kBlocks], arch[kBlocks], channel[kBlocks][3], redGreen[kBlocks], blue[kBlocks];

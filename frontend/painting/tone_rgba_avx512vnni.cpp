@@ -63,7 +63,7 @@ constexpr __mmask64 kOddBytes = 0xAAAAAAAAAAAAAAAAull;
 // `count` of them belong to the row.
 [[gnu::always_inline]] inline __m512i Tone16(__m512i pixels, const Row& r, size_t at, size_t count) {
     const __m512i odd = _mm512_set1_epi16(static_cast<int16_t>(0xFF00));
-    const __m512i weights = _mm512_set1_epi32(LaneOf(77, 150, 29, 0));
+    const __m512i weights = _mm512_set1_epi32(LaneOf(kBrightnessWeights.red, kBrightnessWeights.green, kBrightnessWeights.blue, 0));
     const __m512i centred = _mm512_xor_si512(pixels, _mm512_set1_epi8(static_cast<char>(0x80)));
     const __m512i biased = _mm512_dpbusd_epi32(_mm512_set1_epi32(32896), weights, centred);  // y in byte 1, bytes 2-3 zero
     const __m512i high = _mm512_and_si512(biased, odd);                                        // y << 8

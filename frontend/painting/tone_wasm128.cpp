@@ -38,8 +38,9 @@ struct Row {
         bytes, wasm_i8x16_const(0, -128, 1, -128, 3, -128, 4, -128, 6, -128, 7, -128, 9, -128, 10, -128));
     const v128_t blue = wasm_i8x16_swizzle(
         bytes, wasm_i8x16_const(2, -128, -128, -128, 5, -128, -128, -128, 8, -128, -128, -128, 11, -128, -128, -128));
-    return wasm_i32x4_add(wasm_i32x4_dot_i16x8(redGreen, wasm_i16x8_const(77, 150, 77, 150, 77, 150, 77, 150)),
-                          wasm_i32x4_dot_i16x8(blue, wasm_i16x8_const(29, 0, 29, 0, 29, 0, 29, 0)));
+    constexpr int16_t r = kBrightnessWeights.red, g = kBrightnessWeights.green, b = kBrightnessWeights.blue;
+    return wasm_i32x4_add(wasm_i32x4_dot_i16x8(redGreen, wasm_i16x8_const(r, g, r, g, r, g, r, g)),
+                          wasm_i32x4_dot_i16x8(blue, wasm_i16x8_const(b, 0, b, 0, b, 0, b, 0)));
 }
 
 [[gnu::always_inline]] inline void Tone8(uint8_t* rgb, const Row& r, size_t at) {

@@ -18,7 +18,7 @@ double Across(int32_t i, int32_t n) { return (2.0 * i + 1.0) / n - 1.0; }
 
 }  // namespace
 
-Vignette::Vignette(double strength, int32_t width, int32_t height) : width_(width) {
+Vignette::Vignette(double strength, int32_t width, int32_t height) {
     strength = std::clamp(strength, 0.0, 1.0);
     if (!(strength > 0.0) || width <= 0 || height <= 0) return;
     pixelFactor_.resize(static_cast<size_t>(width));
@@ -34,13 +34,6 @@ Vignette::Vignette(double strength, int32_t width, int32_t height) : width_(widt
 VignetteRowFactors Vignette::RowFactors(int32_t y) const {
     if (!on()) return {};
     return {pixelFactor_.data(), byteFactor_.data(), rowFactor_[static_cast<size_t>(y)]};
-}
-
-void Vignette::Apply(uint8_t* rgb) const {
-    const size_t rowBytes = 3 * static_cast<size_t>(width_);
-    for (size_t y = 0; y < rowFactor_.size(); ++y) {
-        BestPixelPasses().vignette(rgb + y * rowBytes, static_cast<size_t>(width_), RowFactors(static_cast<int32_t>(y)));
-    }
 }
 
 }  // namespace nitrate::frontend

@@ -18,11 +18,8 @@ public:
     bool on() const { return !rowFactor_.empty(); }
     // Row y's factors; none while off.
     VignetteRowFactors RowFactors(int32_t y) const;
-    // Darkens a whole packed RGB picture in place.
-    void Apply(uint8_t* rgb) const;
 
 private:
-    int32_t width_ = 0;
     // Separable falloff: a byte's factor is its column's times its row's,
     // both in 1/256ths.
     std::vector<uint16_t> pixelFactor_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,9 +45,29 @@ std::string PlainDecimal(double value) {
     // The fewest digits that read back as this very number: a command line
     // written from the settings must make the same frames, and a scale or a
     // vignette rounded to a few places can move a rounding in the effect.
-    char text[kLongestPlainDecimal + 2];
-    const auto [end, failure] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
-    return failure == std::errc{} ? std::string(text, end) : std::string("0");
+    // printf's correctly rounded digits, as few as read back, rather than
+    // std::to_chars, whose fixed notation brings some 100 KB of tables into
+    // every WebAssembly engine.
+    if (!std::isfinite(value)) return "0";
+    char text[32];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    // "-d.ddde-XX" written out without the exponent.
+    std::string plain, digits;
+    const char* at = text;
+    if (*at == '-') plain += *at++;
+    for (; *at != 'e'; ++at) {
+        if (*at != '.') digits += *at;
+    }
+    const int exponent = std::atoi(at + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int count = static_cast<int>(digits.size());
+    if (exponent >= count - 1) return plain + digits + std::string(static_cast<size_t>(exponent - count + 1), '0');
+    if (exponent < 0) return plain + "0." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    const size_t point = static_cast<size_t>(exponent + 1);
+    return plain + digits.substr(0, point) + "." + digits.substr(point);
 }
 
 Checked<uint32_t> ParseSeed(std::string_view text) {
@@ -71,10 +92,6 @@ Checked<double> ParseDecimal(std::string_view what, std::string_view text, doubl
                                         PlainDecimal(least) + " to " + PlainDecimal(most));
     }
     return *number;
-}
-
-Checked<double> ParseVignette(std::string_view text) {
-    return ParseDecimal("vignette", text, 0.0, kStrongestVignette);
 }
 
 Checked<int32_t> ParseWholeValue(std::string_view what, std::string_view text, int64_t least, int64_t most) {

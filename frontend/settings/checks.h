@@ -22,10 +22,9 @@ inline constexpr uint32_t kLeastSeed = 1;
 inline constexpr uint32_t kMostSeed = UINT32_MAX;
 inline constexpr const char* kDefaultSeed = "1";
 
-// A plain decimal from 0 to 1: digits and at most one point, so that no
-// sign, exponent, "nan" or "inf" gets through.
-Checked<double> ParseVignette(std::string_view text);
-// The same for a setting named `what` ("vignette") from `least` to `most`.
+// A plain decimal for a setting named `what` ("vignette") from `least` to
+// `most`: digits and at most one point, so that no sign, exponent, "nan" or
+// "inf" gets through.
 Checked<double> ParseDecimal(std::string_view what, std::string_view text, double least, double most);
 inline constexpr double kStrongestVignette = 1.0;
 

@@ -75,11 +75,11 @@ std::vector<Setting> MakeTable() {
                      .help = "seed of the random source, " + std::to_string(kLeastSeed) + " to " +
                              std::to_string(kMostSeed),
                      .hosts = kEveryHost | kObsHost, .field = &EffectSettings::seed, .writtenAlways = true,
-                     .parameter = 8});
+                     .atStartUp = true, .parameter = 8});
     table.push_back({.name = kEveryDrawChoice, .kind = SettingKind::Flag, .defaultText = "0", .most = 1,
                      .usefulMost = 1,
                      .help = "start-up flag: every Draw is a new frame, as with a non-zero start-up text",
-                     .hosts = kToolHost | kPageHost, .field = &EffectSettings::everyDraw,
+                     .hosts = kToolHost | kPageHost, .field = &EffectSettings::everyDraw, .atStartUp = true,
                      .pageLabel = "Every draw is a new frame (start-up text 1)"});
     table.push_back({.name = "film-rate", .kind = SettingKind::FilmRate, .valueName = "FPS",
                      .defaultText = Whole(kDefaultFilmRate), .least = kSlowestFilmRate, .most = kFastestFilmRate,
@@ -119,6 +119,27 @@ std::vector<Setting> MakeTable() {
 }
 
 }  // namespace
+
+const char* SettingKindName(SettingKind kind) {
+    switch (kind) {
+        case SettingKind::Look: return "look";
+        case SettingKind::SetCommand: return "set";
+        case SettingKind::SetValue: return "value";
+        case SettingKind::Tone: return "tone";
+        case SettingKind::Decimal: return "decimal";
+        case SettingKind::Scale: return "scale";
+        case SettingKind::Seed: return "seed";
+        case SettingKind::Flag: return "flag";
+        case SettingKind::FilmRate: return "film-rate";
+        case SettingKind::SpeckSheet: return "speck-sheet";
+        case SettingKind::Cells: return "cells";
+        case SettingKind::Rate: return "rate";
+        case SettingKind::ToneColour: return "tone-colour";
+        case SettingKind::Advance: return "advance";
+        case SettingKind::TimeUnit: return "time-unit";
+    }
+    return "";
+}
 
 const std::vector<Setting>& SettingTable() {
     static const std::vector<Setting> table = MakeTable();

@@ -31,6 +31,10 @@ enum class SettingKind {
     TimeUnit,    // the unit of a video host's times: seconds or milliseconds
 };
 
+// The kind's name in the descriptions our engines hand their scripts:
+// "value", "tone-colour".
+const char* SettingKindName(SettingKind kind);
+
 // A setting's value as its kind reads it: a flag's bool, a value's or the
 // cells' int32_t, a seed's or a rate's uint32_t, a decimal's or film
 // rate's double, a look's, file's or time unit's name, a set command's
@@ -80,6 +84,7 @@ struct Setting {
     SettingField field{};
     bool fromLook = false;       // unchosen, the look gives it
     bool writtenAlways = false;  // on every command line made from choices: its default where unchosen
+    bool atStartUp = false;      // given at the game's start-up only: a change starts the film afresh
     int parameter = -1;          // the filter's parameter number (a stable ABI); -1: none
     // The parameter came after projects were saved without it: a host that
     // sets every other parameter before the first frame sets them all, as

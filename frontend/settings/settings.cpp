@@ -101,6 +101,25 @@ std::string PreviewCommand(const Choices& choices, std::string_view picture, std
     return line;
 }
 
+std::string SettingsInWords(const EffectSettings& settings, unsigned hosts) {
+    std::string words;
+    for (const Setting& setting : SettingTable()) {
+        const bool ofTheCommand = std::holds_alternative<SetValue>(setting.field) ||
+                                  setting.kind == SettingKind::SetCommand;
+        const bool held = !std::holds_alternative<std::monostate>(setting.field);
+        if (ofTheCommand || !held || (setting.hosts & hosts) == 0) continue;
+        const SettingValue value = GetSetting(setting.field, settings);
+        std::string word = setting.name;
+        if (setting.kind == SettingKind::Flag) {
+            if (!std::get<bool>(value)) continue;
+        } else {
+            word += " " + WriteSetting(setting, value);
+        }
+        words += (words.empty() ? "" : ", ") + word;
+    }
+    return words;
+}
+
 std::optional<std::string> Choose(Choices& choices, std::string_view name, std::string_view text) {
     const Setting* setting = FindSetting(name);
     if (setting == nullptr || !IsEffectChoice(*setting)) {
@@ -110,6 +129,13 @@ std::optional<std::string> Choose(Choices& choices, std::string_view name, std::
     if (!value) return value.problem();
     choices.Take(*setting, *value);
     return std::nullopt;
+}
+
+bool StartsAfresh(const EffectSettings& now, const EffectSettings& next) {
+    return std::any_of(SettingTable().begin(), SettingTable().end(), [&](const Setting& setting) {
+        return setting.atStartUp &&
+               WriteSetting(setting, GetSetting(setting.field, now)) != WriteSetting(setting, GetSetting(setting.field, next));
+    });
 }
 
 void Forget(Choices& choices, std::string_view name) {

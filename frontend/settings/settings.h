@@ -63,11 +63,23 @@ EffectSettings SettingsForLook(const Look& look);
 std::string PreviewCommand(const Choices& choices, std::string_view picture, std::string_view sheet = {},
                            int32_t cells = 0);
 
+// What settings hold beyond the values of their set command, for a host's
+// report of what it used: each of the effect's choices that a host of
+// `hosts` takes (see kToolHost), in table order, as "name value" joined by
+// ", " ("tone sepia, vignette 0.35, scale 1, seed 1"); a flag by its name
+// alone, where it is set.
+std::string SettingsInWords(const EffectSettings& settings, unsigned hosts);
+
 // Makes one choice from a user's text, by the name of its row in the
 // setting table: one of the effect's choices (IsEffectChoice), read by its
 // kind. A choice made stays made until it is forgotten. Returns why the
 // text was refused, leaving the choices as they were.
 std::optional<std::string> Choose(Choices& choices, std::string_view name, std::string_view text);
+
+// Whether going from the settings `now` to `next` starts the film afresh,
+// as the game's start-up does rather than a set command: a change of a
+// setting whose row is given at start-up only (the seed, the start-up flag).
+bool StartsAfresh(const EffectSettings& now, const EffectSettings& next);
 
 // Leaves the named choice unmade again: the picked look gives its value
 // (the default seed, scale and flag where a look gives none).

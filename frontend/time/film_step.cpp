@@ -44,8 +44,7 @@ void StepDraws(const Plugin& model, DrawSequence& sequence, FilmPosition& positi
     const SpeckPlacements specks =
         PlaceSpecks(model.edges, model.speckSprite, model.speckCounts, state.random, model.screen);
     position.draws += 1 + 3 * static_cast<uint64_t>(specks.count);
-    DrawScratches(state.scratches, model.scratchCounts, state.random, model.screen, nullptr, newFrame,
-                  model.scratchWidth);
+    DrawScratches(state.scratches, model.scratchCounts, state.random, model.screen, newFrame);
     position.draws = DrawsMatching(sequence, position.draws + 1, kScratchDrawCounts, state.random.state);
 }
 

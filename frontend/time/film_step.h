@@ -20,8 +20,8 @@ struct FilmPosition {
 // the seed of `sequence`.
 FilmPosition StartPosition(const Plugin& started, DrawSequence& sequence);
 
-// On over one frame of `model`'s settings, to where PluginSkipFrame would
-// take the state. Only the draws whose values matter are looked up: the
+// On over one frame of `model`'s settings, to where a Timer and a Draw
+// would take the state. Only the draws whose values matter are looked up: the
 // weave's row shift, which says how many grain draws follow, and the speck
 // and scratch draws; the grain draws are stepped over in one look-up.
 void StepFrame(const Plugin& model, DrawSequence& sequence, FilmPosition& position);

@@ -174,14 +174,10 @@ void FilmTimeline::Plan(int64_t n, FramePlan& plan) {
     Step();
 }
 
-void FilmTimeline::Draw(int64_t n, uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgba) {
+void FilmTimeline::Draw(int64_t n, uint8_t* rgb) {
     BeginDraw(n);
-    if (rgba != nullptr) {
-        host_.DrawToRgba(rgb, alphaFrom, rgba);
-    } else {
-        host_.Draw(rgb);
-    }
-    Step();  // on to the next frame, as playing on needs
+    host_.DrawInBands(rgb);
+    Step();
 }
 
 }  // namespace nitrate::frontend

@@ -65,12 +65,11 @@ public:
     FilmTimeline(const FilmTimeline&) = delete;
     FilmTimeline& operator=(const FilmTimeline&) = delete;
 
-    // Draws frame n (0 or more) on a packed RGB picture of the host's size,
-    // and spreads it to `rgba` as EffectHost::DrawToRgba does where given.
-    void Draw(int64_t n, uint8_t* rgb, const uint8_t* alphaFrom = nullptr, uint8_t* rgba = nullptr);
-    // Draws frame n from the RGBA picture `in` to `out` (see
-    // EffectHost::DrawRgba).
+    // Draws frame n (0 or more) from the RGBA picture `in` to `out` (see
+    // EffectHost::DrawRgba), or over a packed RGB picture of the host's size
+    // (see EffectHost::DrawInBands).
     void DrawRgba(int64_t n, const uint8_t* in, uint8_t* out);
+    void Draw(int64_t n, uint8_t* rgb);
     // Plans frame n as its Draw makes it, for a painter of the host's own
     // (see EffectHost::PlanFrame).
     void Plan(int64_t n, FramePlan& plan);
@@ -86,11 +85,8 @@ public:
     // a change of rates acts as if they had held from the start.
     void ChangeRates(const DrawRates& rates);
 
-    // The memory the checkpoints of every line take, and the seed's table's.
+    // The memory the checkpoints of every line take.
     size_t CheckpointBytes() const { return checkpointBytes_; }
-    size_t SequenceBytes() const { return sequence_->Bytes(); }
-    // How many lines of states are kept.
-    size_t Lines() const { return lines_.size(); }
 
 private:
     // What decides the random draws of every frame, flattened: the seed,

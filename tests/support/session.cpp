@@ -17,7 +17,7 @@ int32_t LibraryDriver::Initialize(const char* text) {
 }
 
 void Transcript::Add(const uint8_t* data, size_t count) {
-    for (size_t i = 0; i < count; ++i) digest = (digest ^ data[i]) * 1099511628211ull;
+    digest = FoldDigest(digest, data, count);
     bytes += count;
 }
 

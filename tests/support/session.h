@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shell/plugin.h"
+#include "tests/support/digest.h"
 #include "tests/support/fake_host.h"
 
 namespace nitrate::testing {
@@ -31,7 +32,7 @@ private:
 // Every result, picture and host call of a session, in order, folded into
 // a digest (64-bit FNV-1a) as they come.
 struct Transcript {
-    uint64_t digest = 14695981039346656037ull;
+    uint64_t digest = kDigestStart;
     uint64_t bytes = 0;
     void Add(const uint8_t* data, size_t count);
     bool operator==(const Transcript&) const = default;

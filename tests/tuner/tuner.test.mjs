@@ -12,52 +12,22 @@ import { createHash } from 'node:crypto';
 import { mkdirSync, readdirSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { deflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { findChromium } from './find-chromium.mjs';
+import { cHRM, gAMA, writePng as writePngFile } from './png-files.mjs';
 
 const execFileAsync = promisify(execFile);
 const page = process.env.PAGE, tool = process.env.TOOL, out = process.env.OUT;
 assert.ok(page && tool && out, 'PAGE, TOOL and OUT name the page, the nitrate tool and a folder for results');
 
-// PNG files written here, so that their chunks are exactly what a test asks.
-const CRC = new Uint32Array(256).map((_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function chunk(type, data) {
-  const bytes = Buffer.alloc(12 + data.length);
-  bytes.writeUInt32BE(data.length, 0);
-  bytes.write(type, 4, 'latin1');
-  data.copy(bytes, 8);
-  let c = 0xFFFFFFFF;
-  for (const b of bytes.subarray(4, 8 + data.length)) c = CRC[(c ^ b) & 0xFF] ^ (c >>> 8);
-  bytes.writeUInt32BE((c ^ 0xFFFFFFFF) >>> 0, 8 + data.length);
-  return bytes;
-}
-// width x height pixels of `channels` bytes (3 RGB, 4 RGBA; bitDepth 1 grey), with extra chunks.
+// PNG files written here: width x height pixels of `channels` bytes (3
+// RGB, 4 RGBA; bitDepth 1 grey, 16 as two bytes each), byte i of row y
+// `pixel(y, i)`, with extra chunks.
 function writePng(path, { width, height, channels = 3, bitDepth = 8, pixel, extra = [] }) {
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width, 0);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr[8] = bitDepth;
-  ihdr[9] = bitDepth === 1 ? 0 : channels === 4 ? 6 : 2;
-  const rowBytes = bitDepth === 1 ? Math.ceil(width / 8) : channels * width;
-  const raw = Buffer.alloc(height * (1 + rowBytes));
-  for (let y = 0; y < height; ++y) {
-    for (let i = 0; i < rowBytes; ++i) raw[y * (1 + rowBytes) + 1 + i] = pixel(y, i);
-  }
-  writeFileSync(path, Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr), ...extra,
-                                     chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]));
-  return path;
+  const rowBytes = bitDepth === 1 ? Math.ceil(width / 8) : channels * width * (bitDepth / 8);
+  return writePngFile(path, { width, height, type: bitDepth === 1 ? 0 : channels === 4 ? 6 : 2, depth: bitDepth, extra,
+                              row: (y) => Buffer.from(Array.from({ length: rowBytes }, (_, i) => pixel(y, i))) });
 }
-const gAMA = (gamma) => { const b = Buffer.alloc(4); b.writeUInt32BE(Math.round(gamma * 100000)); return chunk('gAMA', b); };
-const cHRM = () => {
-  const b = Buffer.alloc(32);
-  [31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000].forEach((v, i) => b.writeUInt32BE(v, 4 * i));
-  return chunk('cHRM', b);
-};
 const busy = (y, i) => (y * 31 + i * 7 + ((i * i) >> 5)) & 255;
 
 let browser, context, tab;
@@ -185,7 +155,7 @@ function toolFrames(commandLine) {
 // says of them.
 async function pageState(label, on = tab) {
   await pause(on);
-  return { label, line: await on.inputValue('#toolcommand'), note: await on.textContent('#toolnote'),
+  return { label, line: await on.textContent('#toolcommand'), note: await on.textContent('#toolnote'),
            digest: await canvasDigest(on) };
 }
 
@@ -219,7 +189,9 @@ test('the page is one file within its budget, loads nothing from anywhere, and n
   assert.ok(statSync(page).size <= 400 * 1024, `${statSync(page).size} bytes`);
   assert.deepEqual(requests.filter((url) => !url.startsWith('file:') && !url.startsWith('data:') && !url.startsWith('blob:')), []);
   assert.deepEqual(problems, []);
-  assert.match(await tab.textContent('#level'), /^GPU \(WebGL2\): .*SwiftShader/, 'Automatic takes the software GPU');
+  // SwiftShader runs WebGL2 in software, far slower than the CPU engine.
+  assert.match(await tab.textContent('#level'),
+               /^CPU \(WebAssembly SIMD\): faster than this browser's software WebGL2 \(SwiftShader\)$/);
   // The page shows the version the tool of the same build reports.
   const toolVersion = execFileSync(tool, ['--version'], { encoding: 'utf8' }).trim().replace(/^nitrate /, '');
   assert.equal(await tab.textContent('#version'), toolVersion);
@@ -235,7 +207,7 @@ test('looks picked in the page give the frames of its tool command line, tone an
     await tab.selectOption('#look', look);
     await tab.fill('#seed', seed);
     const frames = await stepFrames(3);
-    const commandLine = await tab.inputValue('#toolcommand');
+    const commandLine = await tab.textContent('#toolcommand');
     assert.match(commandLine, new RegExp(`--tone ${tone} .* --frames 3$`), commandLine);
     assert.equal(await tab.inputValue('#look'), look);
     assert.equal(await tab.textContent('#toolnote'), 'The frame shown is frame-0003.png of this command line.');
@@ -243,23 +215,32 @@ test('looks picked in the page give the frames of its tool command line, tone an
   }
 });
 
-test('pictures with colour chunks and a speck sheet of the user\'s give the tool\'s frames', async () => {
+test('pictures with colour chunks, of 16 bits and half transparent, and a coloured half-transparent speck sheet give the tool\'s frames', async () => {
   const sheet = writePng(join(out, 'sheet.png'), {
     width: 64, height: 16, channels: 4,
-    // Black at every opacity: the canvas hands such pixels over exactly.
-    pixel: (y, i) => (i % 4 === 3 ? (y * 16 + (i >> 2) * 5) & 255 : 0),
+    // Colours at every opacity, which a canvas would round where half transparent.
+    pixel: (y, i) => (i % 4 === 3 ? (y * 16 + (i >> 2) * 5) & 255 : (y * 37 + i * 11) & 255),
   });
   await tab.fill('#cells', '4');
   await tab.setInputFiles('#speck-sheet', sheet);
   await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Specks from sheet.png, 4 cells.');
-  for (const [name, extra] of [['gamma-linear.png', [gAMA(1.0)]], ['gamma-chrm.png', [gAMA(0.45455), cHRM()]]]) {
-    const picture = writePng(join(out, name), { width: 160, height: 96, pixel: busy, extra });
+  // Samples whose low bytes a browser drops where the tool rounds them.
+  const sixteen = (y, i) => (i % 2 === 0 ? busy(y, i >> 1) : (y * 97 + i * 61) & 255);
+  const pictures = [
+    ['gamma-linear.png', { pixel: busy, extra: [gAMA(1.0)] }],
+    ['gamma-chrm.png', { pixel: busy, extra: [gAMA(0.45455), cHRM()] }],
+    ['sixteen-bits.png', { bitDepth: 16, pixel: sixteen }],
+    ['sixteen-bits-half-transparent.png', { bitDepth: 16, channels: 4, pixel: sixteen }],
+  ];
+  for (const [name, kind] of pictures) {
+    const picture = writePng(join(out, name), { width: 160, height: 96, ...kind });
     await tab.setInputFiles('#picture', picture);
     await tab.waitForFunction((n) => document.querySelector('#status').textContent === `${n}: 160 x 96`, name);
     await tab.selectOption('#look', 'ancient');
     const frames = await stepFrames(4);
-    const commandLine = await tab.inputValue('#toolcommand');
+    const commandLine = await tab.textContent('#toolcommand');
     assert.match(commandLine, new RegExp(`${name} .*--speck-sheet sheet.png --cells 4`), commandLine);
+    assert.equal(await tab.textContent('#toolnote'), 'The frame shown is frame-0004.png of this command line.');
     assert.deepEqual(frames, toolFrames(commandLine), commandLine);
   }
   await tab.click('#builtinsheet');
@@ -283,7 +264,7 @@ test('every state the page reaches makes its frame with its own command line', a
   await clicks('#step', '#step');
   states.push(await pageState('two steps'));
   await clicks('#restart', '#step', '#redraw', '#redraw', '#step');
-  assert.match(await tab.inputValue('#toolcommand'), / --frames 2 --redraws 2$/);
+  assert.match(await tab.textContent('#toolcommand'), / --frames 2 --redraws 2$/);
   states.push(await pageState('a step, two redraws, a step'));
   await tab.click('#step');
   assert.match(await note(), /no one pair of rates makes.*Restart for frames it makes/, 'an uneven pattern is named');
@@ -300,7 +281,7 @@ test('every state the page reaches makes its frame with its own command line', a
     await typeInto('#draw-rate', draws);
     await tab.click('#restart');
     await play(350);
-    assert.match(await tab.inputValue('#toolcommand'), options, `${ticks} ticks, ${draws} draws`);
+    assert.match(await tab.textContent('#toolcommand'), options, `${ticks} ticks, ${draws} draws`);
     states.push(await pageState(`played at ${ticks} ticks and ${draws} draws a second`));
     // Paused and stepped on where a step fits the pattern.
     if (draws === '25') await tab.click('#step');
@@ -345,7 +326,7 @@ test('every state the page reaches makes its frame with its own command line', a
   await tab.setInputFiles('#speck-sheet', uneven);
   await tab.waitForFunction(() => document.querySelector('#status').textContent.startsWith('states-uneven.png: '));
   await tab.click('#step');
-  assert.match(await tab.inputValue('#toolcommand'), /--speck-sheet states-sheet.png --cells 3/);
+  assert.match(await tab.textContent('#toolcommand'), /--speck-sheet states-sheet.png --cells 3/);
   states.push(await pageState('a sheet of the user\'s after refused edits'));
   for (const look of ['fresh', 'worn', 'classic']) {
     await tab.selectOption('#look', look);
@@ -444,7 +425,7 @@ test('a refused text typed key by key leaves every setting as it was before the 
   await pause();
   await tab.click('#restart');
   const command = await tab.inputValue('#command');
-  const tool = await tab.inputValue('#toolcommand');
+  const tool = await tab.textContent('#toolcommand');
   const refusals = [
     ['#weave-number', '2147483648', /out of range for the weave/],
     ['#weave-number', '1e3', /"1e3" is not a weave value/],
@@ -462,7 +443,7 @@ test('a refused text typed key by key leaves every setting as it was before the 
     assert.match(await typeInto(field, text), message, `${field} ${text}`);
     assert.equal(await tab.inputValue(field), before, `${field} ${text}: back to the value before the edit`);
     assert.equal(await tab.inputValue('#command'), command, `${field} ${text}`);
-    assert.equal(await tab.inputValue('#toolcommand'), tool, `${field} ${text}`);
+    assert.equal(await tab.textContent('#toolcommand'), tool, `${field} ${text}`);
   }
   // A taken value is shown as the settings hold it.
   await typeInto('#weave-number', ' 7 ');
@@ -499,7 +480,7 @@ test('a refused text typed key by key leaves every setting as it was before the 
   await tab.selectOption('#tone', 'sepia');
   await tab.locator('#tone-colour').fill('#336699');
   assert.equal(await tab.inputValue('#tone'), 'colour');
-  assert.match(await tab.inputValue('#toolcommand'), /--tone 336699/);
+  assert.match(await tab.textContent('#toolcommand'), /--tone 336699/);
   await tab.selectOption('#look', 'classic');
 });
 
@@ -618,13 +599,209 @@ test('keys, compare, paste, and settings kept in a link and across a reload', as
     }
     assert.equal(await on.inputValue('#tone'), 'colour');
     assert.equal(await on.inputValue('#draw-rate'), '50');
-    assert.match(await on.inputValue('#toolcommand'), /--tone 336699 .*--seed 4242 --every-draw/);
+    assert.match(await on.textContent('#toolcommand'), /--tone 336699 .*--seed 4242 --every-draw/);
   }
   await linked.close();
   await typeInto('#draw-rate', '25');
   await tab.selectOption('#look', 'classic');
   await tab.uncheck('#every-draw');
   await tab.fill('#seed', '1');
+});
+
+// The page opened at a link, in the same browser as the tab, so with its
+// kept settings.
+async function openLink(link) {
+  const linked = await openPage();
+  await linked.goto(link);
+  await linked.reload();  // a fragment alone does not load the page again
+  await linked.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  return linked;
+}
+
+// Two steps from the start, read off the canvas, on `on`.
+async function twoSteps(on) {
+  await pause(on);
+  await on.click('#restart');
+  await on.click('#step');
+  await on.click('#step');
+  return canvasDigest(on);
+}
+
+test('a link as chat programs change it, reordered, of the earlier page, or shortened opens with "Leave the link", which gives back the user\'s own settings', async () => {
+  // A link of other settings.
+  await tab.fill('#paste', 's,7,1,1,50,50,1');
+  await tab.click('#loadpaste');
+  await tab.fill('#seed', '99');
+  await tab.check('#every-draw');
+  await tab.click('#copylink');
+  const link = await lastCopied();
+  // The user's own settings, and their frame.
+  await tab.selectOption('#look', 'ancient');
+  await tab.fill('#seed', '777');
+  await tab.uncheck('#every-draw');
+  await typeInto('#tick-rate', '12');
+  const ownFrame = await twoSteps(tab);
+  const own = { command: await tab.inputValue('#command'), line: await tab.textContent('#toolcommand'), frame: ownFrame };
+  const [address, fragment] = link.split('#');
+  const pairs = fragment.split('&');
+  const earlier = { 'every-draw': 'startup', 'tick-rate': 'tickrate', 'draw-rate': 'drawrate' };
+  const links = {
+    'commas as chat programs show them': `${address}#${fragment.replace(/%2C/g, ',')}`,
+    'its fields in another order': `${address}#${[...pairs].reverse().join('&')}`,
+    "the earlier page's names": `${address}#${pairs.map((pair) => pair.replace(/^[^=]*/, (name) => earlier[name] ?? name)).join('&')}`,
+    'shortened to the set command and the seed': `${address}#${pairs.filter((pair) => /^(set|seed)=/.test(pair)).join('&')}`,
+  };
+  for (const [how, changed] of Object.entries(links)) {
+    const linked = await openLink(changed);
+    assert.equal(await linked.isVisible('#leavelink'), true, `${how}: "Leave the link"`);
+    assert.equal(await linked.inputValue('#command'), 's,7,1,1,50,50,1', how);
+    assert.equal(await linked.inputValue('#seed'), '99', how);
+    assert.equal(await linked.inputValue('#startup'), how.startsWith('shortened') ? '0' : '1', how);
+    assert.doesNotMatch(await linked.textContent('#status'), /Not taken/, how);
+    // The engine picked is kept also while the address holds a link, and the link stays.
+    await linked.selectOption('#engine', 'cpu');
+    assert.notEqual(await linked.evaluate(() => location.hash), '', `${how}: the engine picked left the link`);
+    await linked.click('#leavelink');
+    await linked.waitForFunction(() => !location.hash && document.querySelector('#level').textContent !== '');
+    assert.equal(await linked.inputValue('#engine'), 'cpu', `${how}: the engine picked`);
+    await linked.selectOption('#engine', 'auto');
+    const frame = await twoSteps(linked);
+    assert.deepEqual({ command: await linked.inputValue('#command'), line: await linked.textContent('#toolcommand'), frame }, own,
+                     `${how}: back to the user's own`);
+    await linked.close();
+  }
+  // A change made at a link is the user's from then on: the address drops the link.
+  const linked = await openLink(links['commas as chat programs show them']);
+  await linked.fill('#grain-number', '9');
+  assert.equal(await linked.evaluate(() => location.hash), '');
+  assert.equal(await linked.isVisible('#leavelink'), false);
+  await linked.close();
+  await tab.reload();
+  await tab.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  assert.equal(await tab.inputValue('#command'), 's,7,9,1,50,50,1');
+  await typeInto('#tick-rate', '25');
+  await tab.selectOption('#look', 'classic');
+  await tab.uncheck('#every-draw');
+  await tab.fill('#seed', '1');
+  assert.deepEqual(problems, []);
+});
+
+test('"Effect on" is the effect\'s state: off while the weave is negative, and on again with the weave the user had', async () => {
+  await tab.selectOption('#look', 'classic');
+  await tab.fill('#weave-number', '4');
+  await tab.fill('#weave-number', '-5');
+  assert.equal(await tab.isChecked('#on'), false, 'weave -5: the effect is off');
+  await tab.uncheck('#on');
+  assert.match(await tab.inputValue('#command'), /^s,-5,/);
+  await tab.reload();
+  await tab.waitForFunction(() => document.querySelector('#level').textContent !== '');
+  assert.equal(await tab.isChecked('#on'), false);
+  await tab.check('#on');
+  assert.match(await tab.inputValue('#command'), /^s,4,/, 'the user\'s weave back after a reload');
+  assert.equal(await tab.inputValue('#weave-number'), '4');
+  // And at a link of the effect off.
+  await tab.uncheck('#on');
+  await tab.click('#copylink');
+  const linked = await openLink(await lastCopied());
+  assert.equal(await linked.isChecked('#on'), false);
+  await linked.check('#on');
+  assert.match(await linked.inputValue('#command'), /^s,4,/, 'the weave back at a link');
+  await linked.close();
+  await tab.check('#on');
+  await tab.selectOption('#look', 'classic');
+});
+
+test('paused, a new seed, Random and every draw make the draws again: the frame has the effect and is the tool\'s', async () => {
+  const picture = writePng(join(out, 'paused.png'), { width: 96, height: 64, pixel: busy });
+  await tab.setInputFiles('#picture', picture);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent === 'paused.png: 96 x 64');
+  await tab.selectOption('#look', 'old');
+  await pause();
+  await tab.click('#restart');
+  await tab.keyboard.down('c');
+  const source = await canvasDigest();
+  await tab.keyboard.up('c');
+  // Redraws, which every draw a new frame makes new frames.
+  for (const button of ['#step', '#redraw', '#step', '#redraw']) await tab.click(button);
+  const states = [];
+  await typeInto('#seed', '4321');
+  states.push(await pageState('a seed typed'));
+  await tab.click('#randomseed');
+  states.push(await pageState('a random seed'));
+  await tab.check('#every-draw');
+  states.push(await pageState('every draw a new frame'));
+  for (const state of states) {
+    assert.notEqual(state.digest, source, `${state.label}: the picture without the effect`);
+    assert.match(state.line, state.label.startsWith('every') ? / --every-draw --frames 4$/ : / --frames 2 --redraws 1$/, state.label);
+  }
+  assert.equal(new Set(states.map(({ digest }) => digest)).size, 3);
+  await checkWithTool(states);
+  await tab.uncheck('#every-draw');
+  await tab.fill('#seed', '1');
+  await tab.click('#builtin');
+});
+
+test('the keys where the page left them: space on a slider plays, Enter held on "Hold to compare" compares, Record keeps the focus', async () => {
+  await tab.selectOption('#look', 'classic');
+  const frame = await (async () => { await stepFrames(1); return canvasDigest(); })();
+  await tab.focus('#grain-slider');
+  await tab.keyboard.press(' ');
+  assert.equal(await tab.textContent('#play'), 'Pause', 'space on a slider plays');
+  await tab.keyboard.press(' ');
+  assert.equal(await tab.textContent('#play'), 'Play');
+  await stepFrames(1);
+  await tab.focus('#compare');
+  await tab.keyboard.down('Enter');
+  const source = await canvasDigest();
+  assert.notEqual(source, frame, 'Enter held on "Hold to compare" shows the picture');
+  await tab.keyboard.up('Enter');
+  assert.equal(await canvasDigest(), frame, 'released: the frame again');
+  // Record, pressed from the keyboard, keeps the focus while it records, and a second press does nothing.
+  await tab.focus('#record');
+  await tab.keyboard.press('Enter');
+  assert.equal(await tab.evaluate(() => document.activeElement.id), 'record');
+  assert.equal(await tab.getAttribute('#record', 'aria-disabled'), 'true');
+  await tab.keyboard.press('Enter');
+  assert.equal(await status(), 'Recording 5 seconds…');
+  const recorded = tab.waitForEvent('download', { timeout: 15000 });
+  assert.match((await recorded).suggestedFilename(), /^nitrate-tuner\.(webm|mp4)$/);
+  await tab.waitForFunction(() => document.querySelector('#status').textContent === 'Recording done.');
+  assert.equal(await tab.getAttribute('#record', 'aria-disabled'), 'false');
+  // A refusal leaves the status once its field shows the settings' value again.
+  await tab.fill('#seed', '0');
+  assert.match(await status(), /the seed must not be 0/);
+  await tab.locator('#seed').blur();
+  assert.equal(await status(), '');
+  await tab.locator(SCREEN).click();
+});
+
+test('a link\'s scale beyond the list and a vignette between two steps are shown as they are; the command line wraps between options', async () => {
+  const base = pathToFileURL(page).href;
+  for (const scale of ['0.5', '7']) {
+    const linked = await openLink(`${base}#set=s,3,2,1,100,150,5&scale=${scale}&vignette=0.37`);
+    assert.equal(await linked.inputValue('#scale'), scale);
+    assert.match(await linked.textContent('#toolcommand'), new RegExp(` --scale ${scale} `));
+    assert.deepEqual([await linked.inputValue('#vignette'), await linked.textContent('#vignette-value')], ['0.37', '0.37']);
+    const thumb = await linked.locator('#vignette').evaluate((slider) => Number(slider.value));
+    assert.equal(thumb, 0.37, 'the slider stands at 0.37');
+    await linked.focus('#vignette');
+    await linked.keyboard.press('ArrowRight');
+    assert.equal(await linked.inputValue('#vignette'), '0.4', 'a key goes to the next twentieth');
+    await linked.keyboard.press('ArrowLeft');
+    await linked.keyboard.press('ArrowLeft');
+    assert.equal(await linked.inputValue('#vignette'), '0.3');
+    // Picked from the list, the value from the link leaves it.
+    await linked.selectOption('#scale', '2');
+    assert.deepEqual(await linked.evaluate(() => [...document.querySelector('#scale').options].map((o) => o.value)),
+                     ['1', 'auto', '1.5', '2', '3', '4']);
+    // Each option of the command line stays with its value on one line.
+    const broken = await linked.locator('#toolcommand span').evaluateAll((spans) => spans
+      .filter((span) => span.getClientRects().length !== 1 || span.getBoundingClientRect().height > 1.5 * parseFloat(getComputedStyle(span).lineHeight))
+      .map((span) => span.textContent));
+    assert.deepEqual(broken, []);
+    assert.match(await linked.textContent('#toolcommand'), /^nitrate preview .*--vignette 0.3 /);
+    await linked.close();
+  }
 });
 
 // The page with the engine's setting table changed as a new row of the
@@ -637,19 +814,19 @@ function changedTable() {
     const made = await instantiate(...args);
     const exports = made.instance.exports;
     const calls = { ...exports };
-    calls.tuner_settings = () => {
-      const bytes = new Uint8Array(exports.memory.buffer, exports.tuner_settings());
-      const rows = new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0))).trim().split('\n')
-        .map((line) => line.split('|'));
-      // name|kind|choice|start|least|most|useful least|useful most|label|group|suggested|why|help
-      const row = (name) => rows.find((fields) => fields[0] === name);
-      Object.assign(row('vignette'), { 7: '0.5', 8: 'Gate shadow', 9: 'timing', 12: 'how dark the gate is' });
-      Object.assign(row('scale'), { 3: '2', 10: '1\t2', 11: '' });
-      Object.assign(row('draw-rate'), { 3: '30', 8: 'Frames a second' });
+    calls.tuner_describe = () => {
+      const described = exports.tuner_describe();  // which may grow the memory
+      const bytes = new Uint8Array(exports.memory.buffer, described);
+      const description = JSON.parse(new TextDecoder().decode(bytes.subarray(0, bytes.indexOf(0))));
+      const rows = description.settings;
+      const row = (name) => rows.find((fields) => fields.name === name);
+      Object.assign(row('vignette'), { usefulMost: 0.5, label: 'Gate shadow', group: 'timing', help: 'how dark the gate is' });
+      Object.assign(row('scale'), { start: '2', suggested: ['1', '2'], why: '' });
+      Object.assign(row('draw-rate'), { start: '30', label: 'Frames a second' });
       rows.push(...rows.splice(rows.indexOf(row('seed')), 1));
-      const text = new TextEncoder().encode(`${rows.map((fields) => fields.join('|')).join('\n')}\n`);
-      const at = exports.tuner_text(text.length);
-      new Uint8Array(exports.memory.buffer, at, text.length).set(text);
+      const text = new TextEncoder().encode(JSON.stringify(description));
+      const at = exports.tuner_text(text.length + 1);
+      new Uint8Array(exports.memory.buffer, at, text.length + 1).set([...text, 0]);
       return at;
     };
     return { module: made.module, instance: { exports: calls } };
@@ -663,24 +840,24 @@ test('the controls are the engine table\'s: a row\'s group, label, help, range, 
     title: slider.title, min: slider.min, max: slider.max, step: slider.step,
   }));
   assert.deepEqual(vignette, { group: 'Start-up and timing', label: 'Gate shadow ', title: 'how dark the gate is',
-                               min: '0', max: '0.5', step: '0.025' });
+                               min: '0', max: '0.5', step: 'any' });
   const timing = await other.evaluate(() => [...document.querySelector('[data-group=timing]').querySelectorAll('input')]
     .map((control) => control.id));
   assert.deepEqual(timing, ['vignette', 'every-draw', 'tick-rate', 'draw-rate', 'seed'], "in the table's order");
   assert.deepEqual(await other.evaluate(() => [...document.querySelector('#scale').options].map((o) => o.value)), ['1', '2']);
   assert.equal(await other.inputValue('#scale'), '2');
-  assert.match(await other.inputValue('#toolcommand'), / --scale 2 /);
+  assert.match(await other.textContent('#toolcommand'), / --scale 2 /);
   assert.deepEqual([await other.inputValue('#draw-rate'), await other.textContent('label[for=draw-rate]')], ['30', 'Frames a second']);
   // The rate the table starts at drives the clock; the moved and relabelled
   // controls drive the engine as before, and are kept in the link.
   await other.waitForTimeout(300);
   await pause(other);
-  assert.match(await other.inputValue('#toolcommand'), / --tick-rate 25 --draw-rate 30 /);
+  assert.match(await other.textContent('#toolcommand'), / --tick-rate 25 --draw-rate 30 /);
   await other.click('#step');
   const before = await canvasDigest(other);
   await other.focus('#vignette');
   for (let step = 0; step < 20; ++step) await other.keyboard.press('ArrowRight');
-  assert.match(await other.inputValue('#toolcommand'), / --vignette 0.5 /);
+  assert.match(await other.textContent('#toolcommand'), / --vignette 0.5 /);
   assert.notEqual(await canvasDigest(other), before, 'the vignette darkens the frame');
   await other.selectOption('#scale', '1');
   await other.click('#copylink');
@@ -878,7 +1055,90 @@ test('the Engine control: the GPU and the CPU give the same bytes, compare and s
   assert.deepEqual(problems, []);
 });
 
-test('Automatic falls back to the CPU and says why: no WebGL2, no shaders, a picture too large, the context lost; the engine picked is kept', async () => {
+// Init scripts for the page: the browser's renderer unnamed, so that only
+// timing tells the engines apart; a CPU engine slower than the software
+// GPU (each Draw waits 150 ms); no 2D canvas for the CPU engine to show
+// its frames on.
+function unnamedRenderer() {
+  const getParameter = WebGL2RenderingContext.prototype.getParameter;
+  WebGL2RenderingContext.prototype.getParameter = function (name) {
+    return name === 0x9246 || name === WebGL2RenderingContext.RENDERER ? 'A GPU' : getParameter.call(this, name);
+  };
+}
+function slowCpu() {
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = async (...args) => {
+    const made = await instantiate(...args);
+    const calls = { ...made.instance.exports };
+    calls.tuner_draw = () => {
+      const until = performance.now() + 150;
+      while (performance.now() < until);
+      made.instance.exports.tuner_draw();
+    };
+    return { module: made.module, instance: { exports: calls } };
+  };
+}
+function noCanvas2d() {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+    return kind === '2d' && this.id === 'screen' ? null : getContext.call(this, kind, ...rest);
+  };
+}
+const initScripts = (...scripts) => scripts.map((script) => `(${script})();`).join('\n');
+
+test('Automatic takes the faster engine and says why: the CPU on a software WebGL2, else the one timed faster; the GPU where the CPU cannot paint', async () => {
+  const level = (opened) => opened.textContent('#level');
+  const decided = (opened) => opened.waitForFunction(() => /^(CPU|GPU)/.test(document.querySelector('#level').textContent));
+  for (const [scripts, expected] of [
+    [[unnamedRenderer], /^CPU \(WebAssembly SIMD\): faster than this browser's WebGL2 here \([\d.]+ ms against [\d.]+ ms a frame\)$/],
+    [[unnamedRenderer, slowCpu], /^GPU \(WebGL2\): A GPU: faster than the CPU here \([\d.]+ ms against [\d.]+ ms a frame\)$/],
+    [[noCanvas2d], /^GPU \(WebGL2\): .*SwiftShader.*: Automatic took the GPU, as this browser gives the page no 2D canvas$/],
+  ]) {
+    const opened = await openPageWith(initScripts(...scripts));
+    await decided(opened);
+    assert.match(await level(opened), expected);
+    // The engine taken paints the frames.
+    await pause(opened);
+    const source = await canvasDigest(opened);
+    await opened.click('#step');
+    assert.notEqual(await canvasDigest(opened), source, `${expected}: the frame is the picture`);
+    await opened.context().close();
+  }
+  assert.deepEqual(problems, []);
+});
+
+test('the GPU again once the browser gives its context back, asked for or taken by Automatic', async () => {
+  const lose = (opened) => opened.evaluate(() => {
+    window.lose = document.querySelector('#gpuscreen').getContext('webgl2').getExtension('WEBGL_lose_context');
+    window.lose.loseContext();
+  });
+  const giveBack = (opened) => opened.evaluate(() => new Promise((done) => setTimeout(() => { window.lose.restoreContext(); done(); }, 50)));
+  const levelIs = (opened, pattern) => opened.waitForFunction((p) => new RegExp(p).test(document.querySelector('#level').textContent),
+                                                              pattern.source);
+  for (const [opened, asked] of [[tab, 'gpu'], [await openPageWith(initScripts(unnamedRenderer, slowCpu)), 'auto']]) {
+    if (asked === 'gpu') await tab.selectOption('#engine', 'gpu');
+    await levelIs(opened, /^GPU \(WebGL2\)/);
+    await pause(opened);
+    await opened.click('#step');
+    const frame = await canvasDigest(opened);
+    await lose(opened);
+    await levelIs(opened, /^CPU/);
+    assert.equal(await opened.textContent('#level'), asked === 'gpu'
+      ? 'CPU (WebAssembly SIMD): the GPU cannot paint here, as the browser took the GPU context away'
+      : 'CPU (WebAssembly SIMD): Automatic took the CPU, as the browser took the GPU context away');
+    assert.equal(await canvasDigest(opened), frame, 'paused, the CPU shows the same frame');
+    await giveBack(opened);
+    await levelIs(opened, /^GPU \(WebGL2\)/);
+    assert.equal(await canvasDigest(opened), frame, 'the GPU shows it again');
+    await opened.click('#step');
+    assert.notEqual(await canvasDigest(opened), frame, 'and paints the next');
+    if (opened !== tab) await opened.context().close();
+  }
+  await tab.selectOption('#engine', 'auto');
+  assert.deepEqual(problems, []);
+});
+
+test('where the GPU cannot paint, the CPU does and says why: no WebGL2, no shaders, a picture too large; the engine picked is kept', async () => {
   // A browser that gives the page no WebGL2 context, and a GPU that compiles no shader.
   const noWebGl2 = () => {
     const getContext = HTMLCanvasElement.prototype.getContext;
@@ -909,17 +1169,13 @@ test('Automatic falls back to the CPU and says why: no WebGL2, no shaders, a pic
   // A picture larger than the GPU's largest texture.
   const largest = await tab.evaluate(() => document.createElement('canvas').getContext('webgl2').getParameter(WebGL2RenderingContext.MAX_TEXTURE_SIZE));
   const wide = writePng(join(out, 'wide.png'), { width: largest + 1, height: 6, pixel: busy });
+  await tab.selectOption('#engine', 'gpu');
   await tab.setInputFiles('#picture', wide);
   await tab.waitForFunction((text) => document.querySelector('#status').textContent === text, `wide.png: ${largest + 1} x 6`);
-  assert.equal(await tab.textContent('#level'), `CPU (WebAssembly SIMD): Automatic took the CPU, as a ${largest + 1}x6 picture ` +
+  assert.equal(await tab.textContent('#level'), `CPU (WebAssembly SIMD): the GPU cannot paint here, as a ${largest + 1}x6 picture ` +
                                                 `is larger than this GPU's largest texture, ${largest} pixels a side`);
   await tab.click('#builtin');
   assert.match(await tab.textContent('#level'), /^GPU \(WebGL2\)/, 'the built-in picture on the GPU again');
-  // The browser takes the GPU away while the page plays.
-  await tab.evaluate(() => document.querySelector('#gpuscreen').getContext('webgl2').getExtension('WEBGL_lose_context').loseContext());
-  await tab.waitForFunction(() => document.querySelector('#level').textContent.startsWith('CPU'));
-  assert.equal(await tab.textContent('#level'), 'CPU (WebAssembly SIMD): Automatic took the CPU, as the browser took the GPU context away');
-  assert.equal(await tab.isVisible('#screen'), true);
   // The engine picked is kept as the other settings are.
   await tab.selectOption('#engine', 'cpu');
   await tab.reload();
@@ -954,7 +1210,7 @@ test('opening a screenshot, the whole command line, copies the clipboard refuses
   await tab.locator(SCREEN).click();
   const tool = tab.locator('#toolcommand');
   const fits = await tool.evaluate((field) => [field.scrollWidth <= field.clientWidth, field.scrollHeight <= field.clientHeight + 2,
-                                                field.value.length]);
+                                                field.textContent.length]);
   assert.deepEqual(fits.slice(0, 2), [true, true], `the command line of ${fits[2]} characters reads whole`);
   await tab.evaluate(() => {
     window.kept = navigator.clipboard.writeText;

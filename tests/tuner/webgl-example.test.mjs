@@ -1,7 +1,7 @@
-// Serves the folder that holds nitrate-webgl.js and webgl-example.html on
-// a local port, as a game maker tries it, and opens the example in the
-// system's Chromium (its software GPU): it animates, has no page errors,
-// and asks for nothing outside that folder.
+// Serves the folder that holds webgl-example.html and the nitrate-webgl
+// package (nitrate-webgl/) on a local port, as a game maker tries it, and
+// opens the example in the system's Chromium (its software GPU): it
+// animates, has no page errors, and asks for nothing outside that folder.
 //   FOLDER=.../webgl node --test webgl-example.test.mjs
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -12,7 +12,7 @@ import { chromium } from 'playwright-core';
 import { collectProblems, launchWithSoftwareGpu } from './find-chromium.mjs';
 
 const folder = resolve(process.env.FOLDER ?? '');
-assert.ok(process.env.FOLDER, 'FOLDER names the folder with nitrate-webgl.js and webgl-example.html');
+assert.ok(process.env.FOLDER, 'FOLDER names the folder with webgl-example.html and nitrate-webgl/');
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8' };
 
 let server, origin, browser, tab;
@@ -75,5 +75,5 @@ test('the example, served from its folder, animates the film with no errors and 
   assert.deepEqual(problems, []);
   assert.ok(requests.length > 0);
   assert.deepEqual(requests.filter((url) => !url.startsWith(`${origin}/`)), [], 'requests outside the folder');
-  assert.ok(served.includes('webgl-example.html') && served.includes('nitrate-webgl.js'), `served: ${served}`);
+  assert.ok(served.includes('webgl-example.html') && served.includes('nitrate-webgl/nitrate-webgl.js'), `served: ${served}`);
 });

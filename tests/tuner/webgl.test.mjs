@@ -1,4 +1,4 @@
-// Paints the same frames with the GPU painter (webgl/nitrate-webgl.js, in
+// Paints the same frames with the GPU painter (webgl/painter.js, in
 // the system's Chromium on its software GPU) and with the page's CPU engine,
 // and compares every byte. Two instances of the engine run the same
 // settings side by side: one only plans each frame, for the GPU painter to
@@ -9,17 +9,18 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { build } from 'esbuild';
 import { chromium } from 'playwright-core';
 import { collectProblems, launchWithSoftwareGpu } from './find-chromium.mjs';
 
 const engine = process.env.ENGINE;
 assert.ok(engine, 'ENGINE names the tuner engine\'s WebAssembly module');
-const source = (path) => readFileSync(fileURLToPath(new URL(path, import.meta.url)), 'utf8');
+const webgl = fileURLToPath(new URL('../../webgl/', import.meta.url));
 
 // Runs in the page: two engines, a GL context and the cases' pictures.
 function harness() {
   const instances = [];
-  let gl, painter;
+  let gl, painter, layout;
 
   window.setUp = async (engineBase64) => {
     const bytes = Uint8Array.from(atob(engineBase64), (c) => c.charCodeAt(0));
@@ -32,7 +33,8 @@ function harness() {
       instances.push(instance.exports);
     }
     gl = new OffscreenCanvas(1, 1).getContext('webgl2');
-    painter = NitratePainter.create(gl);
+    layout = JSON.parse(engineText(instances[0].memory, instances[0].tuner_describe())).plan;
+    painter = NitratePainter.create(gl, layout);
     return gl.getParameter(gl.VERSION);
   };
 
@@ -121,9 +123,9 @@ function harness() {
       for (const calls of instances) calls.tuner_tick();
       for (let draw = 0; draw < draws; ++draw) {
         const plan = view(planner, planner.tuner_plan(), planner.tuner_plan_words(), Int32Array).slice();
-        // Words 3, 6 and 7: running, the speck count and the scratch count.
-        result.specks += plan[3] === 1 ? plan[6] : 0;
-        result.scratches += plan[3] === 1 ? plan[7] : 0;
+        const { running, speckCount, scratchCount } = layout.words;
+        result.specks += plan[running] === 1 ? plan[speckCount] : 0;
+        result.scratches += plan[running] === 1 ? plan[scratchCount] : 0;
         // A game's blending left on must neither change the frame nor be lost.
         if (blend) {
           gl.enable(gl.BLEND);
@@ -170,8 +172,7 @@ function harness() {
              pixels: width * height };
   };
 
-  window.looks = () => text(instances[0], instances[0].tuner_looks()).trim().split('\n')
-    .map((line) => line.split('|')[0]);
+  window.looks = () => JSON.parse(text(instances[0], instances[0].tuner_describe())).looks.map(({ name }) => name);
 
   // What the engine and the painter do with a picture the effect cannot take.
   window.refusals = () => {
@@ -206,8 +207,14 @@ before(async () => {
   tab = await browser.newPage();
   collectProblems(tab, problems);
   await tab.setContent('<!doctype html><title>GPU painter</title>');
-  await tab.addScriptTag({ content: source('../../webgl/wasi.js') });
-  await tab.addScriptTag({ content: source('../../webgl/nitrate-webgl.js') });
+  // The painter and the engines' calls, as a script of the page.
+  const { outputFiles: [script] } = await build({
+    stdin: { contents: "export { NitratePainter } from './painter.js';\nexport { engineText, makeWasi } from './engines.js';",
+             resolveDir: webgl },
+    bundle: true, format: 'iife', write: false, logLevel: 'error',
+    footer: { js: 'Object.assign(window, webglParts);' }, globalName: 'webglParts',
+  });
+  await tab.addScriptTag({ content: script.text });
   await tab.addScriptTag({ content: `(${harness})();` });
   const version = await tab.evaluate((bytes) => window.setUp(bytes), readFileSync(engine).toString('base64'));
   assert.match(version, /^WebGL 2/);

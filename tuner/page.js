@@ -1,60 +1,38 @@
-'use strict';
 // The tuner page: loads the engine (with WebAssembly SIMD where the browser
 // has it), presents its settings as controls, and runs the effect at the
 // game's timer and draw rates, ticks and draws interleaved as the game's
 // host makes them. Every check of what the user types, every range and
-// every message comes from the engine, which is the tool's shared layer.
+// every message comes from the engine, which is the tool's shared layer;
+// what the settings hold and how they change is settings-state.js's.
+import { makeControls } from './controls.js';
+import { Engine } from './engine.js';
+import { pickEngine, Trial } from './engine-pick.js';
+import { keyAction } from './keys.js';
+import { linkTo, readLink, sameTexts } from './links.js';
+import { CpuPainter, GpuPainter } from './painters.js';
+import { decodePng, isPng, pngHeader } from './png.js';
+import { PageSettings } from './settings-state.js';
+import { Story } from './story.js';
 
 const $ = (id) => document.getElementById(id);
+const KEPT = 'nitrate-tuner';
 
-// What the controls hold: only what the engine took. A control shows this;
-// what it refused is marked on the control and never copied. `held` has the
-// text of each setting the page hosts under its row's name, starting as the
-// engine's table says: the look picked, the tone (or the tone of the
-// colour), the seed, the rates and so on. The set command's six values are
-// held as numbers, with the switch that turns the effect off.
-const settings = { held: {}, look: '', values: [], on: true, engine: 'auto' };
+let settings = null;  // the settings the controls show (PageSettings)
+let story = null;     // the draws since the last start (Story)
 const state = {
-  engine: null, screen: false, playing: true, frames: 0, effectTimes: [], frameTimes: [], looks: [], values: [],
-  rows: [], controls: {}, kept: [], started: null, comparing: false, picture: { name: '' }, sheet: null,
-  tones: { named: [], colour: '' }, painters: null, painter: null,
+  engine: null, screen: false, playing: true, frames: 0, effectTimes: [], frameTimes: [], controls: {},
+  started: null, comparing: false, picture: { name: '' }, sheet: null, painters: null, painter: null,
+  // Automatic's timing of both engines on the first frames of the picture.
+  trial: null, timed: null,
+  // The texts of the link in the address, while its settings are unchanged.
+  link: null,
+  recording: false,
 };
 
-// The draws since the last start, which the tool's command line makes
-// again: '1' for each new frame, '0' for each repeated one (the first ones,
-// as many as the tool makes, and more), and whether the settings changed
-// after the first draw, as a set command from the game's script does.
-const story = { made: '', draws: 0, ticks: 0, resent: false };
-
-function newStory() { Object.assign(story, { made: '', draws: 0, ticks: 0, resent: false }); }
-
 function say(message) { $('status').textContent = message; }
+function unsay(message) { if ($('status').textContent === message) say(''); }
 
-const held = (name) => settings.held[name];
-const rate = (name) => Number(held(name));
-const everyDraw = () => held('every-draw') === '1';
-
-// The set command of the values, -1 for the weave when the effect is off.
-function setCommandText() {
-  const values = [...settings.values];
-  if (!settings.on) values[0] = -1;
-  return `s,${values.join(',')}`;
-}
-
-// The tone as the engine takes it: a named one, or the colour's RRGGBB.
-const toneText = () => (held('tone') === state.tones.colour ? held('tone-colour') : held('tone'));
-
-// The choices the engine takes for the settings: every one of the effect's
-// choices the page hosts, but the look, whose values, tone and vignette the
-// controls hold, and the six values, which the set command carries.
-function choicesOf() {
-  const choices = {};
-  for (const row of state.rows) {
-    if (!row.choice || row.kind === 'look' || row.kind === 'value') continue;
-    choices[row.name] = row.kind === 'set' ? setCommandText() : row.kind === 'tone' ? toneText() : held(row.name);
-  }
-  return choices;
-}
+const rate = (name) => Number(settings.text(name));
 
 // Runs `work` on the engine; if the engine itself fails, a fresh one takes
 // over with the built-in picture, and the page goes on.
@@ -69,7 +47,8 @@ async function guard(work) {
 }
 
 async function recover(error) {
-  state.engine = await Engine.load();
+  state.engine = await Engine.load(NITRATE_ENGINES);
+  settings.engine = state.engine;
   state.engine.builtInPicture();
   state.picture = { name: '' };
   state.sheet = null;
@@ -78,21 +57,18 @@ async function recover(error) {
   say(`The engine stopped (${error.message}); it was started again with the built-in picture.`);
 }
 
-// What the game gives at its start-up only, so that a change starts the
-// effect afresh, as the game's start-up does: the seed and the start-up flag.
-const atStartUp = (row) => row.kind === 'seed' || row.name === 'every-draw';
-
-// Applies the settings: a new seed or start-up flag starts afresh. While
-// playing anything else acts as a set command; while paused the draws since
-// the start are made again with the new settings, so that the picture shows
-// the frame they make at this point.
+// Applies the settings. While playing, a setting the game gives at start-up
+// (the engine says which) starts afresh, and anything else acts as a set
+// command; while paused, and before the first draw, the draws since the
+// start are made again with the new settings, so that the picture shows the
+// frame they make at this point, as the command line makes it (a set
+// command before any draw is not the same as starting with it).
 function apply({ restart = false } = {}) {
-  const choices = choicesOf();
+  const choices = settings.choices();
   persist();
   if (!state.engine || !state.screen) return updateOutputs(choices);
-  const fresh = restart || !state.started ||
-    state.rows.some((row) => atStartUp(row) && choices[row.name] !== state.started[row.name]);
-  const again = !fresh && !state.playing && story.draws > 0 && story.made.length >= story.draws;
+  const fresh = restart || !state.started || state.engine.startsAfresh(choices);
+  const again = !restart && state.started && (story.draws === 0 || (!state.playing && story.whole));
   if (!state.engine.apply(choices, fresh || again)) {
     say(state.engine.problem);
     return updateOutputs(choices);
@@ -100,15 +76,15 @@ function apply({ restart = false } = {}) {
   state.started = choices;
   // The built-in sheet follows the scale, so any change may bring another.
   const sheet = state.engine.sheet();
-  state.painter.setSheet(sheet);
+  sendSheet(sheet);
   drawSheetPreview(sheet);
-  if (fresh) {
+  if (again) {
+    drawStoryAgain();
+  } else if (fresh) {
     state.frames = 0;
-    newStory();
+    story.clear();
     syncClock();
     $('framecount').textContent = '0 ticks';
-  } else if (again) {
-    drawStoryAgain();
   } else if (story.draws > 0) {
     story.resent = true;
   }
@@ -121,169 +97,114 @@ function apply({ restart = false } = {}) {
 // The draws since the start once more, on an engine started afresh: the
 // last one shown, the others only taken through.
 function drawStoryAgain() {
-  for (let draw = 0; draw < story.draws; ++draw) {
-    if (story.made[draw] === '1') state.engine.tick();
-    if (draw + 1 < story.draws) state.engine.drawUnseen(); else drawOnce(true, false);
+  for (const { tick, last } of story.again()) {
+    if (tick) state.engine.tick();
+    if (last) drawOnce(true, false); else state.engine.drawUnseen();
   }
+  if (story.ticks > 0) state.engine.tick();
   story.resent = false;
 }
 
 function updateOutputs(choices) {
   $('command').value = choices.set;
-  $('startup').value = held('every-draw');
+  $('startup').value = settings.text('every-draw');
   if (!state.engine) return;
-  const tool = $('toolcommand');
+  const lines = state.engine.lineNames;
   const { line, note } = state.engine.previewCommand({
-    ...choices, picture: state.picture.name || undefined,
-    'speck-sheet': state.sheet ? state.sheet.name : undefined, cells: state.sheet ? held('cells') : undefined,
-    made: story.made, draws: story.draws, 'tick-rate': held('tick-rate'), 'draw-rate': held('draw-rate'),
-    resent: story.resent ? 1 : 0,
+    ...choices, [lines.picture]: state.picture.name || undefined,
+    'speck-sheet': state.sheet ? state.sheet.name : undefined, cells: state.sheet ? settings.text('cells') : undefined,
+    [lines.made]: story.made(settings.everyDraw), [lines.draws]: story.draws, 'tick-rate': settings.text('tick-rate'),
+    'draw-rate': settings.text('draw-rate'), [lines.resent]: story.resent ? 1 : 0,
   });
-  tool.value = line;
-  // As tall as the wrapped command line, so that it reads whole.
-  tool.style.height = 'auto';
-  tool.style.height = `${tool.scrollHeight + 2}px`;
+  showCommandLine(line);
   $('drophint').hidden = Boolean(state.picture.name);
-  $('toolnote').textContent = state.playing ? '' : note;
+  const readByBrowser = state.picture.byBrowser
+    ? ` ${state.picture.name} is no PNG: the browser read it, and the tool's own reading may differ a little, and its frames with it.`
+    : '';
+  $('toolnote').textContent = state.playing ? '' : note + readByBrowser;
 }
 
-// The names links made by earlier versions of the page gave some settings.
-const EARLIER_NAMES = { 'every-draw': 'startup', 'tick-rate': 'tickrate', 'draw-rate': 'drawrate' };
+// The command line, whole and wrapped only between its options: each
+// option with its value is kept on one line.
+function showCommandLine(line) {
+  const shown = $('toolcommand');
+  shown.replaceChildren();
+  const words = line.match(/'[^']*'|\S+/g) ?? [];
+  const groups = [];
+  for (const word of words) {
+    if (groups.length > 1 && !word.startsWith('--') && groups.at(-1).startsWith('--') && !groups.at(-1).includes(' ')) {
+      groups[groups.length - 1] += ` ${word}`;
+    } else {
+      groups.push(word);
+    }
+  }
+  groups.forEach((group, i) => {
+    if (i > 0) shown.append(' ');
+    shown.append(Object.assign(document.createElement('span'), { textContent: group }));
+  });
+}
 
 // The settings are kept across a reload, and in the address's fragment for
-// a link: nothing is sent anywhere. Each under the name of its row in the
-// engine's setting table, which checks it when it is read back: what the
-// settings hold as that text, and how the text is taken. Every row the page
-// hosts but the six values (in the set command) and the sheet (a file),
-// in the table's order, but the set command first, as a link is one by it,
-// and the tone colour right before the tone, so that a tone of a colour is
-// that colour.
-function keptSettings(rows) {
-  const kept = rows.filter((row) => row.kind !== 'value' && row.kind !== 'speck-sheet').map((row) => ({
-    name: row.name, earlier: EARLIER_NAMES[row.name],
-    text: row.kind === 'set' ? setCommandText : row.kind === 'tone' ? toneText : () => held(row.name),
-    take: row.kind === 'set' ? loadSetCommand : row.kind === 'tone' ? setTone : (text) => hold(row, text),
-  }));
-  const moved = (name, to) => {
-    const at = kept.findIndex((k) => k.name === name);
-    if (at < 0) return;
-    const [entry] = kept.splice(at, 1);
-    kept.splice(Math.max(kept.findIndex((k) => k.name === to), 0), 0, entry);
-  };
-  moved('set', kept[0].name);
-  moved('tone-colour', 'tone');
-  // The page's own choice, which paints the same bytes either way: kept,
-  // and left out of links, as it is the user's browser's to make.
-  kept.push({ name: 'engine', text: () => settings.engine, take: (text) => { settings.engine = text; }, unlinked: true });
-  return kept;
-}
-const keptTexts = ({ link = false } = {}) =>
-  Object.fromEntries(state.kept.filter((kept) => !(link && kept.unlinked)).map(({ name, text }) => [name, text()]));
-
-// Why a kept text cannot be the setting `name`: the engine's table says,
-// and the page itself for its own choices.
-function keptProblem(name, text) {
-  if (name !== 'engine') return state.engine.check(name, text);
-  const engines = [...$('engine').options].map((option) => option.value);
-  return engines.includes(text) ? '' : `"${text}" is not an engine here: ${engines.join(', ')}`;
+// a link: nothing is sent anywhere. While the address holds a link whose
+// settings are unchanged, they are looked at, not kept: the user's own stay
+// for "Leave the link", and only the engine picked, the browser's own
+// choice, is kept in every mode. A change leaves the link: the address
+// drops it, and the settings changed are the user's.
+function keptOwn() {
+  try {
+    return JSON.parse(localStorage.getItem(KEPT) || '{}') || {};
+  } catch {
+    return {};
+  }
 }
 
 function persist() {
-  const kept = keptTexts();
-  // A link in the address that no longer says what the page holds would
-  // bring back older settings on a reload: the address drops it.
-  if (location.hash && state.engine && location.href !== linkOf()) leaveLinkAddress();
-  // A link's settings are looked at, not kept: the user's own stay for "Leave the link".
-  if (location.hash) return;
-  try { localStorage.setItem('nitrate-tuner', JSON.stringify(kept)); } catch {}
+  if (!settings) return;
+  if (state.link && !sameTexts(settings.keptTexts({ link: true }), state.link)) leaveLinkAddress();
+  const kept = state.link ? { ...keptOwn(), engine: settings.engineChoice } : settings.keptTexts();
+  try { localStorage.setItem(KEPT, JSON.stringify(kept)); } catch {}
 }
 
 function leaveLinkAddress() {
   history.replaceState(null, '', location.href.split('#')[0]);
+  state.link = null;
   $('leavelink').hidden = true;
 }
-
-function linkOf() { return `${location.href.split('#')[0]}#${new URLSearchParams(keptTexts({ link: true }))}`; }
 
 // Settings from a link's fragment, or from the last visit; each is checked
 // as if typed. What a link holds that the page cannot take is named; kept
 // settings that no longer pass are left as the defaults.
 function restore() {
-  const fragment = new URLSearchParams(location.hash.slice(1));
-  const linked = fragment.has('set');
-  let source = fragment;
-  if (!linked) {
-    try { source = new Map(Object.entries(JSON.parse(localStorage.getItem('nitrate-tuner') || '{}') || {})); } catch {}
+  const link = readLink(location.hash, settings.keptNames());
+  const own = new Map(Object.entries(keptOwn()));
+  const given = link.linked ? link.given : own;
+  if (link.linked) {
+    if (own.has('engine')) given.set('engine', own.get('engine')); else given.delete('engine');
   }
-  const refused = [];
-  const given = ({ name, earlier }) => [name, earlier].find((key) => key && source.has(key));
-  for (const kept of state.kept) {
-    const { name, take } = kept;
-    if (!given(kept)) continue;
-    const text = String(source.get(given(kept)));
-    const problem = keptProblem(name, text);
-    if (problem) refused.push(problem); else take(text);
-  }
-  // A name the page does not keep, as the engine names it.
-  for (const [name, text] of source) {
-    if (!state.kept.some((kept) => given(kept) === name)) refused.push(state.engine.check(name, text) || `no setting named "${name}"`);
-  }
-  return linked ? refused : [];
+  const refused = settings.restore(given);
+  const unknown = link.linked ? link.unknown : [];
+  for (const [name, text] of unknown) refused.push(state.engine.check(name, text) || `no setting named "${name}"`);
+  state.link = link.linked ? settings.keptTexts({ link: true }) : null;
+  $('leavelink').hidden = !link.linked;
+  return refused;
 }
 
 // The controls show the settings.
 function showSettings() {
   $('on').checked = settings.on;
-  $('engine').value = settings.engine;
-  matchLook();
+  $('engine').value = settings.engineChoice;
+  settings.matchLook();
   for (const control of Object.values(state.controls)) control.show();
-}
-
-// A setting's text as the settings hold it: a rate as its number.
-function hold(row, text) { settings.held[row.name] = row.kind === 'rate' ? String(Number(text)) : text; }
-
-function setTone(tone) {
-  if (state.tones.named.includes(tone)) {
-    settings.held.tone = tone;
-  } else {
-    settings.held.tone = state.tones.colour;
-    settings.held['tone-colour'] = tone.replace('#', '').toUpperCase();
-  }
-}
-
-// Takes a look: its six values, its tone and its vignette.
-function takeLook(name) {
-  const resolved = state.engine.resolve({ look: name });
-  if (!resolved) return;
-  settings.values = resolved.values.map((v, i) => (i === 0 ? Math.max(v, 0) : v));
-  settings.on = resolved.values[0] >= 0;
-  setTone(resolved.tone);
-  settings.held.vignette = resolved.vignette;
-}
-
-function loadSetCommand(text) {
-  const resolved = state.engine.resolve({ set: text });
-  settings.values = resolved.values.map((v, i) => (i === 0 ? Math.max(v, 0) : v));
-  settings.on = resolved.values[0] >= 0;
-}
-
-// The named look the controls match, if any.
-function matchLook() {
-  const current = state.engine.resolve(choicesOf());
-  const look = state.looks.find((l) => {
-    const resolved = state.engine.resolve({ look: l.name });
-    return resolved.set === current.set && resolved.tone === current.tone && resolved.vignette === current.vignette;
-  });
-  settings.look = look ? look.name : '';
-  state.controls.look?.show();
 }
 
 // What the controls do with the settings (see controls.js), and what the
 // page does with particular ones, found by their names.
 const page = {
+  say,
+  unsay,
   shown(row) {
-    if (row.kind === 'value') return String(settings.values[state.values.indexOf(row)]);
-    return row.kind === 'look' ? settings.look : held(row.name) ?? '';
+    if (row.kind === 'value') return String(settings.valueOf(row));
+    return row.kind === 'look' ? settings.look : settings.text(row.name) ?? '';
   },
   // A cell count the user's sheet cannot be cut into is refused as any other.
   problem(row, text) {
@@ -297,49 +218,52 @@ const page = {
       pickLook(text);
       return;
     }
-    if (row.kind === 'value') settings.values[state.values.indexOf(row)] = Number(text); else hold(row, text);
+    if (row.kind === 'value') {
+      settings.setValue(row, Number(text));
+      $('on').checked = settings.on;
+    } else {
+      settings.hold(row, text);
+    }
     // Picking a colour picks the tone of that colour.
     if (row.name === 'tone-colour') {
-      settings.held.tone = state.tones.colour;
+      settings.held.tone = settings.tones.colour;
       state.controls.tone?.show();
     }
     if (row.choice || row.name === 'tone-colour') {
-      matchLook();
+      settings.matchLook();
+      state.controls.look?.show();
       apply();
       return;
     }
     // The page's own settings: the sheet's cells and the clock's rates.
     if (row.name === 'cells') takeSheet();
     if (row.kind === 'rate') syncClock();
-    updateOutputs(choicesOf());
+    updateOutputs(settings.choices());
     persist();
   },
   options(row) {
-    if (row.kind === 'look') return [['', 'your own'], ...state.looks.map((look) => [look.name, look.name, look.description])];
+    if (row.kind === 'look') return [['', 'your own'], ...settings.looks.map((look) => [look.name, look.name, look.description])];
     // The named tones, then the tone of a colour the user picks.
-    if (row.kind === 'tone') return [...state.tones.named.map((tone) => [tone, tone]), [state.tones.colour, `a ${state.tones.colour}`]];
+    if (row.kind === 'tone') {
+      const { named, colour } = settings.tones;
+      return [...named.map((tone) => [tone, tone]), [colour, `a ${colour}`]];
+    }
     return row.suggested.map((value) => [value, value === row.start && row.why ? `${value} (${row.why})` : value]);
   },
-  // Reset goes to the picked look's value.
-  reset(row) {
-    const i = state.values.indexOf(row);
-    const resolved = state.engine.resolve({ look: held('look') });
-    return String(i === 0 ? Math.max(resolved.values[0], 0) : resolved.values[i]);
-  },
+  reset: (row) => settings.resetValue(row),
   open(row, file) { if (row.kind === 'speck-sheet') useSheet(file); },
 };
 
 function pickLook(name) {
   if (!name) return;
-  takeLook(name);
-  settings.held.look = name;
+  settings.pickLook(name);
   showSettings();
   apply();
 }
 
 // The controls of the settings the page hosts, and the page's own beside them.
 function buildControls() {
-  state.controls = makeControls(state.rows, page);
+  state.controls = makeControls(settings.rows, page);
   // A random seed, one the engine takes.
   if ($('seed')) {
     const random = Object.assign(document.createElement('button'), { type: 'button', id: 'randomseed', textContent: 'Random' });
@@ -348,45 +272,79 @@ function buildControls() {
   }
 }
 
-// The screen: the painter's canvas takes the picture's size, one pixel for
-// a pixel; a new picture may need the other painter.
+// The screen: the painters' canvases take the picture's size, one pixel for
+// a pixel; Automatic times both engines again on a new picture.
 function resizeScreen() {
   state.screen = true;
+  state.timed = null;
+  state.trial = null;
+  for (const painter of paintersHere()) painter.prepared = false;
   $('picturesize').textContent = `${state.engine.width} x ${state.engine.height} pixels`;
   choosePainter();
 }
 
+function paintersHere() { return [state.painters.cpu, state.painters.gpu]; }
+
 // The painter the Engine control takes for this picture, shown in place of
-// the other, with why the CPU runs where the GPU was asked for or
-// Automatic could not take it.
+// the other, with why, where it is not the one asked for or Automatic took
+// it for a reason; while Automatic times both, they take turns.
 function choosePainter() {
   const { width, height } = state.engine;
-  const { painter, fallback } = pickPainter(settings.engine, state.painters, width, height);
+  const { cpu, gpu } = state.painters;
+  const picked = pickEngine({ choice: settings.engineChoice, cpuProblem: cpu.problem(), gpuProblem: gpu.problem(width, height),
+                              renderer: gpu.renderer, timed: state.timed });
+  if (picked.engine === 'trial') {
+    state.trial ??= new Trial();
+    usePainter(state.trial.next);
+    $('level').textContent = picked.why;
+  } else {
+    state.trial = null;
+    usePainter(picked.engine);
+    $('level').textContent = picked.why ? `${state.painter.name}: ${picked.why}` : state.painter.name;
+  }
+}
+
+// Paints with this painter from now on, its canvas shown.
+function usePainter(name) {
+  const painter = state.painters[name];
+  if (state.painter !== painter) {
+    state.effectTimes = [];
+    state.frameTimes = [];
+  }
   state.painter = painter;
-  for (const other of [state.painters.cpu, state.painters.gpu.painter]) if (other) other.canvas.hidden = other !== painter;
-  painter.setPicture(width, height);
-  painter.setSheet(state.engine.sheet());
-  const asked = settings.engine === 'auto' ? 'Automatic took the CPU' : 'the GPU cannot paint here';
-  $('level').textContent = fallback ? `${painter.name}: ${asked}, as ${fallback}` : painter.name;
-  state.effectTimes = [];
-  state.frameTimes = [];
+  state.painterName = name;
+  for (const other of paintersHere()) other.canvas.hidden = other !== painter;
+  if (!painter.prepared) {
+    painter.setPicture(state.engine.width, state.engine.height);
+    painter.setSheet(state.engine.sheet());
+    painter.prepared = true;
+  }
   applyZoom();
 }
 
-// Another painter from now on. Paused, the new one makes the frame shown
-// again: the draws since the start once more, where the page keeps them
-// all, and otherwise a redraw.
-function switchPainter() {
+function sendSheet(sheet) {
+  for (const painter of paintersHere()) if (painter.prepared) painter.setSheet(sheet);
+}
+
+// Another painter from now on, said in the status where the user or the
+// browser made the change. Paused, the new one makes the frame shown again:
+// the draws since the start once more, where the page keeps them all, and
+// otherwise a redraw.
+function switchPainter({ announce = true } = {}) {
+  const before = state.painter;
   choosePainter();
-  if (!state.playing && state.started) {
-    if (story.draws > 0 && story.made.length < story.draws) {
-      drawOnce(true);
-      updateOutputs(choicesOf());
-    } else {
-      apply();
-    }
+  if (state.painter !== before) showAgainPaused();
+  if (announce) say(`Engine: ${$('level').textContent}.`);
+}
+
+function showAgainPaused() {
+  if (state.playing || !state.started) return;
+  if (story.draws > 0 && !story.whole) {
+    drawOnce(true);
+    updateOutputs(settings.choices());
+  } else {
+    apply();
   }
-  say(`Engine: ${$('level').textContent}.`);
 }
 
 // Fit shrinks a large picture and enlarges a small one by a whole factor,
@@ -421,25 +379,31 @@ function median(times, milliseconds) {
 
 // One Draw, shown, with the effect's time and the whole frame's (the
 // screen handed over, the effect, the frame to RGBA and onto the canvas);
-// counted in the story unless it is one of the story's, made again.
+// counted in the story unless it is one of the story's, made again. While
+// Automatic times both engines, the next of them draws it.
 function drawOnce(show = true, counted = true) {
-  if (counted) {
-    if (story.made.length <= state.engine.mostPreviewDraws) story.made += story.ticks > 0 || everyDraw() ? '1' : '0';
-    story.draws += 1;
-    story.ticks = 0;
-  }
+  const timing = state.trial && counted;
+  if (timing) usePainter(state.trial.next);
+  if (counted) story.draw();
   const start = performance.now();
   const effect = state.painter.draw();
   if (show) showFrame();
   const whole = performance.now() - start;
   $('drawtime').textContent = `Effect: ${median(state.effectTimes, effect).toFixed(2)} ms`;
   if (show) $('frametime').textContent = `Frame: ${median(state.frameTimes, whole).toFixed(2)} ms`;
+  if (timing) {
+    state.trial.took(state.painterName, whole);
+    if (state.trial.timed) {
+      state.timed = state.trial.timed;
+      switchPainter({ announce: false });
+    }
+  }
 }
 
 function tickOnce() {
   state.engine.tick();
   state.frames += 1;
-  story.ticks += 1;
+  story.tick();
   $('framecount').textContent = `${state.frames} ticks`;
 }
 
@@ -448,7 +412,7 @@ function setPlaying(playing) {
   $('play').textContent = playing ? 'Pause' : 'Play';
   $('play').setAttribute('aria-pressed', String(playing));
   syncClock();
-  updateOutputs(choicesOf());
+  updateOutputs(settings.choices());
 }
 
 // Ticks and draws at their own rates, in time order, as the game's host
@@ -503,10 +467,31 @@ function advance(now) {
   }
 }
 
-// A picture's own bytes, without the browser's colour conversion (as the
-// tool reads them), alpha composited onto black where asked.
-async function decode(file) {
-  return createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+// A picture as the tool reads it: a PNG's stored values decoded here as the
+// tool decodes them; any other kind by the browser, without its colour
+// conversion, which the command line's note then names. `onBlack` gives
+// alpha composited onto black, as for a screen.
+async function readPicture(file, { onBlack, sizeProblem }) {
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  if (isPng(bytes)) {
+    const { width, height } = pngHeader(bytes);
+    const problem = sizeProblem?.(width, height);
+    if (problem) return { problem };
+    return { ...(await decodePng(bytes, { onBlack })), byBrowser: false };
+  }
+  const bitmap = await createImageBitmap(file, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' }).catch((error) => {
+    throw new Error(`this browser cannot read it as a picture (${error.message || error.name})`);
+  });
+  const { width, height } = bitmap;
+  try {
+    const problem = sizeProblem?.(width, height);
+    if (problem) return { problem };
+    return { width, height, rgba: rgbaOf(bitmap, onBlack ? '#000' : null), byBrowser: true };
+  } catch (error) {
+    throw new Error(`the browser cannot hand over the pixels of a ${width} x ${height} picture (${error.message || error.name})`);
+  } finally {
+    bitmap.close();
+  }
 }
 
 function rgbaOf(bitmap, background) {
@@ -523,73 +508,56 @@ function rgbaOf(bitmap, background) {
 }
 
 async function usePicture(file) {
-  let bitmap;
   say(`Reading ${file.name}…`);
+  let read;
   try {
-    bitmap = await decode(file);
+    read = await readPicture(file, { onBlack: true, sizeProblem: (width, height) => state.engine.pictureProblem(width, height) });
   } catch (error) {
-    say(`${file.name}: this browser cannot read it as a picture (${error.message || error.name}).`);
+    say(`${file.name}: ${error.message}.`);
     return;
   }
-  const { width, height } = bitmap;
-  const problem = state.engine.pictureProblem(width, height);
-  if (problem) {
-    bitmap.close();
-    say(`${file.name}: ${problem}.`);
+  if (read.problem) {
+    say(`${file.name}: ${read.problem}.`);
     return;
   }
-  let rgba;
-  try {
-    rgba = rgbaOf(bitmap, '#000');
-  } catch (error) {
-    say(`${file.name}: the browser cannot hand over the pixels of a ${width} x ${height} picture (${error.message || error.name}).`);
-    return;
-  } finally {
-    bitmap.close();
-  }
+  const { rgba, width, height, byBrowser } = read;
   await guard(() => {
     if (!state.engine.setPicture(rgba, width, height)) {
       say(`${file.name}: ${state.engine.pictureProblem(width, height) || 'the engine did not take it'}.`);
       return;
     }
-    state.picture = { name: file.name };
+    state.picture = { name: file.name, byBrowser };
     resizeScreen();
     apply({ restart: true });
     say(`${file.name}: ${width} x ${height}`);
   });
 }
 
+// A speck sheet is a PNG, as the tool takes it, read as the tool reads it.
 async function useSheet(file) {
-  let bitmap;
+  let read;
   try {
-    bitmap = await decode(file);
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (!isPng(bytes)) throw new Error('not a PNG picture');
+    read = await decodePng(bytes);
   } catch (error) {
-    say(`${file.name}: this browser cannot read it as a picture (${error.message || error.name}).`);
+    say(`${file.name}: ${error.message}.`);
     return;
   }
-  let sheet;
-  try {
-    sheet = { name: file.name, rgba: rgbaOf(bitmap), width: bitmap.width, height: bitmap.height };
-  } catch (error) {
-    say(`${file.name}: the browser cannot hand over its pixels (${error.message || error.name}).`);
-    return;
-  } finally {
-    bitmap.close();
-  }
-  takeSheet(sheet);
+  takeSheet({ name: file.name, ...read });
 }
 
 // A sheet of the user's with the cells the field holds. One the engine
 // refuses changes nothing: the sheet drawn from stays the one named.
 function takeSheet(sheet = state.sheet) {
   if (!sheet) return;
-  if (!state.engine.setSheet(sheet.rgba, sheet.width, sheet.height, Number(held('cells')))) {
+  if (!state.engine.setSheet(sheet.rgba, sheet.width, sheet.height, Number(settings.text('cells')))) {
     say(`${sheet.name}: ${state.engine.problem}.`);
     return;
   }
   state.sheet = sheet;
   apply({ restart: true });
-  say(`Specks from ${sheet.name}, ${held('cells')} cells.`);
+  say(`Specks from ${sheet.name}, ${settings.text('cells')} cells.`);
 }
 
 // The sheet the effect draws from, with lines between its cells.
@@ -627,7 +595,16 @@ function download(blob, name) {
   link.click();
 }
 
+// While it records, Record stays where the keyboard is, only marked as
+// not to be pressed, and the engine stays: the recording follows one canvas.
+function setRecording(on) {
+  state.recording = on;
+  $('record').setAttribute('aria-disabled', String(on));
+  $('engine').disabled = on;
+}
+
 function record() {
+  if (state.recording) return;
   const types = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm', 'video/mp4'];
   const type = types.find((t) => window.MediaRecorder && MediaRecorder.isTypeSupported(t));
   if (!type) {
@@ -639,11 +616,10 @@ function record() {
   recorder.ondataavailable = (event) => parts.push(event.data);
   recorder.onstop = () => {
     download(new Blob(parts, { type }), `nitrate-tuner.${type.includes('mp4') ? 'mp4' : 'webm'}`);
-    $('record').disabled = $('engine').disabled = false;
+    setRecording(false);
     say('Recording done.');
   };
-  // The recording follows one canvas: the engine stays until it ends.
-  $('record').disabled = $('engine').disabled = true;
+  setRecording(true);
   say('Recording 5 seconds…');
   recorder.start();
   setTimeout(() => recorder.stop(), 5000);
@@ -660,18 +636,21 @@ async function copy(text, what) {
   }
 }
 
-// Whether the focused control uses this key itself: a text field every key,
-// a slider the arrows, a button or checkbox space.
-function takesKey(target, key) {
-  if (!target.matches) return false;
-  if (target.matches('input[type=text], input[type=number], input:not([type]), select, textarea, [contenteditable=true]')) return true;
-  if (key === ' ') return target.matches('button, input, a[href], summary');
-  if (key.startsWith('Arrow')) return target.matches('input[type=range], input[type=radio]');
-  return false;
+// What the focused control takes itself, for keys.js.
+function kindOf(target) {
+  if (!(target instanceof Element)) return 'other';
+  if (target.id === 'compare') return 'compare';
+  if (target.matches('input[type=text], input[type=number], input:not([type]), select, textarea, [contenteditable=true], [role=textbox]')) {
+    return 'text';
+  }
+  if (target.matches('input[type=range]')) return 'range';
+  if (target.matches('input[type=checkbox], input[type=radio]')) return 'check';
+  if (target.matches('button, a[href], summary, input')) return 'button';
+  return 'other';
 }
 
-function step() { tickOnce(); drawOnce(true); updateOutputs(choicesOf()); }
-function redraw() { drawOnce(true); updateOutputs(choicesOf()); }
+function step() { tickOnce(); drawOnce(true); updateOutputs(settings.choices()); }
+function redraw() { drawOnce(true); updateOutputs(settings.choices()); }
 
 function compare(on) {
   if (on === state.comparing) return;
@@ -685,7 +664,7 @@ function compare(on) {
 function loadPaste() {
   const text = $('paste').value.trim();
   // A number is a start-up text; anything else is read as a set command.
-  const name = /^[-+0-9]/.test(text) ? 'startup' : 'set';
+  const name = /^[-+0-9]/.test(text) ? state.engine.lineNames.startup : 'set';
   const problem = state.engine.check(name, text);
   if (problem) {
     $('paste').setAttribute('aria-invalid', 'true');
@@ -693,7 +672,7 @@ function loadPaste() {
     return;
   }
   $('paste').removeAttribute('aria-invalid');
-  if (name === 'set') loadSetCommand(text); else settings.held['every-draw'] = Number(text) !== 0 ? '1' : '0';
+  if (name === 'set') settings.loadSetCommand(text); else settings.held['every-draw'] = Number(text) !== 0 ? '1' : '0';
   showSettings();
   apply();
   say(name === 'set' ? `Loaded ${text}` : `Loaded the start-up text ${text}`);
@@ -709,7 +688,11 @@ function randomSeed() {
 
 function wireControls() {
   $('controls').addEventListener('submit', (event) => event.preventDefault());
-  $('on').addEventListener('input', () => { settings.on = $('on').checked; matchLook(); apply(); });
+  $('on').addEventListener('input', () => {
+    settings.setOn($('on').checked);
+    showSettings();
+    apply();
+  });
   $('loadpaste').addEventListener('click', loadPaste);
   $('paste').addEventListener('keydown', (event) => { if (event.key === 'Enter') loadPaste(); });
   $('picture').addEventListener('change', async () => {
@@ -736,7 +719,7 @@ function wireControls() {
   $('restart').addEventListener('click', () => { apply({ restart: true }); say('Started again.'); });
   $('zoom').addEventListener('input', applyZoom);
   $('engine').addEventListener('input', () => {
-    settings.engine = $('engine').value;
+    settings.engineChoice = $('engine').value;
     persist();
     switchPainter();
   });
@@ -748,33 +731,32 @@ function wireControls() {
   $('record').addEventListener('click', record);
   $('copycommand').addEventListener('click', () => copy($('command').value, 'set command'));
   $('copystartup').addEventListener('click', () => copy($('startup').value, 'start-up text'));
-  $('copytool').addEventListener('click', () => copy($('toolcommand').value, 'command line'));
+  $('copytool').addEventListener('click', () => copy($('toolcommand').textContent, 'command line'));
   $('copylink').addEventListener('click', () => {
-    history.replaceState(null, '', linkOf());
+    history.replaceState(null, '', linkTo(location.href, settings.keptTexts({ link: true })));
+    state.link = settings.keptTexts({ link: true });
     $('leavelink').hidden = false;
     copy(location.href, 'link');
   });
   $('leavelink').addEventListener('click', () => { leaveLinkAddress(); location.reload(); });
   $('open').addEventListener('click', () => $('picture').click());
-  // Keys the focused control does not take itself: space plays and pauses,
-  // the right arrow steps, R redraws, C held compares. Space held on "Hold
-  // to compare" compares.
+  const act = (action) => {
+    if (action === 'play') setPlaying(!state.playing);
+    else if (action === 'step') step();
+    else if (action === 'redraw') redraw();
+    else if (action === 'compare') compare(true);
+    else if (action === 'release') compare(false);
+  };
   document.addEventListener('keydown', (event) => {
-    if (event.ctrlKey || event.metaKey || event.altKey) return;
-    const key = event.key.length === 1 ? event.key.toLowerCase() : event.key;
-    if (key === ' ' && event.target === $('compare')) {
-      event.preventDefault();
-      if (!event.repeat) compare(true);
-      return;
-    }
-    if (takesKey(event.target, key)) return;
-    if (key === ' ') { event.preventDefault(); setPlaying(!state.playing); }
-    else if (key === 'ArrowRight') { event.preventDefault(); step(); }
-    else if (key === 'r') redraw();
-    else if (key === 'c' && !event.repeat) compare(true);
+    const action = keyAction({ key: event.key, kind: kindOf(event.target), repeat: event.repeat,
+                               modified: event.ctrlKey || event.metaKey || event.altKey });
+    if (!action) return;
+    // Space and Enter would also scroll the page or press the button.
+    if (event.key === ' ' || event.key === 'Enter' || event.key === 'ArrowRight') event.preventDefault();
+    act(action);
   });
   document.addEventListener('keyup', (event) => {
-    if (event.key.toLowerCase() === 'c' || (event.key === ' ' && event.target === $('compare'))) compare(false);
+    act(keyAction({ key: event.key, kind: kindOf(event.target), down: false }));
   });
   document.body.addEventListener('dragover', (event) => { event.preventDefault(); $('drop').classList.add('over'); });
   document.body.addEventListener('dragleave', () => $('drop').classList.remove('over'));
@@ -787,27 +769,25 @@ function wireControls() {
 }
 
 async function start() {
-  state.engine = await Engine.load();
-  state.looks = state.engine.looks();
-  state.tones = state.engine.tones();
-  // The settings the page hosts, in the table's order, starting as it says;
-  // the look gives the values, the tone and the vignette.
-  state.rows = Object.values(state.engine.settings());
-  state.values = state.rows.filter((row) => row.kind === 'value');
-  settings.values = state.values.map(() => 0);
-  for (const row of state.rows) if (row.kind !== 'value') settings.held[row.name] = row.start;
-  state.kept = keptSettings(state.rows);
+  state.engine = await Engine.load(NITRATE_ENGINES);
+  settings = new PageSettings(state.engine);
+  story = new Story(state.engine.mostPreviewDraws);
   buildControls();
   wireControls();
-  takeLook(held('look'));
   const refused = restore();
-  $('leavelink').hidden = !new URLSearchParams(location.hash.slice(1)).has('set');
   showSettings();
   $('version').textContent = typeof NITRATE_VERSION === 'string' ? NITRATE_VERSION : '';
   const engineOf = () => state.engine;
-  state.painters = { cpu: new CpuPainter(engineOf, $('screen')), gpu: GpuPainter.open(engineOf, $('gpuscreen')) };
-  // The page does not ask for the context back: the CPU goes on.
-  $('gpuscreen').addEventListener('webglcontextlost', switchPainter);
+  state.painters = { cpu: new CpuPainter(engineOf, $('screen')), gpu: new GpuPainter(engineOf, $('gpuscreen')) };
+  // The CPU goes on while the GPU's context is away; when the browser
+  // gives it back, the GPU paints again where it was taken, Automatic's
+  // timing of the picture as it was.
+  $('gpuscreen').addEventListener('webglcontextlost', () => switchPainter());
+  $('gpuscreen').addEventListener('webglcontextrestored', () => {
+    state.painters.gpu.restored();
+    state.painters.gpu.prepared = false;
+    switchPainter();
+  });
   state.engine.builtInPicture();
   resizeScreen();
   apply({ restart: true });

@@ -1,4 +1,4 @@
-#include "frontend/settings/setting_doc.h"
+#include "tests/support/setting_doc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,9 @@
 #include "frontend/settings/setting_table.h"
 #include "frontend/settings/tone.h"
 
-namespace nitrate::frontend {
+namespace nitrate::testing {
+
+using namespace frontend;
 
 namespace {
 
@@ -61,4 +63,4 @@ std::string LookTableMarkdown() {
     return table;
 }
 
-}  // namespace nitrate::frontend
+}  // namespace nitrate::testing

@@ -1,5 +1,9 @@
+// What our WebAssembly engines need from the script that runs them, in a
+// browser or under Node.js: their texts, and the few WASI calls their C
+// library makes.
+
 // The text an engine hands out at `at` in its memory, up to its NUL.
-function engineText(memory, at) {
+export function engineText(memory, at) {
   const bytes = new Uint8Array(memory.buffer);
   let end = at;
   while (bytes[end] !== 0) ++end;
@@ -9,7 +13,7 @@ function engineText(memory, at) {
 // The few WASI calls the engine's C library makes, answered for a page: no
 // files, an environment of the page's choosing, and the browser's clock and
 // randomness. Anything else reports "not supported".
-function makeWasi(memory, environment) {
+export function makeWasi(memory, environment = {}) {
   const SUCCESS = 0, BAD_FILE = 8, NOT_SUPPORTED = 52;
   const encoder = new TextEncoder();
   const variables = Object.entries(environment).map(([name, value]) => encoder.encode(`${name}=${value}\0`));
@@ -61,4 +65,25 @@ function makeWasi(memory, environment) {
     },
   };
   return new Proxy(calls, { get: (known, name) => known[name] || (() => NOT_SUPPORTED) });
+}
+
+// An engine's description of itself, a JSON text at `at`.
+export function engineJson(memory, at) { return JSON.parse(engineText(memory, at)); }
+
+// The bytes of an engine carried gzipped in base64, as the browser's own
+// DecompressionStream unpacks them.
+export async function unpackEngine(base64) {
+  const packed = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  return new Response(new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'))).arrayBuffer();
+}
+
+// An instance of an engine (its bytes, or the module compiled from them)
+// with its WASI calls answered, started as the library it is: its exports.
+export async function startEngine(compiled, environment = {}) {
+  let memory = null;
+  const made = await WebAssembly.instantiate(compiled, { wasi_snapshot_preview1: makeWasi(() => memory, environment) });
+  const { exports } = made.instance ?? made;
+  memory = exports.memory;
+  exports._initialize();
+  return exports;
 }

@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace nitrate::frontend {
+namespace nitrate::testing {
 
-// The setting table as a Markdown table for the documentation, one row a
+// The setting table as a Markdown table, as the documentation shows it, one row a
 // setting: name, value, default, limits, useful range, hosts and help.
 std::string SettingTableMarkdown();
 
@@ -12,4 +12,4 @@ std::string SettingTableMarkdown();
 // and description.
 std::string LookTableMarkdown();
 
-}  // namespace nitrate::frontend
+}  // namespace nitrate::testing
