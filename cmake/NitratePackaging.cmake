@@ -69,11 +69,15 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION video)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The libraries our modules' hosts bring are no dependency of the package.
+  set(CPACK_NITRATE_SHLIBDEPS ${PROJECT_SOURCE_DIR}/packaging/shlibdeps.sh)
+  set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/cpack-project.cmake)
   # What the parts work with when it is there: the frei0r filter a video
   # host, in GStreamer through the frei0r bridge of plugins-bad (the
-  # GStreamer element needs only GStreamer's libraries, which it depends on),
-  # the OBS filter OBS Studio.
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gstreamer1.0-plugins-bad, ffmpeg, melt, kdenlive, shotcut, obs-studio")
+  # GStreamer element needs only GStreamer's libraries, which it depends on);
+  # the OBS filter is for OBS Studio, which brings the libraries it loads.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gstreamer1.0-plugins-bad, ffmpeg, melt, kdenlive, shotcut")
+  set(CPACK_DEBIAN_PACKAGE_ENHANCES "obs-studio")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
   set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalise-deb.cmake)

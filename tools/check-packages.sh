@@ -97,6 +97,10 @@ step "lintian"
 # pedantic and informational ones is overridden with its reason, or fails.
 TMPDIR="$work" lintian --fail-on error,warning,info,pedantic --display-info --pedantic "$deb"
 echo "lintian: nothing to report"
+# OBS Studio's libraries are OBS's to bring: the package works without them.
+depends=$(dpkg-deb -f "$deb" Depends)
+case ", $depends," in *" libobs"*) fail "the package depends on OBS Studio's libraries: $depends" ;; esac
+[ "$(dpkg-deb -f "$deb" Enhances)" = obs-studio ] || fail "the package does not say it enhances obs-studio"
 mkdir "$work/deb"
 dpkg-deb -R "$deb" "$work/deb"
 # The plug-in module exports its four entry points, from a folder of its
