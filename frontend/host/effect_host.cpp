@@ -61,6 +61,8 @@ void EffectHost::Change(const EffectSettings& settings) {
 
 void EffectHost::Tick() { PluginTimer(*plugin_); }
 
+RunningState EffectHost::Running() const { return SaveRunningState(*plugin_); }
+
 void EffectHost::Resume(const RunningState& state) { RestoreRunningState(*plugin_, state); }
 
 void EffectHost::SetMostPaintThreads(int32_t threads) {
@@ -91,6 +93,9 @@ EffectSettings EffectHost::Used() const {
 }
 
 FrameFinish EffectHost::Finish() const {
+    // A negative weave switches the effect off, our own tone and vignette
+    // with the plug-in's passes: the picture is shown as it is.
+    if (plugin_->weaveLevel <= 0) return {&sheet_, nullptr, nullptr};
     return {&sheet_, settings_.tone.on ? &settings_.tone.curve : nullptr, &vignette_};
 }
 

@@ -43,7 +43,9 @@ public:
     // At most this many threads paint a frame (0: every core).
     void SetMostPaintThreads(int32_t threads);
 
-    // The state that frames change, to go on from another frame.
+    // The state that frames change: as it stands, and to go on from
+    // another frame.
+    RunningState Running() const;
     void Resume(const RunningState& state);
 
     // New settings act as a set command does: the settings change while the
