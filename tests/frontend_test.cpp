@@ -370,6 +370,24 @@ TEST(EffectHost, SettingsPassedAgainUnchangedChangeNothing) {
     EXPECT_EQ(Frames(settings, 8, 3, &settings), Frames(settings, 8, 3, nullptr));
 }
 
+TEST(EffectHost, ANegativeWeaveShowsThePictureAsItIsAndZeroRunsTheEffect) {
+    // Looks with a tone and a vignette, which are ours rather than the
+    // plug-in's, switched off and on again mid-stream.
+    const auto original = testing::TestPicture(64, 48);
+    for (const char* look : {"old", "ancient"}) {
+        const EffectSettings on = SettingsForLook(*FindLook(look));
+        EffectSettings off = on;
+        off.values[kWeave] = -1;
+        for (const auto& frame : Frames(off, 3, 0, nullptr)) EXPECT_EQ(frame, original) << look;
+        const auto switchedOff = Frames(on, 6, 3, &off);
+        EXPECT_NE(switchedOff[2], original) << look;
+        for (int frame = 3; frame < 6; ++frame) EXPECT_EQ(switchedOff[frame], original) << look << " frame " << frame;
+        EffectSettings still = on;
+        still.values[kWeave] = 0;
+        for (const auto& frame : Frames(still, 3, 0, nullptr)) EXPECT_NE(frame, original) << look << " weave 0";
+    }
+}
+
 TEST(EffectHost, ANewSetCommandKeepsTheRunningStateAndANewSeedStartsAfresh) {
     const EffectSettings settings = SettingsForLook(*FindLook("old"));
     EffectSettings other = settings;
