@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell_quote.h"
 #include "tools/picture_io.h"
 #include "tools/tool_error.h"
 
@@ -116,7 +117,8 @@ void WriteWebp(const std::string& path, bool lossless, bool alpha) {
 // The same file decoded by ffmpeg, as RGB (alpha composited onto black).
 std::vector<uint8_t> FfmpegRgb(const std::string& path) {
     const std::string raw = path + ".rgba";
-    const std::string command = "ffmpeg -v error -y -i '" + path + "' -f rawvideo -pix_fmt rgba '" + raw + "'";
+    const std::string command =
+        "ffmpeg -v error -y -i " + testing::ShellQuoted(path) + " -f rawvideo -pix_fmt rgba " + testing::ShellQuoted(raw);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream file(raw, std::ios::binary);
     const std::vector<uint8_t> rgba{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

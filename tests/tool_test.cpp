@@ -757,7 +757,7 @@ TEST_F(ToolTest, AStoppedRunRemovesItsTemporariesAndEndsByTheSignal) {
     // preview of the most frames, and a video read from a live stream that
     // never ends (ffmpeg writing MPEG-TS into a pipe until the tool stops).
     ASSERT_EQ(Shell("mkfifo live.ts").exitCode, 0);
-    const std::string tool = std::string("'") + NITRATE_TOOL_PATH + "'";
+    const std::string tool = testing::ShellQuoted(NITRATE_TOOL_PATH);
     const std::string live = "ffmpeg -v quiet -y -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine -c:v libx264 "
                              "-c:a aac -f mpegts live.ts & feeder=$!; ";
     const struct {
@@ -867,7 +867,9 @@ TEST_F(ToolTest, AFullDiskIsNamedAndLeavesNoPart) {
 TEST_F(ToolTest, FilterRefusesToWriteFramesToATerminal) {
     // script(1) runs the tool with a terminal as its standard output; what
     // the tool writes there comes out on script's.
-    const ToolRun run = Shell(std::string("script -qec \"'") + NITRATE_TOOL_PATH + "' filter --size 16x8\" /dev/null");
+    const ToolRun run =
+        Shell("script -qec " + testing::ShellQuoted(testing::ShellQuoted(NITRATE_TOOL_PATH) + " filter --size 16x8") +
+              " /dev/null");
     const std::string shown(run.output.begin(), run.output.end());
     EXPECT_NE(shown.find("standard output is a terminal"), std::string::npos) << shown;
 }

@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTool = std::string("'") + NITRATE_TOOL_PATH + "'";
+const std::string kTool = testing::ShellQuoted(NITRATE_TOOL_PATH);
 
 // A run of a command line in the test's folder, its peak resident memory
 // as the system counts it, and whether a signal ended it.
@@ -48,7 +48,9 @@ MeasuredRun Measure(ToolTest& test, const std::string& commandLine) {
     if (child == 0) {
         // The last program the line starts replaces the shell, so that
         // its own peak is the one counted.
-        const std::string line = "cd '" + test.folder_.string() + "' && exec " + commandLine + " >/dev/null 2>'" + err + "'";
+        const std::string line =
+            "cd " + testing::ShellQuoted(test.folder_.string()) + " && exec " + commandLine + " >/dev/null 2>" +
+            testing::ShellQuoted(err);
         execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
