@@ -74,15 +74,26 @@ export FREI0R_PATH="$modules"  # replaces the default search list
 # Kdenlive starting beside it asks whether it crashed); Kdenlive also reads
 # effect descriptions from the user's data.
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" TMPDIR="$work/tmp" LIBGL_ALWAYS_SOFTWARE=1
-mkdir -p "$HOME" "$TMPDIR" && mkdir -m 700 "$XDG_RUNTIME_DIR"
-if [ "$description" != installed ]; then
-    mkdir -p "$HOME/.local/share/kdenlive/effects"
-    cp "$description" "$HOME/.local/share/kdenlive/effects/"
-fi
+# A session from nothing: no settings, projects or log of an earlier one.
+session() {
+    rm -rf "$HOME" "$TMPDIR" "$XDG_RUNTIME_DIR" kdenlive.log project.kdenlive fresh.kdenlive
+    mkdir -p "$HOME" "$TMPDIR" && mkdir -m 700 "$XDG_RUNTIME_DIR"
+    if [ "$description" != installed ]; then
+        mkdir -p "$HOME/.local/share/kdenlive/effects"
+        cp "$description" "$HOME/.local/share/kdenlive/effects/"
+    fi
+    timeout -k 10 150 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$script" --drive "$work"
+}
 
 ffmpeg -v error -y -f lavfi -i "testsrc2=size=320x240:rate=25" -frames:v 50 -c:v ffv1 clip.mkv
-timeout -k 10 150 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$script" --drive "$work" ||
-    { grep -av 'ALSA\|^$' kdenlive.log | tail -n 30 >&2 || true; fail "Kdenlive could not be driven to save the project"; }
+# Clicks at fixed places with fixed pauses can miss a window that a busy
+# machine draws late: a session that could not be driven to its end gets one
+# more try. What Kdenlive saved is checked only from a session that ended.
+if ! session; then
+    grep -av 'ALSA\|^$' kdenlive.log | tail -n 30 >&2 || true
+    echo "Kdenlive could not be driven to save the project; once more, from nothing" >&2
+    session || { grep -av 'ALSA\|^$' kdenlive.log | tail -n 30 >&2 || true; fail "Kdenlive could not be driven to save the project"; }
+fi
 
 log=kdenlive.log
 if grep -a 'Unknown type' "$log"; then fail "Kdenlive does not know a type in the description"; fi
