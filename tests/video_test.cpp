@@ -516,7 +516,7 @@ TEST_F(ToolTest, ProgressNeverCountsMoreFramesThanTheTotalItShows) {
                 "cat a.ts b.ts > rates.ts");
     // script(1) gives the tool a terminal; what it shows there comes out on
     // script's standard output.
-    const ToolRun run = Shell("script -qec \"" + kTool + " video rates.ts out.mkv --codec ffv1\" /dev/null");
+    const ToolRun run = Shell("script -qec " + testing::ShellQuoted(kTool + " video rates.ts out.mkv --codec ffv1") + " /dev/null");
     std::string shown(run.output.begin(), run.output.end());
     std::replace(shown.begin(), shown.end(), '\r', '\n');
     EXPECT_NE(shown.find("250 frames of 320x180"), std::string::npos) << shown;
