@@ -43,6 +43,13 @@ TEST(SettingTable, EveryRowIsNamedOnceWithHelpAndADefaultItsOwnCheckTakes) {
         EXPECT_LE(setting.least, setting.usefulLeast) << setting.name;
         EXPECT_LE(setting.usefulLeast, setting.usefulMost) << setting.name;
         EXPECT_LE(setting.usefulMost, setting.most) << setting.name;
+        // OBS keeps a default for every number it shows as a slider.
+        const bool number = setting.kind == SettingKind::SetValue || setting.kind == SettingKind::Decimal ||
+                            setting.kind == SettingKind::FilmRate || setting.kind == SettingKind::Seed;
+        if (number && (setting.hosts & kObsHost) != 0) {
+            EXPECT_TRUE(setting.fromLook || !setting.defaultText.empty())
+                << setting.name << ": a number with neither the look's value nor a default of its own";
+        }
         if (!IsEffectChoice(setting)) continue;
         EXPECT_EQ(setting.kind == SettingKind::Flag, setting.valueName.empty()) << setting.name;
         if (!setting.defaultText.empty()) {
