@@ -29,17 +29,6 @@ std::vector<const PixelPasses*> TwinsHere() {
         }
         if (std::find(twins.begin(), twins.end(), &passes) == twins.end()) twins.push_back(&passes);
     }
-#if defined(NITRATE_X86_64_SIMD)
-    // Where VNNI's tone of 4-byte pixels takes the AVX-512 level's place,
-    // the level's own passes are still picked on CPUs without VNNI.
-    const bool vbmi = CpuSupports(SimdLevel::Avx512) && __builtin_cpu_supports("avx512vbmi");
-    if (vbmi && std::find(twins.begin(), twins.end(), &kPixelPassesAvx512) == twins.end()) {
-        twins.push_back(&kPixelPassesAvx512);
-    }
-    if (!CpuSupports(SimdLevel::Avx512) || !__builtin_cpu_supports("avx512vnni")) {
-        std::printf("not tested here: the AVX-512 VNNI tone of 4-byte pixels\n");
-    }
-#endif
 #if defined(NITRATE_HAVE_PORTABLE_AVX512)
     // The same AVX-512 twins on portable intrinsics, which every CPU runs.
     static const PixelPasses portable = [] {
@@ -47,14 +36,7 @@ std::vector<const PixelPasses*> TwinsHere() {
         passes.name = "avx512 on portable intrinsics";
         return passes;
     }();
-    static const PixelPasses portableVnni = [] {
-        PixelPasses passes = portable;
-        passes.toneRgba = ToneRgbaRow_AVX512VNNI_Portable;
-        passes.name = "avx512vnni on portable intrinsics";
-        return passes;
-    }();
     twins.push_back(&portable);
-    twins.push_back(&portableVnni);
 #endif
     return twins;
 }

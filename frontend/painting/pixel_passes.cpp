@@ -64,21 +64,10 @@ const PixelPasses& PixelPassesFor(SimdLevel level) {
             return CpuSupports(level) ? kPixelPassesAvx2 : kPixelPassesReference;
 #endif
 #if defined(NITRATE_X86_64_SIMD)
-        case SimdLevel::Avx512: {
+        case SimdLevel::Avx512:
             // The byte permutes came with VBMI; AVX-512 without them takes AVX2's.
-            const PixelPasses& wide = CpuSupports(level) && __builtin_cpu_supports("avx512vbmi")
-                                          ? kPixelPassesAvx512
-                                          : PixelPassesFor(SimdLevel::Avx2);
-            if (!CpuSupports(level) || !__builtin_cpu_supports("avx512vnni")) return wide;
-            // The CPU's features do not change, so neither does `wide`.
-            static const PixelPasses withDotProducts = [&wide] {
-                PixelPasses passes = wide;
-                passes.toneRgba = ToneRgbaRow_AVX512VNNI;
-                passes.name = "avx512vnni";
-                return passes;
-            }();
-            return withDotProducts;
-        }
+            return CpuSupports(level) && __builtin_cpu_supports("avx512vbmi") ? kPixelPassesAvx512
+                                                                              : PixelPassesFor(SimdLevel::Avx2);
 #endif
 #if defined(NITRATE_WASM_SIMD)
         case SimdLevel::Wasm128:

@@ -79,9 +79,7 @@ extern const PixelPasses kPixelPassesAvx2;
 #endif
 #if defined(NITRATE_X86_64_SIMD)
 extern const PixelPasses kPixelPassesAvx512;  // with AVX-512 VBMI's byte permutes
-// With AVX-512 VNNI's byte dot products: the AVX-512 level's tone of 4-byte
-// pixels where the CPU has them.
-void ToneRgbaRow_AVX512VNNI(uint8_t* rgba, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette);
+void ToneRgbaRow_AVX512BW(uint8_t* rgba, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette);
 #endif
 #if defined(NITRATE_WASM_SIMD)
 void ToneRow_WASM128(uint8_t* rgb, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette);

@@ -1,7 +1,9 @@
 // The pixel passes with AVX-512: 64 pixels at a time, their channels
 // gathered and spread with VBMI's two-source byte permutes, the tone curve
 // looked up in 256-byte tables held in registers, and the row's last
-// pixels done with masked loads and stores that touch nothing past it.
+// pixels done with masked loads and stores that touch nothing past it. The
+// tone of 4-byte pixels is tone_rgba_avx512.cpp's, in 16-bit lanes, which
+// is faster than looking the curve up for them.
 #include <array>
 #include <cstring>
 
@@ -53,10 +55,6 @@ struct Permutes {
     // 4-byte pixels to 3 (chunk k from registers k and k + 1) and back.
     __m512i dropAlpha[3];
     __m512i spread[4];
-    // Channel c of 64 pixels at 4 bytes, from registers 0 and 1 for the
-    // first 32 and from 2 and 3 for the rest; register k of them packed again.
-    __m512i rgbaChannel[3];
-    Gather rgbaPacked[4];
 };
 
 const Permutes& Tables() {
@@ -87,15 +85,6 @@ const Permutes& Tables() {
                 spread[lane] = static_cast<uint8_t>(at - 64 * first);
             }
             std::memcpy(&p.spread[k], spread.data(), 64);
-        }
-        for (int c = 0; c < 3; ++c) {
-            Bytes64 channel{};
-            for (int lane = 0; lane < 64; ++lane) channel[lane] = static_cast<uint8_t>((4 * lane + c) % 128);
-            std::memcpy(&p.rgbaChannel[c], channel.data(), 64);
-        }
-        for (int k = 0; k < 4; ++k) {
-            // The fourth bytes are taken from the pixels as they were.
-            p.rgbaPacked[k] = MakeGather([k](int lane) { return lane % 4 == 3 ? 0 : 64 * (lane % 4) + 16 * k + lane / 4; });
         }
         return p;
     }();
@@ -192,42 +181,6 @@ void ToneRow_AVX512(uint8_t* rgb, size_t pixels, const ToneCurve& curve, const V
     }
 }
 
-void ToneRgbaRow_AVX512(uint8_t* rgba, size_t pixels, const ToneCurve& curve, const VignetteRowFactors& vignette) {
-    const Permutes& p = Tables();
-    constexpr __mmask64 kAlpha = 0x8888888888888888ull;
-    constexpr __mmask64 kSecondHalf = 0xFFFFFFFF00000000ull;
-    CurveRegisters registers;
-    for (int c = 0; c < 3; ++c) {
-        for (int part = 0; part < 4; ++part) registers.level[c][part] = _mm512_loadu_si512(curve.level[c] + 64 * part);
-    }
-    const __m512i row = _mm512_set1_epi16(static_cast<int16_t>(vignette.row));
-    for (size_t at = 0; at < pixels; at += 64) {
-        const size_t count = pixels - at < 64 ? pixels - at : 64;
-        uint8_t* const block = rgba + 4 * at;
-        __mmask64 lanes[4];
-        __m512i in[4];
-        for (size_t k = 0; k < 4; ++k) {
-            lanes[k] = Within(4 * count, k);
-            in[k] = Load(block + 64 * k, lanes[k]);
-        }
-        __m512i channel[3];
-        for (int c = 0; c < 3; ++c) {
-            channel[c] = _mm512_mask_blend_epi8(kSecondHalf, _mm512_permutex2var_epi8(in[0], p.rgbaChannel[c], in[1]),
-                                                _mm512_permutex2var_epi8(in[2], p.rgbaChannel[c], in[3]));
-        }
-        const __m512i y = Brightness(channel);
-        const VignetteRowFactors factors = vignette.From(at);
-        for (int c = 0; c < 3; ++c) {
-            channel[c] = LookUp(registers.level[c], y);
-            if (factors.on()) channel[c] = Darken(channel[c], factors.pixelColumn, Within(count, 0), row);
-        }
-        for (size_t k = 0; k < 4; ++k) {
-            const __m512i packed = Apply(p.rgbaPacked[k], channel[0], channel[1], channel[2]);
-            Store(block + 64 * k, lanes[k], _mm512_mask_blend_epi8(kAlpha, packed, in[k]));
-        }
-    }
-}
-
 void VignetteRow_AVX512(uint8_t* rgb, size_t pixels, const VignetteRowFactors& vignette) {
     const size_t bytes = 3 * pixels;
     const __m512i row = _mm512_set1_epi16(static_cast<int16_t>(vignette.row));
@@ -268,6 +221,6 @@ void RgbToRgba_AVX512(const uint8_t* rgb, const uint8_t* alphaFrom, uint8_t* rgb
 
 }  // namespace
 
-const PixelPasses kPixelPassesAvx512 = {ToneRow_AVX512, VignetteRow_AVX512, RgbaToRgb_AVX512, RgbToRgba_AVX512, ToneRgbaRow_AVX512, "avx512"};
+const PixelPasses kPixelPassesAvx512 = {ToneRow_AVX512, VignetteRow_AVX512, RgbaToRgb_AVX512, RgbToRgba_AVX512, ToneRgbaRow_AVX512BW, "avx512"};
 
 }  // namespace nitrate::frontend

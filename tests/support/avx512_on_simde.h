@@ -16,7 +16,7 @@
 #define WeaveRow_AVX512 WeaveRow_AVX512_Portable
 #define WeaveRgbaRow_AVX512 WeaveRgbaRow_AVX512_Portable
 #define kPixelPassesAvx512 kPixelPassesAvx512_Portable
-#define ToneRgbaRow_AVX512VNNI ToneRgbaRow_AVX512VNNI_Portable
+#define ToneRgbaRow_AVX512BW ToneRgbaRow_AVX512BW_Portable
 
 // SIMD Everywhere aliases the vector types but not the mask types.
 typedef simde__mmask16 __mmask16;
@@ -88,6 +88,10 @@ inline simde__m512i WidenUnsigned8(simde__m256i a) {
 #if !defined(_mm512_cvtepu8_epi16)
 #define _mm512_cvtepu8_epi16(a) nitrate::portable::WidenUnsigned8(a)
 #endif
+// This SIMD Everywhere's alias of vpmaddwd takes four arguments, as its
+// masked form does.
+#undef _mm512_madd_epi16
+#define _mm512_madd_epi16(a, b) simde_mm512_madd_epi16(a, b)
 #if !defined(_cvtu64_mask64)
 #define _cvtu64_mask64(m) static_cast<simde__mmask64>(m)
 #endif

@@ -17,8 +17,6 @@ void WeaveRgbaRow_AVX512_Portable(uint8_t* out, const uint8_t* own, const uint8_
 
 namespace nitrate::frontend {
 extern const PixelPasses kPixelPassesAvx512_Portable;
-void ToneRgbaRow_AVX512VNNI_Portable(uint8_t* rgba, size_t pixels, const ToneCurve& curve,
-                                     const VignetteRowFactors& vignette);
 }  // namespace nitrate::frontend
 
 #endif
