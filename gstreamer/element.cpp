@@ -37,9 +37,9 @@ GType gst_nitrate_get_type();
 
 G_DEFINE_TYPE(GstNitrate, gst_nitrate, GST_TYPE_VIDEO_FILTER)
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* property) {
     const std::string problem = GST_NITRATE(object)->properties->Set(id, value);
-    if (!problem.empty()) GST_WARNING_OBJECT(object, "%s: %s; left as it was", spec->name, problem.c_str());
+    if (!problem.empty()) GST_WARNING_OBJECT(object, "%s: %s; left as it was", property->name, problem.c_str());
 }
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec*) {

@@ -51,7 +51,7 @@ uint32_t DefaultToneColour() {
 
 // Every kind the element takes makes a property; a new kind given to the
 // element is given its property here.
-GParamSpec* SpecOf(const Setting& setting) {
+GParamSpec* PropertyOf(const Setting& setting) {
     const std::string name = setting.name, nick = frontend::ParameterName(setting), blurb = Blurb(setting);
     constexpr auto kAnyState = static_cast<GParamFlags>(G_PARAM_READWRITE | GST_PARAM_MUTABLE_PLAYING);
     constexpr auto kKeyframed = static_cast<GParamFlags>(kAnyState | GST_PARAM_CONTROLLABLE);
@@ -107,9 +107,9 @@ const std::vector<const Setting*>& PropertyRows() {
 
 void InstallProperties(GObjectClass* elementClass) {
     for (guint id = 1; id <= PropertyRows().size(); ++id) {
-        GParamSpec* spec = SpecOf(RowOf(id));
-        if (spec == nullptr) g_error("the GStreamer element takes a setting of a kind it has no property for");
-        g_object_class_install_property(elementClass, id, spec);
+        GParamSpec* property = PropertyOf(RowOf(id));
+        if (property == nullptr) g_error("the GStreamer element takes a setting of a kind it has no property for");
+        g_object_class_install_property(elementClass, id, property);
     }
 }
 

@@ -198,17 +198,17 @@ TEST(GStreamerElement, IsListedWithItsMetadataAndAPropertyForEveryRowItTakes) {
     gst_object_unref(factory);
     ASSERT_NE(element, nullptr);
     for (const frontend::Setting& row : frontend::SettingTable()) {
-        GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), row.name.c_str());
-        ASSERT_EQ(spec != nullptr, (row.hosts & frontend::kElementHost) != 0) << row.name;
-        if (spec == nullptr) continue;
-        EXPECT_EQ(std::string(g_param_spec_get_blurb(spec)).rfind(row.help, 0), 0u) << row.name;
-        EXPECT_NE(spec->flags & GST_PARAM_MUTABLE_PLAYING, 0u) << row.name << ": changeable while playing";
+        GParamSpec* property = g_object_class_find_property(G_OBJECT_GET_CLASS(element), row.name.c_str());
+        ASSERT_EQ(property != nullptr, (row.hosts & frontend::kElementHost) != 0) << row.name;
+        if (property == nullptr) continue;
+        EXPECT_EQ(std::string(g_param_spec_get_blurb(property)).rfind(row.help, 0), 0u) << row.name;
+        EXPECT_NE(property->flags & GST_PARAM_MUTABLE_PLAYING, 0u) << row.name << ": changeable while playing";
         // The effect's numbers and the film rate take keyframes.
-        const bool number = G_IS_PARAM_SPEC_INT(spec) || G_IS_PARAM_SPEC_DOUBLE(spec);
-        EXPECT_EQ((spec->flags & GST_PARAM_CONTROLLABLE) != 0, number) << row.name;
+        const bool number = G_IS_PARAM_SPEC_INT(property) || G_IS_PARAM_SPEC_DOUBLE(property);
+        EXPECT_EQ((property->flags & GST_PARAM_CONTROLLABLE) != 0, number) << row.name;
         if (number && row.most > row.least) {
-            const double most = G_IS_PARAM_SPEC_INT(spec) ? G_PARAM_SPEC_INT(spec)->maximum
-                                                          : G_PARAM_SPEC_DOUBLE(spec)->maximum;
+            const double most = G_IS_PARAM_SPEC_INT(property) ? G_PARAM_SPEC_INT(property)->maximum
+                                                              : G_PARAM_SPEC_DOUBLE(property)->maximum;
             EXPECT_EQ(most, row.most) << row.name << ": the row's limits";
         }
     }
@@ -240,10 +240,10 @@ struct Change {
 };
 
 void SetFromText(GstElement* element, const Change& change) {
-    GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(element), change.property);
-    ASSERT_NE(spec, nullptr) << change.property;
+    GParamSpec* found = g_object_class_find_property(G_OBJECT_GET_CLASS(element), change.property);
+    ASSERT_NE(found, nullptr) << change.property;
     GValue value = G_VALUE_INIT;
-    g_value_init(&value, spec->value_type);
+    g_value_init(&value, found->value_type);
     ASSERT_TRUE(gst_value_deserialize(&value, change.value)) << change.property << "=" << change.value;
     g_object_set_property(G_OBJECT(element), change.property, &value);
     g_value_unset(&value);
