@@ -32,7 +32,6 @@ extern "C" {
 #include "frontend/settings/setting_table.h"
 #include "frontend/settings/settings.h"
 #include "tests/support/host_reference.h"
-#include "tests/support/shell_quote.h"
 #include "tests/support/plugin_fixture.h"
 #include "tests/support/random_bytes.h"
 #include "tuner/tuner_api.h"
@@ -848,10 +847,10 @@ Frames ToolFrames(const std::vector<uint8_t>& picture, const FrontEndCase& c, co
         }
     }
     const auto run = [&](const std::vector<std::pair<std::string, std::string>>& options) {
-        std::string line = testing::ShellQuoted(NITRATE_TOOL_PATH) + " filter --size 64x48 --look " + c.look;
+        std::string line = frontend::ShellWord(NITRATE_TOOL_PATH) + " filter --size 64x48 --look " + c.look;
         for (const auto& [name, text] : options) line += " --" + name + " '" + text + "'";
-        line += " <" + testing::ShellQuoted(folder + "/in.rgb") + " >" + testing::ShellQuoted(folder + "/out.rgb") +
-                " 2>" + testing::ShellQuoted(folder + "/errors.txt");
+        line += " <" + frontend::ShellWord(folder + "/in.rgb") + " >" + frontend::ShellWord(folder + "/out.rgb") +
+                " 2>" + frontend::ShellWord(folder + "/errors.txt");
         return std::system(line.c_str());
     };
     for (const auto& edit : c.edits) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/shell_quote.h"
+#include "frontend/settings/settings.h"
 #include "tools/picture_io.h"
 #include "tools/tool_error.h"
 
@@ -118,7 +118,7 @@ void WriteWebp(const std::string& path, bool lossless, bool alpha) {
 std::vector<uint8_t> FfmpegRgb(const std::string& path) {
     const std::string raw = path + ".rgba";
     const std::string command =
-        "ffmpeg -v error -y -i " + testing::ShellQuoted(path) + " -f rawvideo -pix_fmt rgba " + testing::ShellQuoted(raw);
+        "ffmpeg -v error -y -i " + frontend::ShellWord(path) + " -f rawvideo -pix_fmt rgba " + frontend::ShellWord(raw);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream file(raw, std::ios::binary);
     const std::vector<uint8_t> rgba{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

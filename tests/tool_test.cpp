@@ -455,7 +455,7 @@ TEST_F(ToolTest, VideoFramesAreThoseOfTheFilterOnTheSameDecodedFrames) {
         MakeTaggedClip(*this, "clip.mp4", size, "bt709", "bt709", "bt709", "tv", "libx264", "0.2");
         ASSERT_EQ(Run("video clip.mp4 out.mkv --codec ffv1 --look ancient --seed 9").exitCode, 0);
         const ToolRun filtered = Shell("ffmpeg -v error -i clip.mp4 -f rawvideo -pix_fmt rgb24 - | " +
-                                       testing::ShellQuoted(NITRATE_TOOL_PATH) + " filter --size " + size +
+                                       frontend::ShellWord(NITRATE_TOOL_PATH) + " filter --size " + size +
                                        " --look ancient --seed 9");
         const ToolRun video = Shell("ffmpeg -v error -i out.mkv -vsync passthrough -f rawvideo -pix_fmt rgb24 -");
         int32_t width = 0, height = 0;
@@ -515,7 +515,7 @@ TEST_F(ToolTest, VideoFailuresGetOneLineAndLeaveNothingBehind) {
     }
     // A disk that fills: files may grow to 20 kB only, and the signal for
     // that is ignored, so the write fails as on a full disk.
-    const ToolRun full = Shell("ulimit -f 20; trap '' XFSZ; " + testing::ShellQuoted(NITRATE_TOOL_PATH) +
+    const ToolRun full = Shell("ulimit -f 20; trap '' XFSZ; " + frontend::ShellWord(NITRATE_TOOL_PATH) +
                                " video clip.mp4 full.mkv --codec ffv1");
     EXPECT_EQ(full.exitCode, 1) << full.errors;
     EXPECT_NE(full.errors.find("full.mkv: not written, stopped at"), std::string::npos) << full.errors;
@@ -759,7 +759,7 @@ TEST_F(ToolTest, AStoppedRunRemovesItsTemporariesAndEndsByTheSignal) {
     // preview of the most frames, and a video read from a live stream that
     // never ends (ffmpeg writing MPEG-TS into a pipe until the tool stops).
     ASSERT_EQ(Shell("mkfifo live.ts").exitCode, 0);
-    const std::string tool = testing::ShellQuoted(NITRATE_TOOL_PATH);
+    const std::string tool = frontend::ShellWord(NITRATE_TOOL_PATH);
     const std::string live = "ffmpeg -v quiet -y -f lavfi -i testsrc=size=160x120:rate=25 -f lavfi -i sine -c:v libx264 "
                              "-c:a aac -f mpegts live.ts & feeder=$!; ";
     const struct {
@@ -804,7 +804,7 @@ TEST_F(ToolTest, UnderMemoryLimitsEveryCommandSucceedsOrSaysSoInOneLine) {
                     "-i testsrc2=size=4000x3000:rate=25:duration=0.12 -c:v libx264 -preset ultrafast big.mp4")
                   .exitCode,
               0);
-    const std::string tool = " " + testing::ShellQuoted(NITRATE_TOOL_PATH) + " ";
+    const std::string tool = " " + frontend::ShellWord(NITRATE_TOOL_PATH) + " ";
     const std::regex kMemoryRefusal(
         R"((needs about [0-9.]+ [MG]B of memory, more than|ran out of memory).* the [0-9.]+ [MG]B this run may take \((half|most) of )");
     // The contact sheet alone: writing 8000x8000 PNG frames would only take time.
@@ -855,7 +855,7 @@ TEST_F(ToolTest, AFullDiskIsNamedAndLeavesNoPart) {
     fs::create_directories(Path("kept"));
     for (const char* out : {"kept", "new/out"}) {
         const ToolRun run =
-            Shell("ulimit -f 20; trap '' XFSZ; " + testing::ShellQuoted(NITRATE_TOOL_PATH) + " preview --frames 2 --out " + out);
+            Shell("ulimit -f 20; trap '' XFSZ; " + frontend::ShellWord(NITRATE_TOOL_PATH) + " preview --frames 2 --out " + out);
         EXPECT_EQ(run.exitCode, 1) << run.errors;
         EXPECT_NE(run.errors.find("cannot write (File too large)"), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << "one line: " << run.errors;
@@ -870,7 +870,7 @@ TEST_F(ToolTest, FilterRefusesToWriteFramesToATerminal) {
     // script(1) runs the tool with a terminal as its standard output; what
     // the tool writes there comes out on script's.
     const ToolRun run =
-        Shell("script -qec " + testing::ShellQuoted(testing::ShellQuoted(NITRATE_TOOL_PATH) + " filter --size 16x8") +
+        Shell("script -qec " + frontend::ShellWord(frontend::ShellWord(NITRATE_TOOL_PATH) + " filter --size 16x8") +
               " /dev/null");
     const std::string shown(run.output.begin(), run.output.end());
     EXPECT_NE(shown.find("standard output is a terminal"), std::string::npos) << shown;

@@ -31,7 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kTool = testing::ShellQuoted(NITRATE_TOOL_PATH);
+const std::string kTool = frontend::ShellWord(NITRATE_TOOL_PATH);
 
 // A run of a command line in the test's folder, its peak resident memory
 // as the system counts it, and whether a signal ended it.
@@ -49,8 +49,8 @@ MeasuredRun Measure(ToolTest& test, const std::string& commandLine) {
         // The last program the line starts replaces the shell, so that
         // its own peak is the one counted.
         const std::string line =
-            "cd " + testing::ShellQuoted(test.folder_.string()) + " && exec " + commandLine + " >/dev/null 2>" +
-            testing::ShellQuoted(err);
+            "cd " + frontend::ShellWord(test.folder_.string()) + " && exec " + commandLine + " >/dev/null 2>" +
+            frontend::ShellWord(err);
         execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -516,7 +516,7 @@ TEST_F(ToolTest, ProgressNeverCountsMoreFramesThanTheTotalItShows) {
                 "cat a.ts b.ts > rates.ts");
     // script(1) gives the tool a terminal; what it shows there comes out on
     // script's standard output.
-    const ToolRun run = Shell("script -qec " + testing::ShellQuoted(kTool + " video rates.ts out.mkv --codec ffv1") + " /dev/null");
+    const ToolRun run = Shell("script -qec " + frontend::ShellWord(kTool + " video rates.ts out.mkv --codec ffv1") + " /dev/null");
     std::string shown(run.output.begin(), run.output.end());
     std::replace(shown.begin(), shown.end(), '\r', '\n');
     EXPECT_NE(shown.find("250 frames of 320x180"), std::string::npos) << shown;

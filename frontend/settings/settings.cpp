@@ -55,9 +55,6 @@ EffectSettings SettingsForLook(const Look& look) {
     return Resolve(choices);
 }
 
-namespace {
-
-// A word for a shell: as it is where that is safe, else in single quotes.
 std::string ShellWord(std::string_view word) {
     const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -68,6 +65,8 @@ std::string ShellWord(std::string_view word) {
     for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
 }
+
+namespace {
 
 // A file name as a word of its own: one that starts with "-" would be read
 // as an option, so it is written as the same file in the current folder.

@@ -56,6 +56,9 @@ EffectSettings Resolve(const Choices& choices);
 // The settings of a named look, with the default seed and scale.
 EffectSettings SettingsForLook(const Look& look);
 
+// A word for a shell: as it is where that is safe, else in single quotes.
+std::string ShellWord(std::string_view word);
+
 // The "nitrate preview" command line that makes the frames of these choices
 // (each spelled as the option of its name, "--weave 3", in table order), on
 // `picture` (the built-in one when empty) and with a speck sheet when

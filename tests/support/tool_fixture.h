@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/shell_quote.h"
+#include "frontend/settings/settings.h"
 
 namespace nitrate::tool {
 
@@ -45,16 +45,16 @@ public:
 
     // The tool with these arguments, run in the test's folder.
     ToolRun Run(const std::string& arguments, const std::vector<uint8_t>& input = {}) {
-        return Shell(testing::ShellQuoted(NITRATE_TOOL_PATH) + " " + arguments, input);
+        return Shell(frontend::ShellWord(NITRATE_TOOL_PATH) + " " + arguments, input);
     }
 
     ToolRun Shell(const std::string& commandLine, const std::vector<uint8_t>& input = {}) {
         const std::string in = Path("stdin"), out = Path("stdout"), err = Path("stderr");
         std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(input.data()),
                                                   static_cast<std::streamsize>(input.size()));
-        const std::string command = "cd " + testing::ShellQuoted(folder_.string()) + " && (" + commandLine + ") <" +
-                                    testing::ShellQuoted(in) + " >" + testing::ShellQuoted(out) + " 2>" +
-                                    testing::ShellQuoted(err);
+        const std::string command = "cd " + frontend::ShellWord(folder_.string()) + " && (" + commandLine + ") <" +
+                                    frontend::ShellWord(in) + " >" + frontend::ShellWord(out) + " 2>" +
+                                    frontend::ShellWord(err);
         const int status = std::system(command.c_str());
         const auto errors = ReadBytes(err);
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out), std::string(errors.begin(), errors.end())};
