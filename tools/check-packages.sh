@@ -39,7 +39,6 @@ zip=$PWD/build/release-windows/nitrate-${version}-windows-x86.zip
 work=$(mktemp -d)
 installed=""  # set while the check has the package installed
 cleanup() {
-    wineserver -k 2>/dev/null || true
     # A check that fails with the package installed removes it again.
     [ -z "$installed" ] || DEBIAN_FRONTEND=noninteractive apt-get purge -y -q nitrate >/dev/null 2>&1 || true
     rm -rf "$work"
@@ -304,15 +303,19 @@ echo "the zip: its sums, its texts in CRLF, the notices, the DLL stripped"
 strings -el "$folder/nitrate.dll" | grep -x "$version" >/dev/null || fail "the DLL's version resource does not say $version"
 cmake -DMODULE="$folder/nitrate.dll" -DNM=i686-w64-mingw32-nm -DOBJDUMP=i686-w64-mingw32-objdump -DWINDOWS=1 \
     -P tests/check_exports.cmake
-export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
-wineserver -k 2>/dev/null || true
-wineserver -p
-wineboot -i >/dev/null 2>&1
-NITRATE_MODULE="$folder/nitrate.dll" ctest --preset windows -R 'Module|HostileHosts'
-cmake -DEMULATOR="$PWD/cmake/wine-run" -DRECORDER="$PWD/build/windows/tests/session_digest.exe" \
-    -DMODULE="$folder/nitrate.dll" -DCHECKER="$PWD/build/native/tests/session_digest" \
-    -DLISTING="$work/sessions.txt" -P tests/compare_sessions.cmake
+(
+    # Wine's server folder in the prefix's own TMPDIR, as tools/test-all.sh has it.
+    export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR="$PWD/build/wine/tmp"
+    mkdir -p "$TMPDIR"
+    wineserver -k 2>/dev/null || true
+    wineserver -p
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wineboot -i >/dev/null 2>&1
+    NITRATE_MODULE="$folder/nitrate.dll" ctest --preset windows -R 'Module|HostileHosts'
+    cmake -DEMULATOR="$PWD/cmake/wine-run" -DRECORDER="$PWD/build/windows/tests/session_digest.exe" \
+        -DMODULE="$folder/nitrate.dll" -DCHECKER="$PWD/build/native/tests/session_digest" \
+        -DLISTING="$work/sessions.txt" -P tests/compare_sessions.cmake
+)
 echo "the zip's DLL: its exports, its tests and the native library's sessions"
 PAGE="$folder/nitrate-tuner.html" TOOL="$PWD/build/native/tools/nitrate" OUT="$work/browser" \
     node --test tests/tuner/tuner.test.mjs

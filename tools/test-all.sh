@@ -22,20 +22,22 @@ cmake --build --preset native
 ctest --preset native
 
 step "32-bit Windows DLL and its tests under Wine"
-export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-mkdir -p "$WINEPREFIX"
-# One wineserver for the whole run (one that exits between two tests can drop
-# the connection of the next one as it starts), then the prefix, made once
-# before the tests run in parallel.
-wineserver -k 2>/dev/null || true
-wineserver -p
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot -i >/dev/null 2>&1
-cmake --preset windows
-cmake --build --preset windows
-ctest --preset windows
-wineserver -k 2>/dev/null || true
-trap - EXIT
+(
+    # Wine keeps its server's folder in TMPDIR: the prefix's own here, so
+    # that none of it stays behind in the system's temporary folder.
+    export WINEPREFIX="$PWD/build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" TMPDIR="$PWD/build/wine/tmp"
+    mkdir -p "$TMPDIR"
+    # One wineserver for the whole run (one that exits between two tests can
+    # drop the connection of the next one as it starts), then the prefix,
+    # made once before the tests run in parallel.
+    wineserver -k 2>/dev/null || true
+    wineserver -p
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+    wineboot -i >/dev/null 2>&1
+    cmake --preset windows
+    cmake --build --preset windows
+    ctest --preset windows
+)
 
 step "the tuner page: WebAssembly, its tests under Node.js, the page in Chromium"
 npm ci --prefix tests/tuner --no-audit --no-fund

@@ -63,7 +63,11 @@ class Obs:
                        "scene_order": [{"name": "Scene"}],
                        "sources": [{"id": "scene", "name": "Scene", "uuid": "5c7b0f3e-0000-4000-8000-000000000001",
                                     "settings": {"items": []}}]}, f)
-        env = dict(os.environ, HOME=self.home, LIBGL_ALWAYS_SOFTWARE="1")
+        # Qt's runtime folder in the session's own home too, not the system's
+        # temporary folder.
+        runtime = os.path.join(self.home, "runtime")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ, HOME=self.home, XDG_RUNTIME_DIR=runtime, LIBGL_ALWAYS_SOFTWARE="1")
         if module_dir != "installed":
             env.update(OBS_PLUGINS_PATH=module_dir, OBS_PLUGINS_DATA_PATH=data_dir)
         self.log_path = os.path.join(self.home, "obs.log")
